@@ -1,0 +1,38 @@
+// The host side of the AmigaOS services: assigns, file tests, path
+// resolution, program name and process identifier. Every AmigaOS-specific
+// decision of the POSIX build is made here and nowhere else.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarvel::host {
+
+// Remembers argv[0] for the program name and the "PROGDIR:" fallback.
+void SetArgv0(const char* argv0);
+
+// Replaces a leading assign ("SDK:gcc/bin/", "M2Lv3:", "PROGDIR:", letter
+// case ignored) with its host directory prefix; other names are returned
+// unchanged. "T:" is not resolved here: it can be refused, so its users call
+// TempDir and handle the refusal.
+std::string ResolveAssign(std::string_view amigaPath);
+
+// Host values of the assigns (each ends in "/" unless empty).
+std::string ToolPrefix();     // "SDK:gcc/bin/"
+std::string M2LibDir();       // "M2Lv3:"
+std::string ProgramDir();     // "PROGDIR:"
+// "T:": the private per-user temporary directory, created when missing.
+// Empty with reason set when it is missing and cannot be made, or is refused.
+std::string TempDir(std::string* reason = nullptr);
+
+// The existence test of the object-file search: the path exists (file or
+// directory) and may be read.
+bool IsReadable(const std::string& path);
+
+// The absolute path of an existing file or directory; empty on failure.
+std::string FullPath(const std::string& path);
+
+std::string ProgramName();  // basename of argv[0]
+long ProcessId();
+
+}  // namespace quarvel::host

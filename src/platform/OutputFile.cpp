@@ -1,0 +1,67 @@
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quarvel {
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+}
+
+OutputFile::~OutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFile::Open(const std::string& path) {
+  if (fd_ >= 0) Close();
+  path_ = path;
+  failed_ = false;
+  error_.clear();
+  buffer_.clear();
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    Fail("cannot open");
+    return false;
+  }
+  buffer_.reserve(kBufferSize);
+  return true;
+}
+
+void OutputFile::Fail(const char* what) {
+  if (!failed_) error_ = path_ + ": " + what + ": " + std::strerror(errno);
+  failed_ = true;
+}
+
+void OutputFile::Flush() {
+  std::size_t done = 0;
+  while (!failed_ && done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      Fail("write failed");
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  buffer_.clear();
+}
+
+void OutputFile::Write(std::string_view text) {
+  if (fd_ < 0 || failed_) return;
+  buffer_.append(text);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+bool OutputFile::Close() {
+  if (fd_ < 0) return false;
+  Flush();
+  if (::close(fd_) != 0 && !failed_) Fail("close failed");
+  fd_ = -1;
+  return !failed_;
+}
+
+}  // namespace quarvel

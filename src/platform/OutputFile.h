@@ -1,0 +1,45 @@
+// A text output file: opened without following a symbolic link at its last
+// component, written through a buffer, and checked on every write and on
+// close so that a short write is never taken for a complete file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  // Opens (creating or emptying) the file at path. False with error() set
+  // when it cannot be opened.
+  bool Open(const std::string& path);
+  bool IsOpen() const { return fd_ >= 0; }
+
+  void Write(std::string_view text);
+  void Line(std::string_view text) { Write(text); Write("\n"); }
+
+  // Flushes and closes; false when any write, the flush or the close failed.
+  // The channel is the invalid channel afterwards either way.
+  bool Close();
+
+  bool failed() const { return failed_; }
+  const std::string& error() const { return error_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  void Flush();
+  void Fail(const char* what);
+
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string path_;
+  std::string buffer_;
+  std::string error_;
+};
+
+}  // namespace quarvel

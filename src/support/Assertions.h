@@ -1,0 +1,38 @@
+// The fatal stop. Assert shows the assertion box (title and message, on the
+// error output) and throws FatalStop; main catches it and runs the
+// termination steps, so the closing line follows every stop.
+#pragma once
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+class FatalStop : public std::runtime_error {
+ public:
+  explicit FatalStop(std::string message)
+      : std::runtime_error("Assert FALSE"), message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// The box's title: "Assertion <program> at <module>.<procedure>", with the
+// module and the procedure taken from the caller's source location.
+std::string AssertionTitle(const std::source_location& where);
+// The box's body: the message cut to 134 characters and padded with blanks
+// while shorter than 132 and shorter than the title's length plus 15.
+std::string AssertionBody(std::string_view message, std::size_t titleLength);
+
+[[noreturn]] void Halt(std::string_view message,
+                       const std::source_location& where = std::source_location::current());
+
+inline void Assert(bool condition, std::string_view message,
+                   const std::source_location& where = std::source_location::current()) {
+  if (!condition) Halt(message, where);
+}
+
+}  // namespace quarvel

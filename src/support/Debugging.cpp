@@ -1,0 +1,79 @@
+#include "support/Debugging.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <iostream>
+
+#include "platform/Host.h"
+#include "support/Assertions.h"
+#include "support/TextTokens.h"
+
+namespace quarvel {
+namespace {
+constexpr int kLinesPerPage = 51;
+constexpr std::size_t kBodyMax = 256;
+}  // namespace
+
+Debugging::Debugging(std::istream* answers, std::ostream* trace)
+    : answers_(answers), trace_(trace) {}
+
+std::ostream& Debugging::Trace() { return trace_ ? *trace_ : std::cerr; }
+
+void Debugging::DebugOn(int /*level*/) { on_ = true; }
+
+void Debugging::DebugOff() { on_ = false; }
+
+void Debugging::Debug(std::string_view message, std::int32_t value) {
+  if (!on_) return;
+  if (line_ == 0) Trace() << "---- " << host::ProgramName() << " Debugging ----\n";
+  Trace() << message << ConvertInteger(value, 10) << '\n';
+  line_ = (line_ + 1) % kLinesPerPage;
+}
+
+std::string Debugging::Visible(std::string_view message) {
+  std::string body;
+  for (const char ch : message) {
+    const auto c = static_cast<unsigned char>(ch);
+    if ((c >= 1 && c <= 31) || c > 126) {
+      body += "<" + ConvertOctal(c, 0) + "C>";
+    } else {
+      body.push_back(ch);
+    }
+  }
+  return body.substr(0, kBodyMax);
+}
+
+char Debugging::Answer() {
+  std::istream* in = answers_;
+  if (in == nullptr) {
+    if (!isatty(STDIN_FILENO)) return 'C';
+    in = &std::cin;
+  }
+  Trace() << "[Cont|Halt|Off]? " << std::flush;
+  std::string line;
+  if (!std::getline(*in, line)) return 'C';
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return 'C';
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[first])));
+  return c == 'H' || c == 'O' ? c : 'C';
+}
+
+void Debugging::DebugPause(std::string_view message, std::int32_t value) {
+  Debug(message, value);
+  if (!on_) return;
+  const std::string title =
+      (ConvertInteger(value, 0) + "   " + host::ProgramName() + " DebugPause").substr(0, 82);
+  Trace() << title << '\n' << Visible(message) << '\n';
+  switch (Answer()) {
+    case 'H':
+      Halt("Ending");
+    case 'O':
+      DebugOff();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace quarvel

@@ -1,0 +1,40 @@
+// The interactive debug trace. While it is on, every DebugPause writes a
+// trace line to the error output and asks Cont, Halt or Off on the terminal;
+// without a terminal, or at the end of input, the answer is Cont.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+class Debugging {
+ public:
+  // answers: where answers are read; none means the terminal on standard
+  // input when there is one. trace: where trace lines and boxes go; none
+  // means standard error.
+  explicit Debugging(std::istream* answers = nullptr, std::ostream* trace = nullptr);
+
+  void DebugOn(int level = 0);
+  void DebugOff();
+  bool IsOn() const { return on_; }
+
+  void Debug(std::string_view message, std::int32_t value);
+  void DebugPause(std::string_view message, std::int32_t value);
+
+  // Message text with control and non-ASCII characters shown as "<octal C>".
+  static std::string Visible(std::string_view message);
+
+ private:
+  char Answer();
+  std::ostream& Trace();
+
+  bool on_ = false;
+  int line_ = 0;
+  std::istream* answers_;
+  std::ostream* trace_;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,30 @@
+// File specs: splitting device:dir/name.ext and full-path resolution.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// Four fixed-size fields; each holds its text followed by a character 0
+// unless the text fills the array.
+struct FileSpec {
+  std::array<char, 34> device{};
+  std::array<char, 133> path{};
+  std::array<char, 33> name{};
+  std::array<char, 34> ext{};
+};
+
+// The text of one field (up to its terminator or the end of the array).
+std::string_view FieldText(const auto& field) {
+  std::string_view text(field.data(), field.size());
+  return text.substr(0, text.find('\0'));
+}
+
+void ClrFileSpec(FileSpec& spec);
+bool ExplodeFileName(std::string_view spec, bool wildcardsAllowed, FileSpec& result);
+// The full path of an existing file or directory; result empty on failure.
+void AbsoluteFileSpec(std::string_view name, std::string& result);
+
+}  // namespace quarvel

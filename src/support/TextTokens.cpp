@@ -1,0 +1,110 @@
+#include "support/TextTokens.h"
+
+#include <algorithm>
+
+namespace quarvel {
+namespace {
+
+bool IsDelimiter(std::string_view delimiters, char c) {
+  // A delimiter set ends at its first character 0.
+  const auto end = delimiters.find('\0');
+  return delimiters.substr(0, end).find(c) != std::string_view::npos;
+}
+
+std::pair<std::size_t, std::size_t> TokenBounds(std::string_view text, std::size_t limit,
+                                                std::string_view delimiters,
+                                                std::size_t& pos) {
+  limit = std::min(limit, text.size());
+  while (pos < limit && IsDelimiter(delimiters, text[pos])) ++pos;
+  const std::size_t start = pos;
+  while (pos < limit && !IsDelimiter(delimiters, text[pos])) ++pos;
+  return {start, std::max(start, pos)};
+}
+
+std::string Digits(std::uint32_t value, unsigned base) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.push_back(kDigits[value % base]);
+    value /= base;
+  } while (value != 0);
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::string Field(std::string number, unsigned width, char fill) {
+  if (number.size() < width) number.insert(0, width - number.size(), fill);
+  return number;
+}
+
+}  // namespace
+
+void NextToken(std::string_view text, std::size_t limit, std::string_view delimiters,
+               std::span<char> token, std::size_t& pos) {
+  const auto [start, end] = TokenBounds(text, limit, delimiters, pos);
+  const std::size_t n = std::min(end - start, token.size());
+  std::copy_n(text.data() + start, n, token.data());
+  if (n < token.size()) token[n] = '\0';
+}
+
+void dNextToken(std::string_view text, std::string_view delimiters, std::string& token,
+                std::size_t& pos) {
+  const auto [start, end] = TokenBounds(text, text.size(), delimiters, pos);
+  token.assign(text.substr(start, end - start));
+}
+
+void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
+  text = text.substr(0, text.find('\0'));
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool valid = true;
+  if (i < text.size() && text[i] == '-') {
+    valid = false;
+    ++i;
+  }
+  value = 0;
+  bool anyDigit = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if (c >= 'A' && c <= 'F') {
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    } else {
+      break;
+    }
+    anyDigit = true;
+    if (value >= (1u << 28)) {
+      valid = false;  // would not fit in 32 bits; the digits are still read
+    } else {
+      value = value * 16 + digit;
+    }
+  }
+  const std::string_view rest = text.substr(i);
+  const bool properEnd = rest.empty() || rest == "H";
+  error = !(valid && anyDigit && properEnd);
+}
+
+std::string ConvertHex(std::uint32_t value, unsigned width) {
+  return Field(Digits(value, 16), width, '0');
+}
+
+std::string ConvertOctal(std::uint32_t value, unsigned width) {
+  return Field(Digits(value, 8), width, '0');
+}
+
+std::string ConvertCardinal(std::uint32_t value, unsigned width) {
+  return Field(Digits(value, 10), width, ' ');
+}
+
+std::string ConvertInteger(std::int32_t value, unsigned width) {
+  const bool negative = value < 0;
+  const std::uint32_t magnitude =
+      negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  std::string text = Digits(magnitude, 10);
+  if (negative) text.insert(0, 1, '-');
+  return Field(std::move(text), width, ' ');
+}
+
+}  // namespace quarvel

@@ -1,0 +1,35 @@
+// Text tokens and number conversions on plain 8-bit characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// A blank and a tab.
+inline constexpr std::string_view DefaultDelims = " \t";
+
+// Skips delimiters from pos, then takes the characters up to the next
+// delimiter or limit. pos is left on the delimiter that ends the token.
+// The token is cut to the capacity of its array; it is followed by a
+// character 0 when shorter than the array.
+void NextToken(std::string_view text, std::size_t limit, std::string_view delimiters,
+               std::span<char> token, std::size_t& pos);
+// As NextToken, on the whole text, with a growable token.
+void dNextToken(std::string_view text, std::string_view delimiters, std::string& token,
+                std::size_t& pos);
+
+// Reads 0 to FFFFFFFF in upper-case hexadecimal, leading blanks skipped,
+// optionally followed by one "H". The text ends at its first character 0.
+void StrHex(std::string_view text, std::uint32_t& value, bool& error);
+
+// Right-aligned in a field of width characters, never cut.
+std::string ConvertHex(std::uint32_t value, unsigned width);
+std::string ConvertOctal(std::uint32_t value, unsigned width);
+std::string ConvertCardinal(std::uint32_t value, unsigned width);
+std::string ConvertInteger(std::int32_t value, unsigned width);
+
+}  // namespace quarvel
