@@ -1,0 +1,296 @@
+#!/usr/bin/env bash
+# Measures Quarvel's own work (finding and reading every object file,
+# discovery, writing the startup source and the link script) against what
+# the user waits for anyway, on synthetic programs of 1,000 and 10,000
+# modules, and runs the large and deep programs.
+#
+#   bench/run-bench.sh [--build DIR] [--reps R] [--sizes "1000 10000"]
+#                      [--no-shapes] [--no-results]
+#
+# For each size, in one go, the four commands run alternately R times (after
+# one warm-up round) and the medians are taken:
+#   a  quarvel on the program, with a tool prefix that points at no-op as
+#      and ld (Quarvel's own cost)
+#   b  powerpc-linux-gnu-readelf -s over the same object files (a peer that
+#      reads the same symbol tables)
+#   c  cat of the same files to /dev/null (the read floor)
+#   d  the real link: the ld command line that quarvel echoes, replayed
+# Quarvel's peak resident memory comes from /usr/bin/time. The table goes to
+# standard output and, with the machine's core count and the date, into
+# bench/RESULTS.md.
+#
+# The generated programs are cached in DIR/bench/N<size> (remade when the
+# generator changes). Before measuring, each program is linked for real and
+# run under qemu-ppc, and its ModuleList order and output are compared with
+# those of the specified discovery walk.
+set -euo pipefail
+
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$SRC/build
+REPS=7
+SIZES="1000 10000"
+SHAPES=1
+RESULTS=1
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --build) BUILD=$(cd "$2" && pwd); shift 2 ;;
+    --reps) REPS=$2; shift 2 ;;
+    --sizes) SIZES=$2; shift 2 ;;
+    --no-shapes) SHAPES=0; shift ;;
+    --no-results) RESULTS=0; shift ;;
+    *) echo "usage: $0 [--build DIR] [--reps R] [--sizes \"N...\"] [--no-shapes] [--no-results]" >&2
+       exit 2 ;;
+  esac
+done
+
+QUARVEL=$BUILD/bin/quarvel
+GEN=$BUILD/tools/m2objgen
+RTS=$BUILD/lib/m2lv3/SystemRTS.o
+WORK=$BUILD/bench
+TOOLS=powerpc-linux-gnu-
+
+die() { echo "run-bench: $*" >&2; exit 1; }
+
+for f in "$QUARVEL" "$GEN" "$RTS"; do
+  [[ -e $f ]] || die "$f is missing; build first (cmake --build $BUILD)"
+done
+for t in as ld readelf; do
+  command -v "$TOOLS$t" >/dev/null || die "$TOOLS$t is missing (bash scripts/deps.sh)"
+done
+command -v qemu-ppc >/dev/null || die "qemu-ppc is missing (bash scripts/deps.sh)"
+if [[ ! -x /usr/bin/time ]]; then
+  # Peak resident memory is read from GNU time (Debian package "time").
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "Installing: time"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time </dev/null ||
+      { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq time </dev/null; }
+  else
+    die "GNU time is missing. Install it with: sudo apt-get install -y time"
+  fi
+fi
+
+RTS_KEY=$("${TOOLS}readelf" -sW "$RTS" | awk '$7 != "UND" && $8 ~ /^SystemRTS\$[0-9A-F]{12}$/ {
+  sub(/^SystemRTS\$/, "", $8); print $8; exit }')
+[[ -n $RTS_KEY ]] || die "no own key symbol in $RTS"
+
+mkdir -p "$WORK/noop"
+for t in as ld; do
+  printf '#!/bin/sh\nexit 0\n' >"$WORK/noop/$t"
+  chmod +x "$WORK/noop/$t"
+done
+NOOP=$WORK/noop/
+
+# ---------------------------------------------------------------------------
+# Helpers.
+
+# Makes (or reuses) program DIR from the generator arguments that follow.
+make_program() {
+  local dir=$1; shift
+  local stamp
+  stamp="$(cksum <"$GEN" | cut -d' ' -f1) $* --rts-key $RTS_KEY"
+  if [[ ! -f $dir/stamp || $(cat "$dir/stamp") != "$stamp" ]]; then
+    rm -rf "$dir"
+    "$GEN" program "$dir" "$@" --rts-key "$RTS_KEY" >/dev/null
+    echo "$stamp" >"$dir/stamp"
+  fi
+  cp "$RTS" "$dir/lib/SystemRTS.o"
+  mkdir -p "$dir/out" "$dir/tmp"
+}
+
+# quarvel on program DIR with tool prefix PREFIX; extra arguments follow.
+run_quarvel() {
+  local dir=$1 prefix=$2; shift 2
+  local pgm
+  pgm=$(cat "$dir/program.txt")
+  TMPDIR=$dir/tmp QUARVEL_TOOLPREFIX=$prefix QUARVEL_M2LIB=$dir/lib \
+    "$QUARVEL" -infil "$dir/prog/$pgm" -indir "$dir/indir" -outdir "$dir/out/" "$@"
+}
+
+# The link script of program DIR.
+link_script() {
+  local dir=$1
+  echo "$dir/tmp/quarvel-$(id -u)/$(cat "$dir/program.txt").lnk"
+}
+
+# The object items of a link script, one a line, the startup object first.
+script_items() {
+  sed -n 's/^INPUT(\(.*\))$/\1/p' "$1" | tr ' ' '\n'
+}
+
+# Module names of the items after the startup object.
+script_modules() {
+  script_items "$1" | tail -n +2 | sed 's|.*/||; s|\.o$||'
+}
+
+# Microseconds that a command takes, its output thrown away.
+micros() {
+  local t0 t1
+  t0=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  t1=$EPOCHREALTIME
+  echo $(( ${t1/./} - ${t0/./} ))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# Peak resident set size of quarvel in KiB (the largest of three runs).
+peak_rss() {
+  local dir=$1 best=0 kib
+  for _ in 1 2 3; do
+    kib=$( { /usr/bin/time -f '%M' env TMPDIR="$dir/tmp" QUARVEL_TOOLPREFIX="$NOOP" \
+        QUARVEL_M2LIB="$dir/lib" "$QUARVEL" -infil "$dir/prog/$(cat "$dir/program.txt")" \
+        -indir "$dir/indir" -outdir "$dir/out/" >/dev/null || true; } 2>&1 | tail -1)
+    (( kib > best )) && best=$kib
+  done
+  echo "$best"
+}
+
+# ---------------------------------------------------------------------------
+# The four commands on the programs of each size.
+
+declare -A A B C D RSS OBJS BYTES
+for n in $SIZES; do
+  dir=$WORK/N$n
+  echo "== N = $n: generating (cached in $dir)"
+  make_program "$dir" --shape mixed --modules "$n" --seed 1
+
+  echo "== N = $n: real link and run"
+  (cd "$dir/out" && run_quarvel "$dir" "$TOOLS") >"$dir/real.log" 2>&1 ||
+    { cat "$dir/real.log"; die "the real link of N = $n failed"; }
+  script=$(link_script "$dir")
+  script_modules "$script" | diff -q - "$dir/order.txt" >/dev/null ||
+    die "N = $n: the ModuleList order in $script is not that of the discovery walk"
+  qemu-ppc "$dir/out/$(cat "$dir/program.txt")" >"$dir/run.out" ||
+    die "N = $n: the linked program failed"
+  diff -q "$dir/run.out" "$dir/run.txt" >/dev/null ||
+    die "N = $n: the linked program's init/term lines are not in ModuleList order"
+  ldline=$(grep "^${TOOLS}ld " "$dir/real.log") || die "no echoed ld line in $dir/real.log"
+  read -r -a ldcmd <<<"$ldline"
+  mapfile -t objects < <(script_items "$script" | tail -n +2)
+  OBJS[$n]=${#objects[@]}
+  BYTES[$n]=$(cat "${objects[@]}" | wc -c)
+
+  echo "== N = $n: measuring, $REPS rounds after a warm-up"
+  ta=() tb=() tc=() td=()
+  cd "$dir/out"
+  for round in $(seq 0 "$REPS"); do
+    a=$(micros run_quarvel "$dir" "$NOOP")
+    b=$(micros "${TOOLS}readelf" -s "${objects[@]}")
+    c=$(micros cat "${objects[@]}")
+    d=$(micros "${ldcmd[@]}")
+    if (( round > 0 )); then ta+=("$a"); tb+=("$b"); tc+=("$c"); td+=("$d"); fi
+  done
+  cd "$SRC"
+  A[$n]=$(printf '%s\n' "${ta[@]}" | median)
+  B[$n]=$(printf '%s\n' "${tb[@]}" | median)
+  C[$n]=$(printf '%s\n' "${tc[@]}" | median)
+  D[$n]=$(printf '%s\n' "${td[@]}" | median)
+  RSS[$n]=$(peak_rss "$dir")
+done
+
+# ---------------------------------------------------------------------------
+# Large and deep programs (no-op tools): each must link, and the first two
+# must give the ModuleList order of the recursive walk.
+
+SHAPE_ROWS=()
+shape_run() {
+  local label=$1 dir=$2 expect_rc=$3 check=$4
+  local rc=0 t kib order=n/a
+  (cd "$dir/out" && run_quarvel "$dir" "$NOOP") >"$dir/noop.log" 2>&1 || rc=$?
+  [[ $rc -eq $expect_rc ]] || { tail -5 "$dir/noop.log"; die "$label: exit code $rc, not $expect_rc"; }
+  if [[ $check == order ]]; then
+    script_modules "$(link_script "$dir")" | cmp -s - "$dir/order.txt" && order=same ||
+      die "$label: ModuleList order differs from the recursive walk"
+  fi
+  local times=()
+  for _ in 1 2 3; do times+=("$(cd "$dir/out" && micros run_quarvel "$dir" "$NOOP")"); done
+  t=$(printf '%s\n' "${times[@]}" | median)
+  kib=$(peak_rss "$dir")
+  SHAPE_ROWS+=("| $label | $(awk '/^modules/ {print $2}' "$dir/summary.txt") | $(awk '/^depth/ {print $2}' "$dir/summary.txt") | $(ms "$t") ms | $(( (kib + 1023) / 1024 )) MiB | $order |")
+  echo "   $label: $(ms "$t") ms, $(( (kib + 1023) / 1024 )) MiB, order $order"
+}
+
+if (( SHAPES )); then
+  echo "== large and deep programs"
+  # A spine of 100,000 modules (every tenth module a leaf off the spine).
+  make_program "$WORK/deep" --shape chain --modules 111111 --leaf-every 10 --procs 2 --seed 3
+  shape_run "import chain 100,000 deep" "$WORK/deep" 0 order
+  rm -rf "$WORK/deep"  # half a gigabyte of small files; remade in seconds
+  make_program "$WORK/onedir" --shape mixed --modules 10000 --dirs 1 --name-len 200 --seed 4
+  shape_run "10,000 modules in one directory, 200-character names" "$WORK/onedir" 0 order
+  for n in 1000 10000; do
+    make_program "$WORK/hub$n" --shape hub --modules "$n" --mismatch 2 --procs 4 --seed 5
+    shape_run "$n modules importing Hub, half with another key (mismatch report)" "$WORK/hub$n" 20 none
+  done
+fi
+
+# ---------------------------------------------------------------------------
+# The table.
+
+first=${SIZES%% *}
+last=${SIZES##* }
+row() {
+  local n=$1
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$n" "${OBJS[$n]}" \
+    "$(awk -v b="${BYTES[$n]}" 'BEGIN { printf "%.1f", b / 1048576 }')" \
+    "$(ms "${A[$n]}")" "$(ms "${B[$n]}")" "$(ms "${C[$n]}")" "$(ms "${D[$n]}")" \
+    "$(ratio "${A[$n]}" "${B[$n]}")" "$(ratio "${A[$n]}" "${C[$n]}")" \
+    "$(ratio "${A[$n]}" "${D[$n]}")" "$(( (RSS[$n] + 1023) / 1024 ))"
+}
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
+
+scale=$(ratio "${A[$last]}" "${A[$first]}")
+scale_limit=$(awk -v a="$last" -v b="$first" 'BEGIN { print 1.1 * a / b }')
+rss_mib=$(awk -v k="${RSS[$last]}" 'BEGIN { printf "%.1f", k / 1024 }')
+worst_ab=$(for n in $SIZES; do ratio "${A[$n]}" "${B[$n]}"; done | sort -n | tail -1)
+worst_ad=$(for n in $SIZES; do ratio "${A[$n]}" "${D[$n]}"; done | sort -n | tail -1)
+
+table() {
+  echo "| N | objects read | MiB | a quarvel, no-op tools (ms) | b readelf -s (ms) | c cat (ms) | d ld (ms) | a/b | a/c | a/d | quarvel peak RSS (MiB) |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
+  for n in $SIZES; do row "$n"; done
+  echo
+  echo "| Target | Figure | Limit | |"
+  echo "|---|---|---|---|"
+  echo "| a/b (worst size) | $worst_ab | 0.7 | $(verdict "$worst_ab" 0.7) |"
+  echo "| a/d (worst size) | $worst_ad | 0.1 | $(verdict "$worst_ad" 0.1) |"
+  echo "| a($last)/a($first) | $scale | $scale_limit | $(verdict "$scale" "$scale_limit") |"
+  echo "| peak RSS at N = $last (MiB) | $rss_mib | 64 | $(verdict "$rss_mib" 64) |"
+  if (( ${#SHAPE_ROWS[@]} )); then
+    echo
+    echo "| Large and deep program (no-op tools) | modules | import depth | quarvel (ms) | peak RSS | ModuleList order vs recursive walk |"
+    echo "|---|---|---|---|---|---|"
+    printf '%s\n' "${SHAPE_ROWS[@]}"
+  fi
+}
+
+echo
+table
+
+if (( RESULTS )); then
+  {
+    echo "# Benchmark results"
+    echo
+    echo "Written by \`bench/run-bench.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'), on a machine with"
+    echo "$(nproc) cores ($(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1))."
+    echo "Medians of $REPS rounds in which the four commands alternate, after one warm-up round;"
+    echo "the object files are in the page cache. Programs from \`m2objgen program --shape mixed\`:"
+    echo "each module imports up to 8 earlier modules and SystemRTS, half have an initialisation"
+    echo "body and a quarter both bodies, each defines about 40 procedures and references a few of"
+    echo "its imports' procedures; the objects are spread over the program's directory, an -indir"
+    echo "and the library (\"M2Lv3:\"). Every program was linked for real and run under qemu-ppc"
+    echo "before it was measured, and its ModuleList order and output matched the recursive walk."
+    echo
+    echo "- a: \`quarvel\` with \`QUARVEL_TOOLPREFIX\` pointing at no-op \`as\` and \`ld\` (Quarvel's own work)"
+    echo "- b: \`powerpc-linux-gnu-readelf -s\` over the same object files"
+    echo "- c: \`cat\` of the same files to /dev/null"
+    echo "- d: the real link, the \`ld\` command line that quarvel echoes"
+    echo
+    table
+  } >"$SRC/bench/RESULTS.md"
+  echo
+  echo "Written to bench/RESULTS.md"
+fi

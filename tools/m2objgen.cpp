@@ -1,0 +1,794 @@
+// Writes the object files of compiled modules directly, without the
+// assembler: relocatable ELF32 big-endian PowerPC files laid out as the GNU
+// assembler lays out the sources that m2modgen writes (same sections, same
+// symbol order, same code and relocations), so that programs of a hundred
+// thousand modules can be made in seconds. Also writes whole synthetic
+// programs for the benchmark and the scale tests.
+//
+//   m2objgen module OUT NAME KEY [options]
+//     one object file OUT for module NAME with own key KEY; the options are
+//     those of m2modgen: --import NAME:KEY, --init, --term, --halt-in-init,
+//     --procs N, --call SYMBOL, --mod2key SYMBOL, --undef SYMBOL,
+//     --def SYMBOL, --no-own-key, --progbits-key
+//
+//   m2objgen program DIR --rts-key KEY [options]
+//     --shape mixed|chain|hub  the import graph (default mixed):
+//         mixed  module i imports 0 to 8 of the 100 modules before it, in
+//                random order, and SystemRTS; a quarter of the modules have
+//                an initialisation body only, a quarter both bodies; each
+//                defines 36 to 44 procedures and references one to four
+//                procedures of its imports; the program module imports the
+//                modules that no other module imports
+//         chain  a spine in which every module imports the one before it
+//                (the import chain is as deep as the spine is long), and
+//                leaf modules that each spine module imports before or
+//                after its link; a leaf may import an earlier leaf
+//         hub    module Hub, imported by every other module; the program
+//                module imports every module
+//     --modules N      modules besides SystemRTS, the program module included
+//     --program NAME   the program module's name (default Bench)
+//     --dirs 1|3       one object directory, or the module objects spread
+//                      over DIR/prog (the program's own), DIR/indir and
+//                      DIR/lib (the library); default 3
+//     --procs N        ordinary procedures per module (default 40; mixed
+//                      varies it by up to a tenth)
+//     --name-len L     module names padded to L characters
+//     --leaf-every K   chain: every K-th module is a leaf (default 4; 0: none)
+//     --cycles C       chain: C spine modules also import a spine module up
+//                      to five links above them, which closes a cycle
+//     --mismatch K     hub: every K-th client expects another key of Hub
+//     --seed S         seed of the pseudo-random choices (default 1)
+//   The objects go to DIR/prog, DIR/indir and DIR/lib (SystemRTS.o is not
+//   written; put it into DIR/lib). DIR/program.txt holds the program
+//   module's name, DIR/order.txt the ModuleList that the recursive walk of
+//   the discovery gives from the roots SystemRTS and the program module (one
+//   name a line), DIR/run.txt the lines the linked program prints (the init
+//   lines in that order, then the term lines in reverse), DIR/summary.txt a
+//   few counts.
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(const std::string& why) {
+  std::cerr << "m2objgen: " << why << "\n";
+  std::exit(2);
+}
+
+// ---------------------------------------------------------------------------
+// What one object file holds, in the terms of m2modgen's options.
+
+struct ObjectSpec {
+  std::string name;
+  std::string key;
+  std::vector<std::string> imports;  // "Name$KEY"
+  bool init = false;
+  bool term = false;
+  bool haltInInit = false;
+  int procs = 0;
+  std::vector<std::string> calls;
+  std::vector<std::string> mod2key;
+  std::vector<std::string> undefs;
+  std::vector<std::string> defs;
+  bool ownKey = true;
+  bool progbits = false;
+};
+
+// ---------------------------------------------------------------------------
+// ELF writing.
+
+constexpr std::uint32_t kShtProgbits = 1, kShtSymtab = 2, kShtStrtab = 3, kShtRela = 4,
+                        kShtNobits = 8;
+constexpr std::uint32_t kShfWrite = 1, kShfAlloc = 2, kShfExec = 4, kShfInfoLink = 0x40;
+constexpr std::uint8_t kSttNotype = 0, kSttFunc = 2, kSttSection = 3;
+constexpr std::uint8_t kStbLocal = 0, kStbGlobal = 1;
+constexpr std::uint8_t kRAddr16Lo = 4, kRAddr16Ha = 6, kRRel24 = 10;
+
+class Bytes {
+ public:
+  void U8(std::uint8_t v) { data_.push_back(v); }
+  void U16(std::uint16_t v) {
+    U8(static_cast<std::uint8_t>(v >> 8));
+    U8(static_cast<std::uint8_t>(v));
+  }
+  void U32(std::uint32_t v) {
+    U16(static_cast<std::uint16_t>(v >> 16));
+    U16(static_cast<std::uint16_t>(v));
+  }
+  void Text(std::string_view s) {
+    data_.insert(data_.end(), s.begin(), s.end());
+    U8(0);
+  }
+  void Append(const Bytes& other) {
+    data_.insert(data_.end(), other.data_.begin(), other.data_.end());
+  }
+  void Align(std::size_t to) {
+    while (data_.size() % to != 0) U8(0);
+  }
+  std::uint32_t size() const { return static_cast<std::uint32_t>(data_.size()); }
+  const std::vector<std::uint8_t>& data() const { return data_; }
+
+ private:
+  std::vector<std::uint8_t> data_;
+};
+
+// The sections the assembler makes for a module source, in header order
+// (.rela.text and .rodata only when they have contents).
+enum Section { kText, kData, kBss, kKey, kRodata, kNumSections };
+
+struct Symbol {
+  std::string name;
+  Section section = kText;
+  bool defined = false;
+  std::uint32_t value = 0;
+  std::uint8_t type = kSttNotype;
+};
+
+struct Reloc {
+  std::uint32_t offset;
+  std::uint8_t type;
+  bool toRodata;      // against the .rodata section symbol
+  std::size_t global;  // else against this global symbol
+  std::uint32_t addend;
+};
+
+// Collects symbols in the order in which the assembler creates them (first
+// mention), code, messages and relocations, and lays out the file.
+class ObjectWriter {
+ public:
+  std::size_t Mention(const std::string& name) {
+    auto [it, added] = index_.try_emplace(name, globals_.size());
+    if (added) globals_.push_back(Symbol{name});
+    return it->second;
+  }
+  void Define(const std::string& name, Section section, std::uint32_t value, std::uint8_t type) {
+    Symbol& s = globals_[Mention(name)];
+    if (s.defined) Fail("symbol " + name + " is defined twice");
+    s.defined = true;
+    s.section = section;
+    s.value = value;
+    if (type != kSttNotype) s.type = type;
+  }
+  void Insn(std::uint32_t word) { text_.U32(word); }
+  void Call(const std::string& symbol) {
+    relocs_.push_back(Reloc{text_.size(), kRRel24, false, Mention(symbol), 0});
+    Insn(0x48000001);  // bl .
+  }
+  // lis %r3,msg@ha; addi %r3,%r3,msg@l for a text in .rodata.
+  void LoadMessage(std::string_view message) {
+    const std::uint32_t at = rodata_.size();
+    rodata_.Text(message);
+    relocs_.push_back(Reloc{text_.size() + 2, kRAddr16Ha, true, 0, at});
+    Insn(0x3C600000);
+    relocs_.push_back(Reloc{text_.size() + 2, kRAddr16Lo, true, 0, at});
+    Insn(0x38630000);
+  }
+  std::uint32_t here() const { return text_.size(); }
+
+  std::vector<std::uint8_t> Finish(bool progbitsKey) const;
+
+ private:
+  std::vector<Symbol> globals_;
+  std::unordered_map<std::string, std::size_t> index_;
+  Bytes text_;
+  Bytes rodata_;
+  std::vector<Reloc> relocs_;
+};
+
+struct SectionHeader {
+  std::uint32_t name = 0, type = 0, flags = 0, offset = 0, size = 0, link = 0, info = 0,
+                align = 1, entsize = 0;
+};
+
+std::vector<std::uint8_t> ObjectWriter::Finish(bool progbitsKey) const {
+  const bool hasRela = !relocs_.empty();
+  const bool hasRodata = rodata_.size() > 0;
+
+  // Header indices: .text, [.rela.text], .data, .bss, Mod2Key, [.rodata],
+  // .symtab, .strtab, .shstrtab.
+  std::array<std::uint16_t, kNumSections> index{};
+  std::uint16_t next = 1;
+  index[kText] = next++;
+  const std::uint16_t relaIndex = hasRela ? next++ : 0;
+  index[kData] = next++;
+  index[kBss] = next++;
+  index[kKey] = next++;
+  if (hasRodata) index[kRodata] = next++;
+  const std::uint16_t symtabIndex = next++;
+  const std::uint16_t strtabIndex = next++;
+  const std::uint16_t shstrtabIndex = next++;
+  const std::uint16_t numSections = next;
+
+  // Section name table, in the assembler's order; .text shares the tail of
+  // .rela.text when both are there.
+  Bytes shstr;
+  shstr.U8(0);
+  auto addName = [&](std::string_view n) {
+    const std::uint32_t at = shstr.size();
+    shstr.Text(n);
+    return at;
+  };
+  std::vector<SectionHeader> sh(numSections);
+  sh[0].align = 0;
+  sh[symtabIndex].name = addName(".symtab");
+  sh[strtabIndex].name = addName(".strtab");
+  sh[shstrtabIndex].name = addName(".shstrtab");
+  if (hasRela) {
+    sh[relaIndex].name = addName(".rela.text");
+    sh[index[kText]].name = sh[relaIndex].name + 5;
+  } else {
+    sh[index[kText]].name = addName(".text");
+  }
+  sh[index[kData]].name = addName(".data");
+  sh[index[kBss]].name = addName(".bss");
+  sh[index[kKey]].name = addName("Mod2Key");
+  if (hasRodata) sh[index[kRodata]].name = addName(".rodata");
+
+  // Symbol table: the null symbol, one section symbol per section, then the
+  // globals in order of creation.
+  std::vector<Section> sectionSymbols{kText, kData, kBss, kKey};
+  if (hasRodata) sectionSymbols.push_back(kRodata);
+  const std::uint32_t numLocals = 1 + static_cast<std::uint32_t>(sectionSymbols.size());
+  Bytes strtab;
+  strtab.U8(0);
+  Bytes symtab;
+  for (int i = 0; i < 4; ++i) symtab.U32(0);
+  for (const Section s : sectionSymbols) {
+    symtab.U32(0);
+    symtab.U32(0);
+    symtab.U32(0);
+    symtab.U8(static_cast<std::uint8_t>((kStbLocal << 4) | kSttSection));
+    symtab.U8(0);
+    symtab.U16(index[s]);
+  }
+  for (const Symbol& s : globals_) {
+    symtab.U32(strtab.size());
+    strtab.Text(s.name);
+    symtab.U32(s.value);
+    symtab.U32(0);
+    symtab.U8(static_cast<std::uint8_t>((kStbGlobal << 4) | s.type));
+    symtab.U8(0);
+    symtab.U16(s.defined ? index[s.section] : 0);
+  }
+  const std::uint32_t rodataSymbol = hasRodata ? numLocals - 1 : 0;
+
+  Bytes rela;
+  for (const Reloc& r : relocs_) {
+    const std::uint32_t sym =
+        r.toRodata ? rodataSymbol : numLocals + static_cast<std::uint32_t>(r.global);
+    rela.U32(r.offset);
+    rela.U32((sym << 8) | r.type);
+    rela.U32(r.addend);
+  }
+
+  // File layout: header, .text, .data/.bss/Mod2Key (empty), .rodata,
+  // .symtab, .strtab, .rela.text, .shstrtab, section headers.
+  Bytes body;
+  const std::uint32_t kHeaderSize = 52;
+  auto place = [&](std::uint16_t i, const Bytes& bytes, std::uint32_t align) {
+    body.Align(align);
+    sh[i].offset = kHeaderSize + body.size();
+    sh[i].size = bytes.size();
+    sh[i].align = align;
+    body.Append(bytes);
+  };
+  const Bytes empty;
+  place(index[kText], text_, 4);
+  sh[index[kText]].type = kShtProgbits;
+  sh[index[kText]].flags = kShfAlloc | kShfExec;
+  place(index[kData], empty, 1);
+  sh[index[kData]].type = kShtProgbits;
+  sh[index[kData]].flags = kShfWrite | kShfAlloc;
+  place(index[kBss], empty, 1);
+  sh[index[kBss]].type = kShtNobits;
+  sh[index[kBss]].flags = kShfWrite | kShfAlloc;
+  place(index[kKey], empty, 1);
+  sh[index[kKey]].type = progbitsKey ? kShtProgbits : kShtNobits;
+  sh[index[kKey]].flags = kShfWrite | kShfAlloc;
+  if (hasRodata) {
+    place(index[kRodata], rodata_, 1);
+    sh[index[kRodata]].type = kShtProgbits;
+    sh[index[kRodata]].flags = kShfAlloc;
+  }
+  place(symtabIndex, symtab, 4);
+  sh[symtabIndex].type = kShtSymtab;
+  sh[symtabIndex].link = strtabIndex;
+  sh[symtabIndex].info = numLocals;
+  sh[symtabIndex].entsize = 16;
+  place(strtabIndex, strtab, 1);
+  sh[strtabIndex].type = kShtStrtab;
+  if (hasRela) {
+    place(relaIndex, rela, 4);
+    sh[relaIndex].type = kShtRela;
+    sh[relaIndex].flags = kShfInfoLink;
+    sh[relaIndex].link = symtabIndex;
+    sh[relaIndex].info = index[kText];
+    sh[relaIndex].entsize = 12;
+  }
+  place(shstrtabIndex, shstr, 1);
+  sh[shstrtabIndex].type = kShtStrtab;
+  body.Align(4);
+  const std::uint32_t shoff = kHeaderSize + body.size();
+
+  Bytes file;
+  for (const int b : {0x7F, 0x45, 0x4C, 0x46, 1, 2, 1, 0}) file.U8(static_cast<std::uint8_t>(b));  // \x7FELF, 32-bit, MSB
+  for (int i = 0; i < 8; ++i) file.U8(0);
+  file.U16(1);   // ET_REL
+  file.U16(20);  // EM_PPC
+  file.U32(1);
+  file.U32(0);
+  file.U32(0);
+  file.U32(shoff);
+  file.U32(0);
+  file.U16(kHeaderSize);
+  file.U16(0);
+  file.U16(0);
+  file.U16(40);
+  file.U16(numSections);
+  file.U16(shstrtabIndex);
+  file.Append(body);
+  for (const SectionHeader& h : sh) {
+    for (const std::uint32_t v :
+         {h.name, h.type, h.flags, 0u, h.offset, h.size, h.link, h.info, h.align, h.entsize}) {
+      file.U32(v);
+    }
+  }
+  return file.data();
+}
+
+// The code of one body, as m2modgen writes it: print "init NAME" (or
+// "term NAME") through the runtime, then the calls.
+void WriteBody(ObjectWriter& w, const ObjectSpec& m, std::string_view kind, bool halt) {
+  const std::string symbol = m.name + "$_" + std::string(kind);
+  w.Define(symbol, kText, w.here(), kSttFunc);
+  w.Insn(0x7C0802A6);  // mflr %r0
+  w.Insn(0x9421FFF0);  // stwu %r1,-16(%r1)
+  w.Insn(0x90010014);  // stw %r0,20(%r1)
+  w.LoadMessage(std::string(kind) + " " + m.name);
+  w.Call("SystemRTS$PutLine");
+  for (const auto& call : m.calls) w.Call(call);
+  if (halt) w.Call("SystemRTS$Halt");
+  w.Insn(0x80010014);  // lwz %r0,20(%r1)
+  w.Insn(0x38210010);  // addi %r1,%r1,16
+  w.Insn(0x7C0803A6);  // mtlr %r0
+  w.Insn(0x4E800020);  // blr
+}
+
+std::vector<std::uint8_t> BuildObject(const ObjectSpec& m) {
+  ObjectWriter w;
+  if (m.ownKey) w.Define(m.name + "$" + m.key, kKey, 0, kSttNotype);
+  for (const auto& raw : m.mod2key) w.Define(raw, kKey, 0, kSttNotype);
+  for (const auto& import : m.imports) w.Mention(import);
+  for (const auto& raw : m.undefs) w.Mention(raw);
+  if (m.init) WriteBody(w, m, "init", m.haltInInit);
+  if (m.term) WriteBody(w, m, "term", false);
+  for (int i = 0; i < m.procs; ++i) {
+    w.Define(m.name + "$Proc" + std::to_string(i), kText, w.here(), kSttNotype);
+    w.Insn(0x4E800020);
+  }
+  if (!m.calls.empty() && !m.init && !m.term) {
+    for (const auto& call : m.calls) w.Call(call);
+    w.Insn(0x4E800020);
+  }
+  for (const auto& raw : m.defs) {
+    w.Define(raw, kText, w.here(), kSttNotype);
+    w.Insn(0x4E800020);
+  }
+  return w.Finish(m.progbits);
+}
+
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) Fail("cannot write " + path.string());
+}
+
+void WriteLines(const fs::path& path, const std::vector<std::string>& lines) {
+  std::ofstream out(path, std::ios::trunc);
+  for (const auto& line : lines) out << line << '\n';
+  out.close();
+  if (!out) Fail("cannot write " + path.string());
+}
+
+// ---------------------------------------------------------------------------
+// Synthetic programs.
+
+constexpr int kSystemRTS = -1;  // import of the runtime module
+
+struct Module {
+  std::string name;
+  std::string key;
+  std::vector<int> imports;                  // module indices, kSystemRTS
+  std::vector<std::string> expected;         // key expected of each import
+  std::vector<std::pair<int, int>> calls;    // (module, procedure)
+  bool init = false;
+  bool term = false;
+  int procs = 0;
+  int dir = 0;  // 0 program's own, 1 -indir, 2 library
+};
+
+struct Options {
+  std::string shape = "mixed";
+  int modules = 1000;
+  std::string program = "Bench";
+  std::string rtsKey;
+  int dirs = 3;
+  int procs = 40;
+  int nameLen = 0;
+  int leafEvery = 4;
+  int cycles = 0;
+  int mismatch = 0;
+  unsigned seed = 1;
+};
+
+class Generator {
+ public:
+  explicit Generator(const Options& o) : o_(o), rng_(o.seed) {}
+
+  std::vector<Module> Make() {
+    if (o_.modules < 2) Fail("--modules must be at least 2");
+    mods_.resize(static_cast<std::size_t>(o_.modules));
+    for (int i = 0; i < o_.modules; ++i) {
+      Module& m = mods_[static_cast<std::size_t>(i)];
+      m.name = i == o_.modules - 1 ? o_.program : NameOf(i);
+      m.key = NewKey();
+      m.procs = o_.procs;
+      m.dir = o_.dirs == 1 || i == o_.modules - 1 ? 0 : static_cast<int>(Pick(3));
+    }
+    if (o_.shape == "mixed") {
+      Mixed();
+    } else if (o_.shape == "chain") {
+      Chain();
+    } else if (o_.shape == "hub") {
+      Hub();
+    } else {
+      Fail("unknown shape " + o_.shape);
+    }
+    for (Module& m : mods_) {
+      if (m.expected.empty()) {
+        for (const int imp : m.imports) m.expected.push_back(KeyOf(imp));
+      }
+    }
+    return std::move(mods_);
+  }
+
+ private:
+  std::uint32_t Pick(std::uint32_t n) {
+    return static_cast<std::uint32_t>(rng_() % n);
+  }
+  std::string NewKey() {
+    char text[13];
+    const unsigned w0 = Pick(0x10000), w1 = Pick(0x10000);
+    std::snprintf(text, sizeof text, "%04X%04X%04X", w0, w1, w1);
+    return text;
+  }
+  std::string NameOf(int i) const {
+    std::string name = (o_.shape == "hub" && i == 0) ? "Hub" : "M" + std::to_string(i);
+    if (static_cast<int>(name.size()) < o_.nameLen) {
+      name += '_';
+      for (int c = 0; static_cast<int>(name.size()) < o_.nameLen; ++c) name += char('a' + c % 26);
+    }
+    return name;
+  }
+  std::string KeyOf(int imp) const {
+    return imp == kSystemRTS ? o_.rtsKey : mods_[static_cast<std::size_t>(imp)].key;
+  }
+  Module& At(int i) { return mods_[static_cast<std::size_t>(i)]; }
+
+  // SystemRTS at a random place of the imports list; bodies as described in
+  // the header; calls of procedures of up to four imports.
+  void Finish(Module& m, int maxCalls) {
+    m.imports.insert(m.imports.begin() + Pick(static_cast<std::uint32_t>(m.imports.size()) + 1),
+                     kSystemRTS);
+    const std::uint32_t bodies = Pick(4);
+    m.init = bodies <= 1;
+    m.term = bodies == 0;
+    std::vector<int> callable;
+    for (const int imp : m.imports) {
+      if (imp != kSystemRTS && At(imp).procs > 0) callable.push_back(imp);
+    }
+    if (callable.empty() || maxCalls == 0) return;
+    const int n = 1 + static_cast<int>(Pick(static_cast<std::uint32_t>(maxCalls)));
+    for (int c = 0; c < n; ++c) {
+      const int imp = callable[Pick(static_cast<std::uint32_t>(callable.size()))];
+      m.calls.emplace_back(imp, static_cast<int>(Pick(static_cast<std::uint32_t>(At(imp).procs))));
+    }
+  }
+
+  void Mixed() {
+    const int last = o_.modules - 1;
+    const int spread = std::max(1, o_.procs / 10);
+    std::vector<bool> imported(static_cast<std::size_t>(o_.modules), false);
+    for (int i = 0; i < last; ++i) {
+      Module& m = At(i);
+      m.procs = o_.procs - spread + static_cast<int>(Pick(2 * static_cast<std::uint32_t>(spread) + 1));
+      const int window = std::min(i, 100);
+      const int count = std::min(window, static_cast<int>(Pick(9)));
+      while (static_cast<int>(m.imports.size()) < count) {
+        const int imp = i - 1 - static_cast<int>(Pick(static_cast<std::uint32_t>(window)));
+        if (std::find(m.imports.begin(), m.imports.end(), imp) != m.imports.end()) continue;
+        m.imports.push_back(imp);
+        imported[static_cast<std::size_t>(imp)] = true;
+      }
+      Finish(m, 4);
+    }
+    Module& p = At(last);
+    for (int i = 0; i < last; ++i) {
+      if (!imported[static_cast<std::size_t>(i)]) p.imports.push_back(i);
+    }
+    std::shuffle(p.imports.begin(), p.imports.end(), rng_);
+    Finish(p, 4);
+  }
+
+  void Chain() {
+    const int last = o_.modules - 1;
+    auto isLeaf = [&](int i) { return o_.leafEvery > 0 && i != last && i % o_.leafEvery == o_.leafEvery - 1; };
+    int prevSpine = -1;
+    int prevLeaf = -1;
+    std::vector<int> pendingLeaves;
+    std::vector<int> spine;
+    for (int i = 0; i <= last; ++i) {
+      Module& m = At(i);
+      if (isLeaf(i)) {
+        if (prevLeaf >= 0 && Pick(2) == 0) m.imports.push_back(prevLeaf);
+        prevLeaf = i;
+        pendingLeaves.push_back(i);
+      } else {
+        if (prevSpine >= 0) m.imports.push_back(prevSpine);
+        for (const int leaf : pendingLeaves) {
+          m.imports.insert(m.imports.begin() + Pick(static_cast<std::uint32_t>(m.imports.size()) + 1), leaf);
+        }
+        pendingLeaves.clear();
+        prevSpine = i;
+        spine.push_back(i);
+      }
+      Finish(m, 1);
+    }
+    // Cycles: a spine module imports one a few links above it.
+    for (int c = 0; c < o_.cycles && spine.size() > 6; ++c) {
+      const std::size_t at = Pick(static_cast<std::uint32_t>(spine.size() - 6));
+      const int above = spine[at + 1 + Pick(5)];
+      At(spine[at]).imports.push_back(above);
+    }
+  }
+
+  void Hub() {
+    const int last = o_.modules - 1;
+    for (int i = 1; i < last; ++i) {
+      Module& m = At(i);
+      m.imports.push_back(0);
+      Finish(m, 1);
+      for (const int imp : m.imports) {
+        const bool wrong = imp == 0 && o_.mismatch > 0 && i % o_.mismatch == 0;
+        m.expected.push_back(wrong ? NewKey() : KeyOf(imp));
+      }
+    }
+    Finish(At(0), 0);
+    Module& p = At(last);
+    for (int i = 0; i < last; ++i) p.imports.push_back(i);
+    Finish(p, 1);
+  }
+
+  const Options& o_;
+  std::mt19937 rng_;
+  std::vector<Module> mods_;
+};
+
+ObjectSpec SpecOf(const std::vector<Module>& mods, const Module& m) {
+  ObjectSpec s;
+  s.name = m.name;
+  s.key = m.key;
+  for (std::size_t k = 0; k < m.imports.size(); ++k) {
+    const int imp = m.imports[k];
+    s.imports.push_back((imp == kSystemRTS ? std::string("SystemRTS")
+                                           : mods[static_cast<std::size_t>(imp)].name) +
+                        "$" + m.expected[k]);
+  }
+  s.init = m.init;
+  s.term = m.term;
+  s.procs = m.procs;
+  for (const auto& [imp, proc] : m.calls) {
+    s.calls.push_back(mods[static_cast<std::size_t>(imp)].name + "$Proc" + std::to_string(proc));
+  }
+  return s;
+}
+
+// The discovery walk as specified, literally recursive: catalogued modules
+// keep their place, a module being entered closes a cycle, a new module is
+// appended after all its imports. SystemRTS (which imports nothing) is the
+// first root, the program module the second.
+struct Walk {
+  const std::vector<Module>& mods;
+  std::vector<int> state;  // 0 unmet, 1 entered, 2 catalogued
+  std::vector<int> order;
+  std::size_t cycles = 0;
+  std::size_t depth = 0;
+  std::size_t maxDepth = 0;
+
+  void Get(int i) {
+    int& s = state[static_cast<std::size_t>(i)];
+    if (s == 2) return;
+    if (s == 1) {
+      ++cycles;
+      return;
+    }
+    s = 1;
+    maxDepth = std::max(maxDepth, ++depth);
+    for (const int imp : mods[static_cast<std::size_t>(i)].imports) {
+      if (imp != kSystemRTS) Get(imp);
+    }
+    --depth;
+    state[static_cast<std::size_t>(i)] = 2;
+    order.push_back(i);
+  }
+};
+
+// Runs the walk on a thread with a stack large enough for any depth.
+Walk RunWalk(const std::vector<Module>& mods) {
+  Walk walk{mods, std::vector<int>(mods.size(), 0), {}};
+  walk.order.reserve(mods.size());
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 64 * 1024 + mods.size() * 256);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    auto* w = static_cast<Walk*>(arg);
+    w->Get(static_cast<int>(w->mods.size()) - 1);
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attr, body, &walk) != 0) Fail("cannot start the walk");
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  return walk;
+}
+
+int Program(const fs::path& dir, const Options& o) {
+  if (o.rtsKey.size() != 12) Fail("--rts-key KEY (12 hex digits) is required");
+  const std::vector<Module> mods = Generator(o).Make();
+  const std::array<fs::path, 3> dirs{dir / "prog", dir / "indir", dir / "lib"};
+  for (const auto& d : dirs) fs::create_directories(d);
+  std::size_t bytes = 0, inits = 0, terms = 0, imports = 0;
+  for (const Module& m : mods) {
+    const auto object = BuildObject(SpecOf(mods, m));
+    bytes += object.size();
+    WriteFile(dirs[static_cast<std::size_t>(m.dir)] / (m.name + ".o"), object);
+    inits += m.init;
+    terms += m.term;
+    imports += m.imports.size();
+  }
+  const Walk walk = RunWalk(mods);
+  std::vector<std::string> order{"SystemRTS"};
+  std::vector<std::string> run;
+  for (const int i : walk.order) {
+    const Module& m = mods[static_cast<std::size_t>(i)];
+    order.push_back(m.name);
+    if (m.init) run.push_back("init " + m.name);
+  }
+  for (auto it = walk.order.rbegin(); it != walk.order.rend(); ++it) {
+    const Module& m = mods[static_cast<std::size_t>(*it)];
+    if (m.term) run.push_back("term " + m.name);
+  }
+  WriteLines(dir / "program.txt", {o.program});
+  WriteLines(dir / "order.txt", order);
+  WriteLines(dir / "run.txt", run);
+  WriteLines(dir / "summary.txt",
+             {"modules " + std::to_string(mods.size()), "reached " + std::to_string(walk.order.size()),
+              "depth " + std::to_string(walk.maxDepth), "cycles " + std::to_string(walk.cycles),
+              "imports " + std::to_string(imports), "init " + std::to_string(inits),
+              "term " + std::to_string(terms), "bytes " + std::to_string(bytes)});
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Command line.
+
+int ModuleCommand(int argc, char** argv) {
+  if (argc < 5) Fail("usage: m2objgen module OUT NAME KEY [options]");
+  ObjectSpec m;
+  const fs::path out = argv[2];
+  m.name = argv[3];
+  m.key = argv[4];
+  for (int i = 5; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--import") {
+      const std::string v = value();
+      const auto colon = v.find(':');
+      if (colon == std::string::npos) Fail("--import takes NAME:KEY");
+      m.imports.push_back(v.substr(0, colon) + "$" + v.substr(colon + 1));
+    } else if (arg == "--init") {
+      m.init = true;
+    } else if (arg == "--term") {
+      m.term = true;
+    } else if (arg == "--halt-in-init") {
+      m.haltInInit = true;
+    } else if (arg == "--procs") {
+      m.procs = std::atoi(value().c_str());
+    } else if (arg == "--call") {
+      m.calls.push_back(value());
+    } else if (arg == "--mod2key") {
+      m.mod2key.push_back(value());
+    } else if (arg == "--undef") {
+      m.undefs.push_back(value());
+    } else if (arg == "--def") {
+      m.defs.push_back(value());
+    } else if (arg == "--no-own-key") {
+      m.ownKey = false;
+    } else if (arg == "--progbits-key") {
+      m.progbits = true;
+    } else {
+      Fail("unknown option " + std::string(arg));
+    }
+  }
+  WriteFile(out, BuildObject(m));
+  return 0;
+}
+
+int ProgramCommand(int argc, char** argv) {
+  if (argc < 3) Fail("usage: m2objgen program DIR --rts-key KEY [options]");
+  Options o;
+  for (int i = 3; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    auto number = [&]() { return std::atoi(value().c_str()); };
+    if (arg == "--shape") {
+      o.shape = value();
+    } else if (arg == "--modules") {
+      o.modules = number();
+    } else if (arg == "--program") {
+      o.program = value();
+    } else if (arg == "--rts-key") {
+      o.rtsKey = value();
+    } else if (arg == "--dirs") {
+      o.dirs = number();
+      if (o.dirs != 1 && o.dirs != 3) Fail("--dirs is 1 or 3");
+    } else if (arg == "--procs") {
+      o.procs = number();
+    } else if (arg == "--name-len") {
+      o.nameLen = number();
+    } else if (arg == "--leaf-every") {
+      o.leafEvery = number();
+    } else if (arg == "--cycles") {
+      o.cycles = number();
+    } else if (arg == "--mismatch") {
+      o.mismatch = number();
+    } else if (arg == "--seed") {
+      o.seed = static_cast<unsigned>(number());
+    } else {
+      Fail("unknown option " + std::string(arg));
+    }
+  }
+  return Program(argv[2], o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string_view command = argc > 1 ? argv[1] : "";
+  if (command == "module") return ModuleCommand(argc, argv);
+  if (command == "program") return ProgramCommand(argc, argv);
+  Fail("usage: m2objgen module OUT NAME KEY [options] | m2objgen program DIR [options]");
+}
