@@ -118,7 +118,7 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
 
 // The stops name the caller, CallsStartupFile, as the place of the fault.
 void WriteInitCalls(Context& ctx, StartupWriter& w,
-                    const std::source_location& where = std::source_location::current()) {
+                    const CallSite& where = CallSite::Current()) {
   long k = 1;
   ResetList(ctx.ModuleList);
   for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
@@ -144,7 +144,7 @@ void WriteStopLabel(StartupWriter& w, const std::string& progName) {
 }
 
 void WriteTermCalls(Context& ctx, StartupWriter& w,
-                    const std::source_location& where = std::source_location::current()) {
+                    const CallSite& where = CallSite::Current()) {
   long k = InitCount(ctx);
   EndsetList(ctx.ModuleList);
   for (MLNode* node = nullptr; ReadListReverse(ctx.ModuleList, node);) {
@@ -207,7 +207,7 @@ bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
 }
 
 void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind,
-               const std::source_location& where = std::source_location::current()) {
+               const CallSite& where = CallSite::Current()) {
   ctx.LnkChan.Write(LinkScriptItem(item, kind, where));
 }
 
@@ -287,7 +287,7 @@ bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileNam
 }
 
 std::string LinkScriptItem(std::string_view item, LinkItemKind kind,
-                           const std::source_location& where) {
+                           const CallSite& where) {
   std::string name(item);
   if (kind == LinkItemKind::Object && (StartsWith(item, "=") || StartsWith(item, "$SYSROOT")))
     name.insert(0, "./");

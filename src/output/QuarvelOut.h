@@ -3,7 +3,7 @@
 // termination body, and the GNU ld script that names every input.
 #pragma once
 
-#include <source_location>
+#include "support/Assertions.h"
 #include <string>
 #include <string_view>
 
@@ -52,6 +52,6 @@ enum class LinkItemKind { Object, Library };
 // cannot hold one): the run stops, naming the file, with where as the
 // place of the stop.
 std::string LinkScriptItem(std::string_view item, LinkItemKind kind,
-                           const std::source_location& where = std::source_location::current());
+                           const CallSite& where = CallSite::Current());
 
 }  // namespace quarvel
