@@ -64,15 +64,7 @@ void MLList::IndexUnlink(MLNode* node) {
   if (it == index_.end()) return;
   auto& nodes = it->second;
   nodes.erase(std::find(nodes.begin(), nodes.end(), node));
-  if (nodes.empty()) {
-    index_.erase(it);
-  } else if (it->first.data() == node->name.data()) {
-    // The key views the name of the node being removed: let it view the
-    // name of one that stays.
-    auto entry = index_.extract(it);
-    entry.key() = entry.mapped().front()->name;
-    index_.insert(std::move(entry));
-  }
+  if (nodes.empty()) index_.erase(it);
 }
 
 namespace {

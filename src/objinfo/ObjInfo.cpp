@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <new>
-#include <source_location>
 
 #include "driver/QuarvelUtil.h"
 #include "objinfo/QuarvelKeys.h"
@@ -18,7 +17,7 @@ constexpr std::string_view kSectionNameTable = ".shstrtab";
 // the fixed message of the failed step.
 [[noreturn]] void StopOnFile(const ElfImage& elf, const std::string& problem,
                              std::string_view message,
-                             const std::source_location& where = std::source_location::current()) {
+                             const CallSite& where = CallSite::Current()) {
   std::cerr << elf.name() << ": " << problem << '\n';
   Halt(message, where);
 }
