@@ -14,6 +14,7 @@ namespace {
 // record is owned here until the module is appended to ModuleList.
 struct Entered {
   ModuleInfo* client;
+  ModKey expectedKey;  // what the client was compiled against
   std::unique_ptr<ModuleInfo> info;
   unsigned importsLeft;
   ErrCode result;
@@ -60,14 +61,14 @@ void Meet(Context& ctx, std::vector<Entered>& walk, ModuleInfo* client, std::str
   if (ctx.Verbose) ListModule(ctx, *info, info->imports.Header());
   ResetList(info->imports);
   const unsigned imports = info->numKeys > 0 ? info->numKeys - 1 : 0;
-  walk.push_back(Entered{client, std::move(info), imports, result});
+  walk.push_back(Entered{client, expectedKey, std::move(info), imports, result});
 }
 
 // All imports of the top module are walked: it leaves EnteredList and takes
 // its place in the initialisation order.
 void Catalogue(Context& ctx, Entered& done) {
   Assert(PopDiscardMLNode(ctx.EnteredList), "EnteredList corrupt, PopDiscard() FAIL");
-  AddClient(*done.info, done.client, done.info->key);
+  AddClient(*done.info, done.client, done.expectedKey);
   Assert(AddModuleNode(ctx.ModuleList, std::move(done.info)), "AddModuleNode FAIL in GetModule");
 }
 
