@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
 
 #include "driver/QuarvelDefs.h"
+#include "support/Assertions.h"
 
 namespace quarvel {
 
@@ -33,7 +33,7 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name);
 // Records code silently and stops with message (or the code's message).
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
-            const std::source_location& where = std::source_location::current());
+            const CallSite& where = CallSite::Current());
 void PrintErrStatus(Context& ctx);
 
 // The process exit code for a run: ReturnCode, but never 0 after a stop.

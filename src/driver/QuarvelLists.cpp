@@ -60,7 +60,7 @@ void MLList::IndexAppend(MLNode* node) {
 
 void MLList::IndexUnlink(MLNode* node) {
   if (!indexed_) return;
-  const auto it = index_.find(node->name);
+  const auto it = index_.find(std::string_view(node->name));
   if (it == index_.end()) return;
   auto& nodes = it->second;
   nodes.erase(std::find(nodes.begin(), nodes.end(), node));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,6 +22,14 @@ struct ModKey {
 inline constexpr ModKey NullKey{};
 
 struct ModuleInfo;
+
+// Transparent hashing, so that the name index is searched by string_view.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
 
 struct MLNode {
   std::unique_ptr<MLNode> nextOwner;  // owns the following node
@@ -80,7 +89,9 @@ class MLList : public MLHeader {
   bool indexed_;
   std::unique_ptr<MLNode> head_;  // owns the first node; each node owns the next
   std::size_t size_ = 0;
-  std::unordered_map<std::string_view, std::vector<MLNode*>> index_;
+  // Keyed by an owned copy: a node's name cannot serve as the key, because
+  // the node may leave the list while others of the same name stay.
+  std::unordered_map<std::string, std::vector<MLNode*>, NameHash, std::equal_to<>> index_;
 };
 
 struct ModuleInfo {

@@ -1,8 +1,11 @@
-#include <iostream>
+// Quarvel: the link step of the Modula-2 compiler.
+#include "driver/Quarvel.h"
+#include "platform/Host.h"
+#include "support/ProgramArgs.h"
 
-#include "driver/QuarvelDefs.h"
-
-int main() {
-  std::cout << quarvel::kBanner << "\n\n";
-  return 0;
+int main(int argc, char** argv) {
+  quarvel::host::SetArgv0(argc > 0 ? argv[0] : "quarvel");
+  quarvel::SetProgramArgs(argc, argv);
+  quarvel::Context ctx;
+  return quarvel::Driver(ctx).Run();
 }

@@ -1,8 +1,34 @@
 // Command-line templates: the argument line parsed against a template in
 // the AmigaDOS template notation into one typed entry per template item.
+//
+// Template: items separated by ","; each item is one or more names separated
+// by "=" (main name, then aliases), followed by modifiers "/A" (required),
+// "/K" (keyword only), "/N" (decimal number), "/S" and "/T" (switch), "/M"
+// (any number of values). Modifier letters are upper case only, as in the
+// type and flavor tests below.
+//
+// Argument line: items separated by blanks (space or tab), ending at its
+// first line feed. An item in double quotes may hold blanks; inside quotes
+// "*" escapes the next character ("*N"/"*n" line feed, "*E"/"*e" escape,
+// any other character stands for itself, so "**" is a star and "*\"" a
+// quote). A quoted item is always a value, never a keyword. A value follows
+// its name after a blank or an "=" (NAME value, NAME=value, NAME="a b"), or
+// fills by position the first item in template order that takes positional
+// values (neither "/K" nor a switch) and can still take one; a "/M" item can
+// always take one more, so it collects the remaining positional values. The
+// item after a name is its value even when it looks like a name.
+//
+// The whole line is rejected (GetParams answers false, nothing is printed)
+// when a "/A" item is missing, a name has no value, a switch is given a
+// value with "=", a "/N" value is not a decimal integer (optional sign) in
+// the signed 32-bit range, a quote has no end, a positional value finds no
+// item, an item that takes one value is given a second one, or a "/M" item
+// is given more than 1000 values. There is no interactive prompt for "?".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,14 +42,29 @@ enum class ParamFlavor : std::uint8_t { SingleFlavor = 0, MultiFlavor = 1 };
 struct ParamEntry {
   ParamType type = ParamType::StrParam;
   bool given = false;
-  std::int32_t num = 0;             // NumParam
-  bool flag = false;                // BoolParam
-  std::optional<std::string> str;   // StrParam: none until first filled
+  std::int32_t num = 0;            // NumParam
+  bool flag = false;               // BoolParam
+  std::optional<std::string> str;  // StrParam: none until first filled
 };
 
 using ParamsArray = std::vector<ParamEntry>;
 
+inline constexpr std::size_t kMaxTemplateItems = 10000;
+inline constexpr std::size_t kMaxStringValue = 10000;
+inline constexpr std::size_t kMaxMultiValues = 1000;
+
+// Index that makes ForEachTemplateItem visit every item.
+inline constexpr std::ptrdiff_t kAllItems = -1;
+
+// Calls action on template item index (or on every item for kAllItems) in
+// template order, until it answers false. Runs of commas count as one
+// separator, trailing blanks are cut, and an item that is then empty ends
+// the list.
+void ForEachTemplateItem(std::string_view tmpl, std::ptrdiff_t index,
+                         const std::function<bool(std::string_view item)>& action);
+
 std::size_t ParamCountFromTemplate(std::string_view tmpl);
+// Both halt when the template has no item i.
 ParamType ParamTypeFromTemplate(std::string_view tmpl, std::size_t i);
 ParamFlavor ParamFlavorFromTemplate(std::string_view tmpl, std::size_t i);
 
@@ -31,15 +72,19 @@ void InitParamEntry(ParamType type, ParamEntry& entry);
 void ClrParamEntry(ParamEntry& entry);
 void DisposeParamEntry(ParamEntry& entry);
 
-// None for a template without items.
+// None for a template without items or with more than kMaxTemplateItems.
 std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl);
 void DisposeParamsArray(std::string_view tmpl, std::optional<ParamsArray>& params);
 
 // Parses argLine (a line feed is appended when missing) against tmpl;
-// true when the line was accepted.
+// true when the line was accepted. Every given flag is reset first; a value
+// changes only when its item is supplied. Halts with "GetParams:ptype
+// mismatch" when params was not made from tmpl.
 bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params);
 
-// The argument line built from the process's argument items.
+// The argument line built from the process's argument items (ProgramArgs):
+// the items joined by single blanks, without the start-option words, ending
+// in a line feed; consumes the items.
 std::string BuildArgLine();
 bool dProcessCLI(std::string_view tmpl, ParamsArray& params);
 bool ProcessCLI(std::string_view tmpl, ParamsArray& params);

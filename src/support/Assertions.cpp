@@ -29,9 +29,9 @@ std::string ProcedureOf(std::string_view function) {
 
 }  // namespace
 
-std::string AssertionTitle(const std::source_location& where) {
+std::string AssertionTitle(const CallSite& where) {
   std::string title = "Assertion " + host::ProgramName().substr(0, kTitleBuffer) + " at " +
-                      ModuleOf(where.file_name()) + "." + ProcedureOf(where.function_name());
+                      ModuleOf(where.file) + "." + ProcedureOf(where.function);
   return title.substr(0, kTitleBuffer);
 }
 
@@ -41,7 +41,7 @@ std::string AssertionBody(std::string_view message, std::size_t titleLength) {
   return body;
 }
 
-void Halt(std::string_view message, const std::source_location& where) {
+void Halt(std::string_view message, const CallSite& where) {
   const std::string title = AssertionTitle(where);
   std::cerr << title << '\n' << AssertionBody(message, title.size()) << '\n' << std::flush;
   throw FatalStop(std::string(message));

@@ -3,12 +3,22 @@
 // termination steps, so the closing line follows every stop.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace quarvel {
+
+// Where a stop was asked for: the caller's file and function, filled in at
+// the call site by the default argument.
+struct CallSite {
+  const char* file = "";
+  const char* function = "";
+  static constexpr CallSite Current(const char* file = __builtin_FILE(),
+                                    const char* function = __builtin_FUNCTION()) {
+    return CallSite{file, function};
+  }
+};
 
 class FatalStop : public std::runtime_error {
  public:
@@ -22,16 +32,16 @@ class FatalStop : public std::runtime_error {
 
 // The box's title: "Assertion <program> at <module>.<procedure>", with the
 // module and the procedure taken from the caller's source location.
-std::string AssertionTitle(const std::source_location& where);
+std::string AssertionTitle(const CallSite& where);
 // The box's body: the message cut to 134 characters and padded with blanks
 // while shorter than 132 and shorter than the title's length plus 15.
 std::string AssertionBody(std::string_view message, std::size_t titleLength);
 
 [[noreturn]] void Halt(std::string_view message,
-                       const std::source_location& where = std::source_location::current());
+                       const CallSite& where = CallSite::Current());
 
 inline void Assert(bool condition, std::string_view message,
-                   const std::source_location& where = std::source_location::current()) {
+                   const CallSite& where = CallSite::Current()) {
   if (!condition) Halt(message, where);
 }
 

@@ -12,13 +12,13 @@ bool IsDelimiter(std::string_view delimiters, char c) {
 }
 
 std::pair<std::size_t, std::size_t> TokenBounds(std::string_view text, std::size_t limit,
-                                                std::string_view delimiters,
-                                                std::size_t& pos) {
+                                                std::string_view delimiters, std::size_t& pos) {
   limit = std::min(limit, text.size());
   while (pos < limit && IsDelimiter(delimiters, text[pos])) ++pos;
-  const std::size_t start = pos;
+  // A position at or past the limit gives an empty token there.
+  const std::size_t start = std::min(pos, limit);
   while (pos < limit && !IsDelimiter(delimiters, text[pos])) ++pos;
-  return {start, std::max(start, pos)};
+  return {start, std::max(start, std::min(pos, limit))};
 }
 
 std::string Digits(std::uint32_t value, unsigned base) {

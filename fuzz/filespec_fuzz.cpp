@@ -1,0 +1,79 @@
+// ExplodeFileName on arbitrary specs, with and without wildcards. A valid
+// spec's parts, joined, give back the scanned part of the spec (up to its
+// first character 0, at most 134 characters) and keep their limits; an
+// invalid spec leaves every field empty; a spec valid without wildcards
+// splits the same way with them.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "support/DirUtils.h"
+
+namespace {
+
+using namespace quarvel;
+
+void Require(bool condition, const char* what) {
+  if (!condition) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+template <std::size_t N>
+bool Terminated(const std::array<char, N>& field) {
+  return std::find(field.begin(), field.end(), '\0') != field.end();
+}
+
+std::string Joined(const FileSpec& spec) {
+  return std::string(FieldText(spec.device)) + std::string(FieldText(spec.path)) +
+         std::string(FieldText(spec.name)) + std::string(FieldText(spec.ext));
+}
+
+bool Check(std::string_view input, bool wild, FileSpec& spec) {
+  const bool ok = ExplodeFileName(input, wild, spec);
+  if (!ok) {
+    Require(Joined(spec).empty(), "an invalid spec leaves every field empty");
+    return false;
+  }
+  const std::string_view scanned = input.substr(0, std::min(input.find('\0'), std::size_t{134}));
+  Require(Joined(spec) == scanned, "device + path + name + ext is the scanned spec");
+  Require(!scanned.empty(), "an empty spec is not valid");
+  Require(FieldText(spec.device).size() <= 33, "device limit");
+  Require(FieldText(spec.path).size() <= 132, "path limit");
+  Require(FieldText(spec.name).size() <= 32, "name limit");
+  Require(FieldText(spec.ext).size() <= 33, "extension limit");
+  Require(Terminated(spec.device) && Terminated(spec.path) && Terminated(spec.name) &&
+              Terminated(spec.ext),
+          "every field keeps its terminator");
+  const std::string_view device = FieldText(spec.device);
+  Require(device.empty() || device.back() == ':', "a device ends in its colon");
+  const std::string_view path = FieldText(spec.path);
+  Require(path.empty() || path.back() == '/', "a path ends in a slash");
+  Require(FieldText(spec.name).find_first_of(":/") == std::string_view::npos,
+          "a name holds no separator");
+  const std::string_view ext = FieldText(spec.ext);
+  Require(ext.empty() || (ext.front() == '.' && ext.find(' ') == std::string_view::npos),
+          "an extension starts with its dot and holds no blank");
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  FileSpec plain;
+  FileSpec wild;
+  const bool plainOk = Check(input, false, plain);
+  const bool wildOk = Check(input, true, wild);
+  if (plainOk) {
+    Require(wildOk && Joined(plain) == Joined(wild) &&
+                FieldText(plain.name) == FieldText(wild.name) &&
+                FieldText(plain.path) == FieldText(wild.path),
+            "a spec valid without wildcards splits the same way with them");
+  }
+  return 0;
+}

@@ -1,0 +1,327 @@
+#include "output/QuarvelOut.h"
+
+#include <array>
+#include <cctype>
+#include <initializer_list>
+#include <iostream>
+
+#include "driver/QuarvelUtil.h"
+#include "platform/Host.h"
+#include "support/Assertions.h"
+
+namespace quarvel {
+namespace {
+
+constexpr std::string_view kIndent = "   ";
+constexpr std::string_view kVersionTag = "$VER: Quarvel 0.5 (2.8.2012)";
+constexpr std::size_t kTraceBuffer = 257;
+constexpr unsigned kFrameBase = 152;  // frame bytes besides the module state bytes
+constexpr unsigned kItemsPerLine = 5;
+
+// The register table: "%r0" to "%r31".
+const std::array<std::string, 32>& Registers() {
+  static const std::array<std::string, 32> names = [] {
+    std::array<std::string, 32> table;
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = "%r" + std::to_string(i);
+    return table;
+  }();
+  return names;
+}
+
+const std::string& R(int number) { return Registers().at(static_cast<std::size_t>(number)); }
+
+// Writes the lines of the startup source: plain lines, indented literal
+// lines and the instruction forms, each ended by a line feed.
+class StartupWriter {
+ public:
+  explicit StartupWriter(OutputFile& chan) : chan_(chan) {}
+
+  void Line(std::string_view text = {}) { chan_.Line(text); }
+  void Fixed(std::string_view text) { Indented({text}); }
+  // mnemonic reg,disp(base)
+  void RegDispBase(std::string_view mnemonic, int reg, long disp, int base) {
+    Indented({mnemonic, " ", R(reg), ",", std::to_string(disp), "(", R(base), ")"});
+  }
+  // mnemonic number,reg
+  void NumReg(std::string_view mnemonic, long number, int reg) {
+    Indented({mnemonic, " ", std::to_string(number), ",", R(reg)});
+  }
+  // mnemonic reg,number
+  void RegNum(std::string_view mnemonic, int reg, long number) {
+    Indented({mnemonic, " ", R(reg), ",", std::to_string(number)});
+  }
+  // mnemonic reg,reg,number
+  void RegRegNum(std::string_view mnemonic, int reg1, int reg2, long number) {
+    Indented({mnemonic, " ", R(reg1), ",", R(reg2), ",", std::to_string(number)});
+  }
+  // mnemonic reg,reg,text
+  void RegRegText(std::string_view mnemonic, int reg1, int reg2, std::string_view text) {
+    Indented({mnemonic, " ", R(reg1), ",", R(reg2), ",", text});
+  }
+  // bl module suffix
+  void Call(std::string_view module, std::string_view suffix) { Indented({"bl ", module, suffix}); }
+  void Indented(std::initializer_list<std::string_view> pieces) {
+    chan_.Write(kIndent);
+    Pieces(pieces);
+  }
+  void Pieces(std::initializer_list<std::string_view> pieces) {
+    for (const auto piece : pieces) chan_.Write(piece);
+    chan_.Write("\n");
+  }
+
+ private:
+  OutputFile& chan_;
+};
+
+// F: the number of modules with an initialisation body.
+unsigned InitCount(const Context& ctx) {
+  return ctx.NumInitOnly + ctx.NumTermOnly + ctx.NumInitAndTerm;
+}
+
+// S: F + 152 rounded up to a multiple of 16.
+long FrameSize(const Context& ctx) {
+  return static_cast<long>((InitCount(ctx) + kFrameBase + 15) / 16 * 16);
+}
+
+void Trace(Context& ctx, std::string_view label, std::string_view text) {
+  ctx.debug.DebugPause(ConstructName(label, " ", text).substr(0, kTraceBuffer), 0);
+}
+
+void Echo(Context& ctx, std::string_view text) {
+  if (ctx.Verbose) ctx.out << text << '\n';
+}
+
+void LoadStartData(StartupWriter& w, const std::string& progName) {
+  w.RegRegText("addis", 13, 0, ConstructName(progName, "$_startdata@ha"));
+  w.RegRegText("addi", 13, 13, ConstructName(progName, "$_startdata@l"));
+}
+
+void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
+  w.Fixed("#------Entry");
+  w.RegNum("mfspr", 0, 8);
+  w.RegDispBase("stw", 0, 4, 1);
+  w.RegDispBase("stwu", 1, -frame, 1);
+  w.RegRegNum("addi", 11, 1, frame);
+  w.Fixed("bl SystemRTS$SaveRegs");
+  w.RegDispBase("stw", 14, 8, 1);
+  w.RegRegNum("addi", 14, 1, 8);
+  w.RegDispBase("stw", 13, 4, 14);
+  w.Fixed("#------BlockCode");
+  LoadStartData(w, progName);
+  w.Call(kSystemRTS, "$Startup");
+  w.RegDispBase("lbz", 0, 0, 13);
+  w.Fixed("cmpwi cr0,%r0,0");
+  w.Indented({"bne cr0,", progName, "$_stop"});
+  w.RegNum("li", 0, 1);
+  w.RegDispBase("stb", 0, 0, 13);
+}
+
+// The stops name the caller, CallsStartupFile, as the place of the fault.
+void WriteInitCalls(Context& ctx, StartupWriter& w,
+                    const CallSite& where = CallSite::Current()) {
+  long k = 1;
+  ResetList(ctx.ModuleList);
+  for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits", where);
+    const ModuleInfo& module = *node->info;
+    Trace(ctx, "CurrentModule", module.name);
+    if (!module.hasInit) continue;
+    Trace(ctx, "DoInit", module.name);
+    Echo(ctx, module.name);
+    w.RegNum("li", 0, 1);
+    w.RegDispBase("stb", 0, k, 13);
+    w.Call(module.name, "$_init");
+    ++k;
+  }
+}
+
+void WriteStopLabel(StartupWriter& w, const std::string& progName) {
+  w.Call(kSystemRTS, "$Terminate");
+  w.Indented({".globl ", progName, "$_stop"});
+  w.Indented({".type ", progName, "$_stop", "@function"});
+  w.Pieces({progName, "$_stop", ":"});
+  LoadStartData(w, progName);
+}
+
+void WriteTermCalls(Context& ctx, StartupWriter& w,
+                    const CallSite& where = CallSite::Current()) {
+  long k = InitCount(ctx);
+  EndsetList(ctx.ModuleList);
+  for (MLNode* node = nullptr; ReadListReverse(ctx.ModuleList, node);) {
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms", where);
+    const ModuleInfo& module = *node->info;
+    if (module.hasTerm) {
+      Echo(ctx, module.name);
+      w.RegDispBase("lbz", 0, k, 13);
+      w.Fixed("cmpwi cr0,%r0,1");
+      w.Fixed("bne cr0,16");
+      w.Call(module.name, "$_term");
+      w.RegRegNum("addi", 0, 0, 2);
+      w.RegDispBase("stb", 0, k, 13);
+      --k;
+    } else if (module.hasInit) {
+      --k;
+    }
+  }
+}
+
+void WriteExit(Context& ctx, StartupWriter& w, long frame) {
+  w.Call(kSystemRTS, "$ExitPgm");
+  Trace(ctx, "Before Postlog", "");
+  w.Fixed("#------Exit");
+  w.RegDispBase("lwz", 13, 4, 14);
+  w.RegDispBase("lwz", 14, 0, 14);
+  w.RegRegNum("addi", 11, 1, frame);
+  w.Fixed("bl SystemRTS$RestoreRegs");
+  w.RegDispBase("lwz", 1, 0, 1);
+  w.RegDispBase("lwz", 0, 4, 1);
+  w.NumReg("mtspr", 8, 0);
+  w.Fixed("bclr 20,lt");
+}
+
+// Characters that ld reads as part of an unquoted file name, and those
+// that may begin one.
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("_$./\\~+-:=[]").find(c) != std::string_view::npos;
+}
+bool IsNameStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) ||
+         std::string_view("_$./\\~").find(c) != std::string_view::npos;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// True when ld's script lexer reads item, unquoted, as exactly this one
+// file name (a library's "-l" form included).
+bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
+  if (item.empty() || item == "AS_NEEDED") return false;
+  const bool libraryForm = kind == LinkItemKind::Library &&
+                           (item.front() == '=' || (StartsWith(item, "-l") && item.size() > 2));
+  if (!libraryForm && !IsNameStart(item.front())) return false;
+  for (const char c : item)
+    if (!IsNameChar(c)) return false;
+  return true;
+}
+
+void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind,
+               const CallSite& where = CallSite::Current()) {
+  ctx.LnkChan.Write(LinkScriptItem(item, kind, where));
+}
+
+}  // namespace
+
+bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
+                     std::string& fileName) {
+  fileName = ConstructName(dir, progName, "_start.asm");
+  return ctx.StartupChan.Open(fileName);
+}
+
+void IntroStartupFile(Context& ctx, const std::string& progName, const std::string& fileName) {
+  StartupWriter w(ctx.StartupChan);
+  const std::string startData = ConstructName(progName, "$_startdata");
+  const std::string start = ConstructName(progName, "$_start");
+  w.Pieces({"#", fileName});
+  w.Line("#");
+  w.Pieces({"#Created by ", kVersionTag});
+  w.Line("#");
+  w.Line();
+  w.Fixed(".section .data, \"aw\", @progbits");
+  w.Fixed(".align 2");
+  w.Indented({".globl ", startData});
+  w.Pieces({startData, ":"});
+  w.Pieces({".fill ", std::to_string(InitCount(ctx) + 1), ", 1, 0"});
+  if (ctx.MinStack > 0) w.Pieces({".asciz \"$STACK:", std::to_string(ctx.MinStack), "\""});
+  w.Line();
+  w.Fixed(".section .text");
+  w.Fixed(".align 2");
+  w.Fixed(".globl _start");
+  w.Line("_start:");
+  w.Indented({".globl ", start});
+  w.Indented({".type ", start, "@function"});
+  w.Pieces({start, ":"});
+}
+
+void CallsStartupFile(Context& ctx, const std::string& progName) {
+  DebugEnter(ctx, "CallsStartupFile");
+  Assert(ctx.NumTermOnly == 0, "FINALLY w/o any BEGIN is NYI");
+  StartupWriter w(ctx.StartupChan);
+  const long frame = FrameSize(ctx);
+  Echo(ctx, "---------------------------");
+  WriteEntry(w, progName, frame);
+  Echo(ctx, "----- inits -----");
+  WriteInitCalls(ctx, w);
+  Trace(ctx, "After Init Calls", progName);
+  WriteStopLabel(w, progName);
+  Echo(ctx, "----- terms -----");
+  WriteTermCalls(ctx, w);
+  WriteExit(ctx, w, frame);
+  DebugExit(ctx, "CallsStartupFile");
+}
+
+void FinishStartupFile(Context& ctx, std::string_view compilerId) {
+  StartupWriter w(ctx.StartupChan);
+  w.Line();
+  w.Fixed(ConstructName(".version \"", compilerId, "\""));
+}
+
+std::string LnkFilePath(const std::string& progName, std::string* reason) {
+  const std::string dir = host::TempDir(reason);
+  if (dir.empty()) return {};
+  return ConstructName(dir, progName, ".lnk");
+}
+
+bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileName) {
+  std::string reason;
+  fileName = LnkFilePath(progName, &reason);
+  if (fileName.empty()) {
+    fileName = ConstructName("T:", progName, ".lnk");
+    std::cerr << "Temporary directory refused: " << reason << '\n';
+    return false;
+  }
+  if (ctx.LnkChan.Open(fileName)) return true;
+  std::cerr << ctx.LnkChan.error() << '\n';
+  return false;
+}
+
+std::string LinkScriptItem(std::string_view item, LinkItemKind kind,
+                           const CallSite& where) {
+  std::string name(item);
+  if (kind == LinkItemKind::Object && (StartsWith(item, "=") || StartsWith(item, "$SYSROOT")))
+    name.insert(0, "./");
+  if (ReadsAsOneName(name, kind)) return name;
+  Assert(name.find('"') == std::string::npos,
+         ConstructName("Can't name a file with a double quote in the link script: ", name), where);
+  return ConstructName("\"", name, "\"");
+}
+
+bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName) {
+  OutputFile& chan = ctx.LnkChan;
+  chan.Write("INPUT(");
+  WriteItem(ctx, ConstructName(dir, progName, "_start.o"), LinkItemKind::Object);
+  unsigned count = 1;
+  std::string objDir;
+  ResetList(ctx.ModuleList);
+  for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
+    Assert(node->info != nullptr, "ModuleList Bug in DoLnkFile");
+    chan.Write(count % kItemsPerLine == 0 ? ")\nINPUT(" : " ");
+    DirListGetIndex(ctx.ObjDirList, node->info->dirIndex, objDir);
+    WriteItem(ctx, ConstructName(objDir, node->info->name, ".o"), LinkItemKind::Object);
+    ++count;
+  }
+  chan.Write(")\n");
+  if (ctx.NumLinkLibs > 0) {
+    ResetList(ctx.LinkLibList);
+    for (MLNode* node = nullptr; ReadList(ctx.LinkLibList, node);) {
+      chan.Write("INPUT(");
+      WriteItem(ctx, node->name, LinkItemKind::Library);
+      chan.Write(")\n");
+    }
+  }
+  chan.Line("SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}");
+  return true;
+}
+
+}  // namespace quarvel

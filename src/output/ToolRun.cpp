@@ -1,0 +1,83 @@
+#include "output/ToolRun.h"
+
+#include <iostream>
+#include <vector>
+
+#include "driver/QuarvelUtil.h"
+#include "output/QuarvelOut.h"
+#include "platform/Host.h"
+#include "support/OsRun.h"
+
+namespace quarvel {
+namespace {
+
+// A tool's arguments, kept twice: as the command-line text that is echoed
+// and as the words that the tool receives, built from the same pieces.
+struct ToolArguments {
+  std::string text;
+  std::vector<std::string> words;
+
+  // Appends separator and word to the text, and word as one argument.
+  void Add(std::string_view separator, std::string word) {
+    text.append(separator).append(word);
+    words.push_back(std::move(word));
+  }
+};
+
+bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments,
+             std::string_view processName) {
+  const std::string program = ConstructName(host::ToolPrefix(), tool);
+  ctx.out << program << ' ' << arguments.text << '\n';
+  ctx.out.flush();
+  int returnCode = -1;
+  std::string why;
+  const bool started =
+      Spawn(program, arguments.words, processName, SpawnMode::Inherit, returnCode, &why);
+  if (!started) {
+    std::cerr << why << "\nThe tool " << program
+              << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
+                 "front of \"as\" and \"ld\".\n";
+  } else if (!why.empty()) {
+    std::cerr << why << '\n';
+  }
+  return started && returnCode == 0;
+}
+
+}  // namespace
+
+bool RunAssembler(Context& ctx) {
+  const std::string base = ConstructName(ctx.OutDir, ctx.PgmModName, "_start");
+  ToolArguments arguments;
+  arguments.Add(" ", "-o");
+  arguments.Add(" ", base + ".o");
+  arguments.Add(" ", base + ".asm");
+  return RunTool(ctx, "as", arguments, "Quarvel-as");
+}
+
+bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName) {
+  ToolArguments arguments;
+  arguments.Add("", "-o");
+  arguments.Add(" ", ConstructName(dir, progName));
+  if (ctx.NumLinkLibs > 0) {
+    if (ctx.UseLibm) {
+      arguments.Add(" ", "--defsym");
+      arguments.Add(" ", "__set_errno=SystemRTS$HALTX");
+    } else if (ctx.UseLibc) {
+      arguments.Add(" ", "--defsym");
+      arguments.Add(" ", "INewlib=CNewLib$_data");
+    }
+  }
+  std::string script = LnkFilePath(progName);
+  if (script.empty()) script = ConstructName("T:", progName, ".lnk");
+  arguments.Add(" ", script);
+  arguments.Add(" ", "-q");
+  arguments.Add(" ", "-nostdlib");
+  if (!ctx.InclDbg) arguments.Add(" ", "-x");
+  if (!ctx.MapFileName.empty()) {
+    arguments.Add(" ", "-Map");
+    arguments.Add(" ", ConstructName(dir, ctx.MapFileName));
+  }
+  return RunTool(ctx, "ld", arguments, "Quarvel-ld");
+}
+
+}  // namespace quarvel

@@ -1,0 +1,206 @@
+// A bounds-checked reader of ELF32 big-endian object files.
+//
+// ElfImage reads the section headers, string tables and the symbol table of
+// an ELF image held in memory; ElfFile loads a file with one open and one
+// read and owns the bytes the image looks at. Every offset and size taken
+// from the file is checked against the image before it is used, and every
+// check is written so that it cannot overflow.
+//
+// Section count: e_shnum, or, when e_shnum is 0 and there is a section
+// header table, the sh_size of section header 0 (the ELF rule for files
+// with 0xff00 sections or more). A file whose count comes out as 0 has no
+// usable section header table and does not open. Symbol section indices are
+// given as they are in the table entry; SHN_XINDEX is not resolved.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// An unsigned integer kept as big-endian bytes, converted on every read.
+template <typename T>
+class BigEndian {
+ public:
+  constexpr operator T() const {
+    T value = 0;
+    for (const std::uint8_t byte : bytes_) value = static_cast<T>((value << 8) | byte);
+    return value;
+  }
+  constexpr BigEndian& operator=(T value) {
+    for (std::size_t i = sizeof(T); i-- > 0; value = static_cast<T>(value >> 8)) {
+      bytes_[i] = static_cast<std::uint8_t>(value & 0xFF);
+    }
+    return *this;
+  }
+
+ private:
+  std::array<std::uint8_t, sizeof(T)> bytes_{};
+};
+
+using ub16 = BigEndian<std::uint16_t>;
+using ub32 = BigEndian<std::uint32_t>;
+
+inline constexpr std::size_t EI_NIDENT = 16;
+inline constexpr std::size_t EI_CLASS = 4;
+inline constexpr std::size_t EI_DATA = 5;
+inline constexpr std::uint8_t ELFCLASS32 = 1;
+inline constexpr std::uint8_t ELFDATA2MSB = 2;
+
+inline constexpr std::uint32_t SHT_NULL = 0;
+inline constexpr std::uint32_t SHT_PROGBITS = 1;
+inline constexpr std::uint32_t SHT_SYMTAB = 2;
+inline constexpr std::uint32_t SHT_STRTAB = 3;
+inline constexpr std::uint32_t SHT_NOBITS = 8;
+
+inline constexpr std::uint16_t SHN_UNDEF = 0;
+inline constexpr std::uint16_t SHN_XINDEX = 0xFFFF;
+
+struct Elf32_Ehdr {
+  std::array<std::uint8_t, EI_NIDENT> e_ident;
+  ub16 e_type;
+  ub16 e_machine;
+  ub32 e_version;
+  ub32 e_entry;
+  ub32 e_phoff;
+  ub32 e_shoff;
+  ub32 e_flags;
+  ub16 e_ehsize;
+  ub16 e_phentsize;
+  ub16 e_phnum;
+  ub16 e_shentsize;
+  ub16 e_shnum;
+  ub16 e_shstrndx;
+};
+
+struct Elf32_Shdr {
+  ub32 sh_name;
+  ub32 sh_type;
+  ub32 sh_flags;
+  ub32 sh_addr;
+  ub32 sh_offset;
+  ub32 sh_size;
+  ub32 sh_link;
+  ub32 sh_info;
+  ub32 sh_addralign;
+  ub32 sh_entsize;
+};
+
+struct Elf32_Sym {
+  ub32 st_name;
+  ub32 st_value;
+  ub32 st_size;
+  std::uint8_t st_info;
+  std::uint8_t st_other;
+  ub16 st_shndx;
+};
+
+static_assert(sizeof(Elf32_Ehdr) == 52);
+static_assert(sizeof(Elf32_Shdr) == 40);
+static_assert(sizeof(Elf32_Sym) == 16);
+
+// Reads a structure from bytes that lie inside the image (no alignment is
+// needed: every field is made of bytes).
+template <typename T>
+T ReadStruct(std::span<const std::byte> bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
+// A view of an ELF32 big-endian image in memory. The bytes must outlive it.
+class ElfImage {
+ public:
+  // Checks the ELF header and the section header table. None when the
+  // image is no ELF32 big-endian file with a section header table inside
+  // it; reason then says what is wrong.
+  static std::optional<ElfImage> Parse(std::string name, std::span<const std::byte> bytes,
+                                       std::string* reason = nullptr);
+
+  // The file name used in messages.
+  const std::string& name() const { return name_; }
+  std::size_t size() const { return bytes_.size(); }
+
+  // Number of section headers.
+  std::uint32_t SectionCount() const { return sectionCount_; }
+
+  // Section header index; none when the index is out of range, or when the
+  // section has bytes in the file (any type but SHT_NULL and SHT_NOBITS)
+  // that do not lie inside the file.
+  std::optional<Elf32_Shdr> GetSectionHeader(std::uint32_t index) const;
+
+  // The zero-terminated text at offset in the bytes of section; none when
+  // the section has no bytes inside the file, the offset lies outside the
+  // section, or no zero ends the text before the section's end.
+  std::optional<std::string_view> GetElfString(std::uint32_t section, std::uint32_t offset) const;
+
+  // Calls visit(symbol, name) for every entry of the SHT_SYMTAB section, in
+  // table order, while visit answers true; name is none for st_name 0. A
+  // file without a symbol table has no symbols. A malformed table or name
+  // stops the run with a message naming the file and the fault.
+  template <typename Visit>
+  void WalkSymbols(Visit&& visit) const {
+    const SymbolTable table = FindSymbolTable();
+    for (std::uint32_t i = 0; i < table.count; ++i) {
+      const auto symbol = ReadStruct<Elf32_Sym>(table.entries, std::size_t{i} * sizeof(Elf32_Sym));
+      if (!visit(symbol, SymbolName(table, i, symbol.st_name))) break;
+    }
+  }
+
+ private:
+  struct SymbolTable {
+    std::span<const std::byte> entries;
+    std::uint32_t count = 0;
+    std::string_view strings;  // ends in a zero byte unless empty
+  };
+
+  ElfImage(std::string name, std::span<const std::byte> bytes, std::uint32_t shoff,
+           std::uint32_t count)
+      : name_(std::move(name)), bytes_(bytes), shoff_(shoff), sectionCount_(count) {}
+
+  // The section's bytes when it has some inside the file.
+  std::optional<std::span<const std::byte>> SectionBytes(const Elf32_Shdr& header) const;
+  Elf32_Shdr RawSectionHeader(std::uint32_t index) const;
+  SymbolTable FindSymbolTable() const;
+  std::optional<std::string_view> SymbolName(const SymbolTable& table, std::uint32_t index,
+                                             std::uint32_t offset) const;
+  [[noreturn]] void Fail(std::string_view problem) const;
+
+  std::string name_;
+  std::span<const std::byte> bytes_;
+  std::uint32_t shoff_ = 0;
+  std::uint32_t sectionCount_ = 0;
+};
+
+// An object file read into memory. Open gives the null handle when the file
+// cannot be read or is not an ELF32 big-endian file (reason says why);
+// releasing the handle closes the file.
+class ElfFile {
+ public:
+  static std::unique_ptr<ElfFile> Open(const std::string& path, std::string* reason = nullptr);
+
+ private:
+  struct Key {
+    explicit Key() = default;
+  };
+
+ public:
+  explicit ElfFile(Key) {}  // only Open makes one
+  ElfFile(const ElfFile&) = delete;
+  ElfFile& operator=(const ElfFile&) = delete;
+
+  const ElfImage& image() const { return *image_; }
+
+ private:
+  std::unique_ptr<std::byte[]> bytes_;
+  std::optional<ElfImage> image_;
+};
+
+}  // namespace quarvel

@@ -1,0 +1,538 @@
+#include "support/ArgsSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver/QuarvelDefs.h"
+#include "support/Assertions.h"
+#include "support/ProgramArgs.h"
+
+namespace quarvel {
+namespace {
+
+using Items = std::vector<std::string>;
+using ParamType::BoolParam;
+using ParamType::NumParam;
+using ParamType::StrParam;
+
+// Entry positions of the program's template.
+enum Pos {
+  kInfil = 0,
+  kIndir = 1,
+  kStack = 3,
+  kG = 4,
+  kLibname = 5,
+  kVerbose = 8,
+  kVerbosePlus = 9,
+  kHelp = 12
+};
+
+ParamsArray ProgramParams() {
+  auto params = AllocParamsArray(kTemplate);
+  EXPECT_TRUE(params.has_value());
+  return params ? *params : ParamsArray{};
+}
+
+std::string HaltMessage(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const FatalStop& stop) {
+    return stop.message();
+  }
+  return "no halt";
+}
+
+// --- The template ----------------------------------------------------------
+
+TEST(Template, ProgramTemplateHasThirteenTypedEntries) {
+  EXPECT_EQ(ParamCountFromTemplate(kTemplate), 13u);
+  const std::vector<ParamType> want = {StrParam,  StrParam,  StrParam, NumParam,  BoolParam,
+                                       StrParam,  StrParam,  StrParam, BoolParam, BoolParam,
+                                       BoolParam, BoolParam, BoolParam};
+  const ParamsArray params = ProgramParams();
+  ASSERT_EQ(params.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(ParamTypeFromTemplate(kTemplate, i), want[i]) << i;
+    EXPECT_EQ(params[i].type, want[i]) << i;
+    EXPECT_FALSE(params[i].given);
+    EXPECT_FALSE(params[i].str.has_value());
+    EXPECT_EQ(ParamFlavorFromTemplate(kTemplate, i), ParamFlavor::SingleFlavor);
+  }
+}
+
+TEST(Template, ItemListFollowsCommasBlanksAndTheFirstEmptyItem) {
+  struct Case {
+    std::string tmpl;
+    std::vector<std::string> items;
+  };
+  const std::vector<Case> cases = {
+      {"A,B", {"A", "B"}},
+      {",,A,,,B,", {"A", "B"}},
+      {"A  ,  B  ", {"A", "  B"}},
+      {"A, ,B", {"A"}},
+      {"   ", {}},
+      {"", {}},
+      {",,,", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> items;
+    ForEachTemplateItem(c.tmpl, kAllItems, [&](std::string_view item) {
+      items.emplace_back(item);
+      return true;
+    });
+    EXPECT_EQ(items, c.items) << '"' << c.tmpl << '"';
+    EXPECT_EQ(ParamCountFromTemplate(c.tmpl), c.items.size()) << '"' << c.tmpl << '"';
+  }
+}
+
+TEST(Template, ForEachStopsWhenTheActionAnswersFalseAndVisitsOnlyTheIndex) {
+  std::vector<std::string> seen;
+  ForEachTemplateItem("A,B,C", kAllItems, [&](std::string_view item) {
+    seen.emplace_back(item);
+    return item != "B";
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"A", "B"}));
+  seen.clear();
+  ForEachTemplateItem("A,B,C", 2, [&](std::string_view item) {
+    seen.emplace_back(item);
+    return true;
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"C"}));
+}
+
+TEST(Template, TypeAndFlavorComeFromUpperCaseModifiersAfterTheFirstCharacter) {
+  struct Case {
+    std::string item;
+    ParamType type;
+    ParamFlavor flavor;
+  };
+  const std::vector<Case> cases = {
+      {"X", StrParam, ParamFlavor::SingleFlavor},
+      {"X/K", StrParam, ParamFlavor::SingleFlavor},
+      {"X/N", NumParam, ParamFlavor::SingleFlavor},
+      {"X/S", BoolParam, ParamFlavor::SingleFlavor},
+      {"X/T", BoolParam, ParamFlavor::SingleFlavor},
+      {"X/S/N", NumParam, ParamFlavor::SingleFlavor},
+      {"X/M", StrParam, ParamFlavor::MultiFlavor},
+      {"X/A/M/K", StrParam, ParamFlavor::MultiFlavor},
+      {"X/n", StrParam, ParamFlavor::SingleFlavor},
+      {"X/s/m", StrParam, ParamFlavor::SingleFlavor},
+      {"/N", StrParam, ParamFlavor::SingleFlavor},
+      {"/M", StrParam, ParamFlavor::SingleFlavor},
+  };
+  for (const auto& c : cases) {
+    const std::string tmpl = "first," + c.item;
+    EXPECT_EQ(ParamTypeFromTemplate(tmpl, 1), c.type) << c.item;
+    EXPECT_EQ(ParamFlavorFromTemplate(tmpl, 1), c.flavor) << c.item;
+  }
+}
+
+TEST(Template, ItemBeyondTheTemplateHalts) {
+  EXPECT_EQ(HaltMessage([] { ParamTypeFromTemplate(kTemplate, 13); }),
+            "Bad template in ParamTypeFromTemplate");
+  EXPECT_EQ(HaltMessage([] { ParamFlavorFromTemplate("A, ,B", 1); }),
+            "Bad template in ParamFlavorFromTemplate");
+}
+
+// --- Entries and the array -------------------------------------------------
+
+TEST(ParamEntry, InitClearAndDisposeTreatTheStringDifferently) {
+  ParamEntry entry;
+  entry.given = true;
+  entry.num = 7;
+  entry.flag = true;
+  entry.str = "text";
+  ClrParamEntry(entry);
+  EXPECT_FALSE(entry.given);
+  EXPECT_EQ(entry.num, 0);
+  EXPECT_FALSE(entry.flag);
+  ASSERT_TRUE(entry.str.has_value());
+  EXPECT_EQ(*entry.str, "");
+
+  DisposeParamEntry(entry);
+  EXPECT_FALSE(entry.str.has_value());
+
+  entry.str = "x";
+  entry.given = true;
+  InitParamEntry(NumParam, entry);
+  EXPECT_EQ(entry.type, NumParam);
+  EXPECT_FALSE(entry.given);
+  EXPECT_FALSE(entry.str.has_value());
+}
+
+TEST(ParamsArray, EmptyTemplateGivesNoneAndDisposeOfNoneDoesNothing) {
+  for (const char* tmpl : {"", " ", ",,"}) {
+    auto params = AllocParamsArray(tmpl);
+    EXPECT_FALSE(params.has_value()) << '"' << tmpl << '"';
+    DisposeParamsArray(tmpl, params);
+    EXPECT_FALSE(params.has_value());
+  }
+}
+
+TEST(ParamsArray, DisposeFreesTheArrayMadeFromTheSameTemplate) {
+  auto params = AllocParamsArray("A,B/N");
+  ASSERT_TRUE(params.has_value());
+  EXPECT_EQ(params->size(), 2u);
+  DisposeParamsArray("A,B/N", params);
+  EXPECT_FALSE(params.has_value());
+}
+
+TEST(ParamsArray, TemplateOfMoreThanTenThousandItemsGivesNone) {
+  std::string tmpl;
+  for (int i = 0; i < 10001; ++i) tmpl += "A,";
+  EXPECT_FALSE(AllocParamsArray(tmpl).has_value());
+  tmpl.resize(tmpl.size() - 2);  // 10000 items
+  EXPECT_TRUE(AllocParamsArray(tmpl).has_value());
+  tmpl += ",A";
+  ParamsArray params(10001);
+  EXPECT_EQ(HaltMessage([&] { GetParams("x", tmpl, params); }),
+            "ALLOCATE(argarray) FAIL in GetParams");
+}
+
+// --- Accepted lines of the program's template ------------------------------
+
+struct Good {
+  std::string line;
+  std::map<int, std::string> strings;  // entry -> text
+  std::map<int, std::int32_t> numbers;
+  std::vector<int> switches;
+};
+
+TEST(GetParams, AcceptedLinesFillTheirEntries) {
+  const std::vector<Good> cases = {
+      {"Main -g", {{kInfil, "Main"}}, {}, {kG}},
+      {"Main -incldbg", {{kInfil, "Main"}}, {}, {kG}},
+      {"-G Main", {{kInfil, "Main"}}, {}, {kG}},
+      {"-stack 40000 Main", {{kInfil, "Main"}}, {{kStack, 40000}}, {}},
+      {"-stack=0 Main", {{kInfil, "Main"}}, {{kStack, 0}}, {}},
+      {"Main -stack -1", {{kInfil, "Main"}}, {{kStack, -1}}, {}},
+      {"Main -stack +12", {{kInfil, "Main"}}, {{kStack, 12}}, {}},
+      {"Main -stack 2147483647", {{kInfil, "Main"}}, {{kStack, 2147483647}}, {}},
+      {"Main -stack=-2147483648", {{kInfil, "Main"}}, {{kStack, -2147483647 - 1}}, {}},
+      {"Main -stack \"77\"", {{kInfil, "Main"}}, {{kStack, 77}}, {}},
+      {"-VERBOSE+ Main", {{kInfil, "Main"}}, {}, {kVerbosePlus}},
+      {"-verbose Main", {{kInfil, "Main"}}, {}, {kVerbose}},
+      {"-infil Main", {{kInfil, "Main"}}, {}, {}},
+      {"-INFIL=Work:Dev/Main.mod", {{kInfil, "Work:Dev/Main.mod"}}, {}, {}},
+      {"-indir=dir Main", {{kInfil, "Main"}, {kIndir, "dir"}}, {}, {}},
+      {"Main -indir \"My Dir\"", {{kInfil, "Main"}, {kIndir, "My Dir"}}, {}, {}},
+      {"-indir=\"a b\" Main", {{kInfil, "Main"}, {kIndir, "a b"}}, {}, {}},
+      {"-indir=a=b Main", {{kInfil, "Main"}, {kIndir, "a=b"}}, {}, {}},
+      {"Main -indir -g", {{kInfil, "Main"}, {kIndir, "-g"}}, {}, {}},
+      {"-libname libm.a Main", {{kInfil, "Main"}, {kLibname, "libm.a"}}, {}, {}},
+      {"\"-g\"", {{kInfil, "-g"}}, {}, {}},
+      {"\"\"", {{kInfil, ""}}, {}, {}},
+      {"a=b", {{kInfil, "a=b"}}, {}, {}},
+      {"Ma\"in", {{kInfil, "Ma\"in"}}, {}, {}},
+      {"\"a**b*\"c*Nd*ee*x\"",
+       {{kInfil,
+         "a*b\"c\nd\x1b"
+         "ex"}},
+       {},
+       {}},
+      {"\"My Prog\"-g", {{kInfil, "My Prog"}}, {}, {kG}},
+      {" \t Main\t-g  ", {{kInfil, "Main"}}, {}, {kG}},
+      {"Main -g -g", {{kInfil, "Main"}}, {}, {kG}},
+      {"Main\n-indir x", {{kInfil, "Main"}}, {}, {}},
+      {"-help Main", {{kInfil, "Main"}}, {}, {kHelp}},
+      {"-listfil x -listmap m -outdir o Main -debug -version",
+       {{kInfil, "Main"}, {6, "m"}, {7, "x"}, {2, "o"}},
+       {},
+       {10, 11}},
+  };
+  for (const Good& c : cases) {
+    SCOPED_TRACE("line '" + c.line + "'");
+    ParamsArray params = ProgramParams();
+    ASSERT_TRUE(GetParams(c.line, kTemplate, params));
+    std::size_t given = 0;
+    for (std::size_t i = 0; i < params.size(); ++i) given += params[i].given;
+    EXPECT_EQ(given, c.strings.size() + c.numbers.size() + c.switches.size());
+    for (const auto& [i, text] : c.strings) {
+      EXPECT_TRUE(params[i].given) << i;
+      EXPECT_EQ(params[i].str.value_or("<none>"), text) << i;
+    }
+    for (const auto& [i, number] : c.numbers) {
+      EXPECT_TRUE(params[i].given) << i;
+      EXPECT_EQ(params[i].num, number) << i;
+    }
+    for (const int i : c.switches) {
+      EXPECT_TRUE(params[i].given) << i;
+      EXPECT_TRUE(params[i].flag) << i;
+    }
+  }
+}
+
+// --- Rejected lines of the program's template ------------------------------
+
+TEST(GetParams, LinesThatBreakARuleAreRejectedAsAWhole) {
+  struct Bad {
+    std::string line;
+    std::string why;
+  };
+  const std::vector<Bad> cases = {
+      {"", "empty line: no value for -infil"},
+      {" ", "blank line: no value for -infil"},
+      {"\n", "empty line: no value for -infil"},
+      {"-help", "-infil missing"},
+      {"-g -verbose", "-infil missing"},
+      {"-indir dir", "-infil missing"},
+      {"Main -indir", "name without its value"},
+      {"Main -stack", "name without its value"},
+      {"-indir", "name without its value"},
+      {"Main -indir=", "\"=\" without a value"},
+      {"Main -indir= dir", "\"=\" without a value"},
+      {"Main -stack=", "\"=\" without a value"},
+      {"-g=Main", "a value where a switch stands"},
+      {"-verbose=\"\"", "a value where a switch stands"},
+      {"-stack x Main", "not a number"},
+      {"Main -stack 1x", "not a number"},
+      {"Main -stack \"\"", "not a number"},
+      {"Main -stack \" 1\"", "not a number"},
+      {"Main -stack 0x10", "not a number"},
+      {"Main -stack -", "not a number"},
+      {"Main -stack 2147483648", "outside the signed 32-bit range"},
+      {"Main -stack -2147483649", "outside the signed 32-bit range"},
+      {"Main -stack 99999999999999999999999", "outside the signed 32-bit range"},
+      {"\"Main", "a quote without its end"},
+      {"Main -indir \"My Dir", "a quote without its end"},
+      {"\"Main*\"", "a quote without its end"},
+      {"\"Main*", "a quote without its end"},
+      {"\"Main\n\"", "a quote without its end"},
+      {"Main Other", "more values than items"},
+      {"Main -infil Other", "a second value for -infil"},
+      {"Main -indir a -indir b", "a second value for -indir"},
+      {"Main -stack 1 -stack 2", "a second value for -stack"},
+      {"Main -g Main", "more values than items"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE("line '" + c.line + "': " + c.why);
+    ParamsArray params = ProgramParams();
+    EXPECT_FALSE(GetParams(c.line, kTemplate, params));
+    for (const ParamEntry& entry : params) {
+      EXPECT_FALSE(entry.given);
+      EXPECT_FALSE(entry.str.has_value());
+    }
+  }
+}
+
+TEST(GetParams, OverlongArgvItemEndsTheItemsSoTheLineIsRejected) {
+  const std::vector<Items> cases = {
+      {"-infil", std::string(201, 'M')},
+      {"Main", "-stack", std::string(201, '1')},
+      {std::string(201, 'M'), "Main"},
+      {"Main", "-indir", std::string(201, 'd'), "-g"},
+  };
+  for (const Items& items : cases) {
+    SetProgramArgs(items);
+    ParamsArray params = ProgramParams();
+    EXPECT_FALSE(dProcessCLI(kTemplate, params)) << items.back();
+  }
+  SetProgramArgs({"Main", "-indir", std::string(200, 'd')});
+  ParamsArray params = ProgramParams();
+  ASSERT_TRUE(ProcessCLI(kTemplate, params));
+  EXPECT_EQ(params[kIndir].str, std::string(200, 'd'));
+}
+
+// --- Further parser behaviour on small templates ---------------------------
+
+TEST(GetParams, PositionalValuesFillTheFirstEmptyItemThatTakesThem) {
+  const std::string tmpl = "SW/S,KEY/K,FROM,NUM/N,TO";
+  auto params = AllocParamsArray(tmpl);
+  ASSERT_TRUE(params);
+  ASSERT_TRUE(GetParams("a 5 b", tmpl, *params));
+  EXPECT_EQ((*params)[2].str, "a");
+  EXPECT_EQ((*params)[3].num, 5);
+  EXPECT_EQ((*params)[4].str, "b");
+  EXPECT_FALSE((*params)[0].given);
+  EXPECT_FALSE((*params)[1].given);
+
+  ASSERT_TRUE(GetParams("FROM a 7 b", tmpl, *params));
+  EXPECT_EQ((*params)[3].num, 7);
+  EXPECT_EQ((*params)[4].str, "b");
+  EXPECT_FALSE(GetParams("FROM a b", tmpl, *params));  // NUM comes before TO: "b" is no number
+
+  ASSERT_TRUE(GetParams("to t key k x", tmpl, *params));
+  EXPECT_EQ((*params)[1].str, "k");
+  EXPECT_EQ((*params)[2].str, "x");
+  EXPECT_EQ((*params)[4].str, "t");
+}
+
+TEST(GetParams, KeywordOnlyItemIsNotFilledByPosition) {
+  const std::string tmpl = "KEY/K";
+  auto params = AllocParamsArray(tmpl);
+  ASSERT_TRUE(params);
+  EXPECT_FALSE(GetParams("value", tmpl, *params));
+  EXPECT_TRUE(GetParams("key value", tmpl, *params));
+}
+
+TEST(GetParams, RequiredSwitchMustBeNamed) {
+  auto params = AllocParamsArray("FORCE/A/S,NAME");
+  ASSERT_TRUE(params);
+  EXPECT_FALSE(GetParams("x", "FORCE/A/S,NAME", *params));
+  EXPECT_TRUE(GetParams("x force", "FORCE/A/S,NAME", *params));
+}
+
+TEST(GetParams, MultiItemCollectsQuotedValuesAndAppendsToWhatItHolds) {
+  const std::string tmpl = "FILES/M,TO/K";
+  auto params = AllocParamsArray(tmpl);
+  ASSERT_TRUE(params);
+  ASSERT_TRUE(GetParams("a \"b c\"", tmpl, *params));
+  EXPECT_EQ((*params)[0].str, "\"a\" \"b c\"");
+  EXPECT_EQ((*params)[0].str->size(), 9u);
+
+  ASSERT_TRUE(GetParams("FILES d TO x e", tmpl, *params));
+  EXPECT_EQ((*params)[0].str, "\"a\" \"b c\"\"d\" \"e\"");
+  EXPECT_EQ((*params)[1].str, "x");
+}
+
+TEST(GetParams, MultiItemTakesAtMostAThousandValues) {
+  const std::string tmpl = "FILES/M";
+  auto params = AllocParamsArray(tmpl);
+  ASSERT_TRUE(params);
+  std::string line;
+  for (int i = 0; i < 1000; ++i) line += "v ";
+  EXPECT_TRUE(GetParams(line, tmpl, *params));
+  EXPECT_FALSE(GetParams(line + "v", tmpl, *params));
+}
+
+TEST(GetParams, SingleStringValueIsCutToTenThousandCharacters) {
+  auto params = AllocParamsArray("NAME");
+  ASSERT_TRUE(params);
+  ASSERT_TRUE(GetParams(std::string(10005, 'n'), "NAME", *params));
+  EXPECT_EQ((*params)[0].str, std::string(10000, 'n'));
+}
+
+TEST(GetParams, ResetsGivenFlagsButKeepsValuesOfItemsNotSupplied) {
+  ParamsArray params = ProgramParams();
+  ASSERT_TRUE(GetParams("Main -indir x -stack 9 -g", kTemplate, params));
+  ASSERT_TRUE(GetParams("Other", kTemplate, params));
+  EXPECT_EQ(params[kInfil].str, "Other");
+  EXPECT_FALSE(params[kIndir].given);
+  EXPECT_EQ(params[kIndir].str, "x");
+  EXPECT_FALSE(params[kStack].given);
+  EXPECT_EQ(params[kStack].num, 9);
+  EXPECT_FALSE(params[kG].given);
+
+  ASSERT_FALSE(GetParams("-help", kTemplate, params));
+  EXPECT_FALSE(params[kInfil].given);
+  EXPECT_EQ(params[kInfil].str, "Other");
+}
+
+TEST(GetParams, ArrayMadeFromAnotherTemplateHalts) {
+  auto params = AllocParamsArray("A,B/S");
+  ASSERT_TRUE(params);
+  EXPECT_EQ(HaltMessage([&] { GetParams("x", "A,B/N", *params); }), "GetParams:ptype mismatch");
+  EXPECT_EQ(HaltMessage([&] { GetParams("x", "A", *params); }), "GetParams:ptype mismatch");
+}
+
+TEST(GetParams, TemplateWithABlankItemHasOnlyTheItemsBeforeIt) {
+  auto params = AllocParamsArray("A, ,B");
+  ASSERT_TRUE(params);
+  EXPECT_EQ(params->size(), 1u);
+  EXPECT_FALSE(GetParams("B x", "A, ,B", *params));  // B is no item: two values
+}
+
+// --- The argument line from the process's items ----------------------------
+
+TEST(BuildArgLine, JoinsItemsAndDropsStartOptionWords) {
+  struct Case {
+    Items items;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{}, "\n"},
+      {{"Main"}, "Main\n"},
+      {{"WAIT", "5", "Main"}, " Main\n"},
+      {{"Main", "CLI", "-g"}, "Main -g\n"},
+      {{"cli", "Main"}, " Main\n"},
+      {{"Main", "Rexx", "DoNotPrompt", "DONOTWAIT", "-g"}, "Main -g\n"},
+      {{"STARTPRI", "-1", "Main", "-g"}, " Main -g\n"},
+      {{"Main", "wait"}, "Main\n"},
+      {{"WAIT", "WAIT", "1", "2", "Main"}, " 2 Main\n"},
+      {{"CLIX", "Main"}, "CLIX Main\n"},
+      {{"\"WAIT\"", "Main"}, "\"*\"WAIT*\"\" Main\n"},
+      {{"Main", "My Prog"}, "Main \"My Prog\"\n"},
+      {{"a=b"}, "\"a=b\"\n"},
+      {{"x*y"}, "\"x**y\"\n"},
+      {{"say \"hi\""}, "\"say *\"hi*\"\"\n"},
+      {{"a\nb", "t\tab"}, "\"a*Nb\" \"t\tab\"\n"},
+      {{"", "Main"}, "\"\" Main\n"},
+      {{"Main", std::string(201, 'x'), "-g"}, "Main\n"},
+  };
+  for (const Case& c : cases) {
+    SetProgramArgs(c.items);
+    EXPECT_EQ(BuildArgLine(), c.line);
+    EXPECT_FALSE(IsArgPresent());
+  }
+}
+
+TEST(BuildArgLine, ItemsStopAtTenThousandCharactersOfArgumentText) {
+  // 50 items of 199 characters and their blanks make 9999 characters.
+  SetProgramArgs(Items(60, std::string(199, 'v')));
+  int count = 0;
+  for (; IsArgPresent(); NextArg()) ++count;
+  EXPECT_EQ(count, 50);
+  // 49 items of 199 characters, one of 200 and the blanks make exactly 10000.
+  Items items(49, std::string(199, 'v'));
+  items.push_back(std::string(200, 'v'));
+  items.push_back("w");
+  SetProgramArgs(items);
+  const std::string line = BuildArgLine();
+  EXPECT_EQ(line.size(), 10000u + 1);
+  EXPECT_EQ(line.substr(line.size() - 3), "vv\n");
+}
+
+TEST(ProgramArgs, ArgvItemsAfterTheProgramNameAreTheItems) {
+  const char* argv[] = {"quarvel", "Main", "-g", nullptr};
+  SetProgramArgs(3, argv);
+  ASSERT_TRUE(IsArgPresent());
+  EXPECT_EQ(CurrentArg(), "Main");
+  NextArg();
+  EXPECT_EQ(CurrentArg(), "-g");
+  NextArg();
+  EXPECT_FALSE(IsArgPresent());
+  EXPECT_EQ(CurrentArg(), "");
+  NextArg();
+  EXPECT_FALSE(IsArgPresent());
+}
+
+TEST(ProcessCLI, EveryArgvItemReachesTheParserAsOneValue) {
+  const Items values = {"My Prog", "a=b",  "-g",    "x*y",    "say \"hi\"", "",     "*",
+                        "\"",      "a\nb", "t\tab", "**\"*N", "\x1b",       "WAIT?"};
+  for (const std::string& value : values) {
+    SetProgramArgs({value});
+    auto params = AllocParamsArray("FILE/A");
+    ASSERT_TRUE(params);
+    ASSERT_TRUE(ProcessCLI("FILE/A", *params)) << value;
+    EXPECT_EQ((*params)[0].str, value);
+  }
+}
+
+TEST(ProcessCLI, ProgramTemplateEdgeCases) {
+  struct Case {
+    Items items;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {{"Main", "-g"}, true},
+      {{"Main", "-incldbg"}, true},
+      {{"-stack", "40000", "Main"}, true},
+      {{"-stack", "x", "Main"}, false},
+      {{"Main", "-indir"}, false},
+      {{"-help"}, false},
+      {{"WAIT", "5", "Main"}, true},
+      {{"-indir", "My Dir", "Main"}, true},
+      {{"Main", "-indir=dir"}, false},  // one argv item is one value: "-indir=dir" is no name
+  };
+  for (const Case& c : cases) {
+    SetProgramArgs(c.items);
+    ParamsArray params = ProgramParams();
+    EXPECT_EQ(ProcessCLI(kTemplate, params), c.ok) << c.items.front();
+  }
+}
+
+}  // namespace
+}  // namespace quarvel
