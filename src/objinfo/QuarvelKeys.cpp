@@ -27,9 +27,10 @@ bool IsModuleName(std::string_view name) {
   return true;
 }
 
-// True when the first occurrence of marker from index 1 ends the name.
+// True when the first occurrence of marker from index 1 ends the name. Only
+// a name that ends with the marker can qualify, so only those are searched.
 bool EndsWithMarker(std::string_view name, std::string_view marker) {
-  return name.find(marker, 1) == name.size() - marker.size();
+  return name.ends_with(marker) && name.find(marker, 1) == name.size() - marker.size();
 }
 
 // Sets hasInit or hasTerm for a defined symbol that carries a marker.

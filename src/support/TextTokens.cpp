@@ -1,23 +1,27 @@
 #include "support/TextTokens.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quarvel {
 namespace {
 
-bool IsDelimiter(std::string_view delimiters, char c) {
-  // A delimiter set ends at its first character 0.
-  const auto end = delimiters.find('\0');
-  return delimiters.substr(0, end).find(c) != std::string_view::npos;
-}
-
 std::pair<std::size_t, std::size_t> TokenBounds(std::string_view text, std::size_t limit,
                                                 std::string_view delimiters, std::size_t& pos) {
+  // A delimiter set ends at its first character 0. It becomes a table, so
+  // that each character of the text is tested with one lookup.
+  std::array<bool, 256> isDelimiter{};
+  for (const char c : delimiters.substr(0, delimiters.find('\0'))) {
+    isDelimiter[static_cast<unsigned char>(c)] = true;
+  }
+  auto delimiterAt = [&](std::size_t i) {
+    return isDelimiter[static_cast<unsigned char>(text[i])];
+  };
   limit = std::min(limit, text.size());
-  while (pos < limit && IsDelimiter(delimiters, text[pos])) ++pos;
+  while (pos < limit && delimiterAt(pos)) ++pos;
   // A position at or past the limit gives an empty token there.
   const std::size_t start = std::min(pos, limit);
-  while (pos < limit && !IsDelimiter(delimiters, text[pos])) ++pos;
+  while (pos < limit && !delimiterAt(pos)) ++pos;
   return {start, std::max(start, std::min(pos, limit))};
 }
 
