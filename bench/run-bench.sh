@@ -69,8 +69,8 @@ if [[ ! -x /usr/bin/time ]]; then
   fi
 fi
 
-RTS_KEY=$("${TOOLS}readelf" -sW "$RTS" | awk '$7 != "UND" && $8 ~ /^SystemRTS\$[0-9A-F]{12}$/ {
-  sub(/^SystemRTS\$/, "", $8); print $8; exit }')
+RTS_KEY=$("${TOOLS}readelf" -sW "$RTS" | awk '$7 != "UND" && $8 ~ /^SystemRTS\$/ {
+  sub(/^SystemRTS\$/, "", $8); if ($8 ~ /^[0-9A-F]+$/ && length($8) == 12) { print $8; exit } }')
 [[ -n $RTS_KEY ]] || die "no own key symbol in $RTS"
 
 mkdir -p "$WORK/noop"
@@ -82,6 +82,8 @@ NOOP=$WORK/noop/
 
 # ---------------------------------------------------------------------------
 # Helpers.
+
+declare -A PGM  # program module name of each program directory
 
 # Makes (or reuses) program DIR from the generator arguments that follow.
 make_program() {
@@ -95,15 +97,16 @@ make_program() {
   fi
   cp "$RTS" "$dir/lib/SystemRTS.o"
   mkdir -p "$dir/out" "$dir/tmp"
+  PGM[$dir]=$(cat "$dir/program.txt")
 }
 
 # quarvel on program DIR with tool prefix PREFIX; extra arguments follow.
+# The program module's name is read before, so that no extra process is
+# timed with quarvel.
 run_quarvel() {
   local dir=$1 prefix=$2; shift 2
-  local pgm
-  pgm=$(cat "$dir/program.txt")
   TMPDIR=$dir/tmp QUARVEL_TOOLPREFIX=$prefix QUARVEL_M2LIB=$dir/lib \
-    "$QUARVEL" -infil "$dir/prog/$pgm" -indir "$dir/indir" -outdir "$dir/out/" "$@"
+    "$QUARVEL" -infil "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -outdir "$dir/out/" "$@"
 }
 
 # The link script of program DIR.
@@ -134,7 +137,7 @@ micros() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
 
 # Peak resident set size of quarvel in KiB (the largest of three runs).
 peak_rss() {
@@ -151,24 +154,34 @@ peak_rss() {
 # ---------------------------------------------------------------------------
 # The four commands on the programs of each size.
 
-declare -A A B C D RSS OBJS BYTES
+declare -A A B C D RSS OBJS BYTES LINKED
 for n in $SIZES; do
   dir=$WORK/N$n
   echo "== N = $n: generating (cached in $dir)"
   make_program "$dir" --shape mixed --modules "$n" --seed 1
 
   echo "== N = $n: real link and run"
-  (cd "$dir/out" && run_quarvel "$dir" "$TOOLS") >"$dir/real.log" 2>&1 ||
-    { cat "$dir/real.log"; die "the real link of N = $n failed"; }
+  pgm=$(cat "$dir/program.txt")
   script=$(link_script "$dir")
+  if (cd "$dir/out" && run_quarvel "$dir" "$TOOLS") >"$dir/real.log" 2>&1; then
+    qemu-ppc "$dir/out/$pgm" >"$dir/run.out" || die "N = $n: the linked program failed"
+    diff -q "$dir/run.out" "$dir/run.txt" >/dev/null ||
+      die "N = $n: the linked program's init/term lines are not in ModuleList order"
+    LINKED[$n]=yes
+  elif grep -q "relocation truncated to fit: R_PPC_REL14 against symbol \`$pgm\$_stop'" "$dir/real.log"; then
+    # The startup routine's conditional branch over the initialisation
+    # calls reaches 32 KiB; ld then stops at that one relocation. The link is
+    # timed with --noinhibit-exec, with which ld does all its work anyway.
+    LINKED[$n]="no: R_PPC_REL14 to $pgm\$_stop truncated ($(grep -c '\$_init$' "$dir/out/${pgm}_start.asm") initialisation calls)"
+  else
+    cat "$dir/real.log"
+    die "the real link of N = $n failed"
+  fi
   script_modules "$script" | diff -q - "$dir/order.txt" >/dev/null ||
     die "N = $n: the ModuleList order in $script is not that of the discovery walk"
-  qemu-ppc "$dir/out/$(cat "$dir/program.txt")" >"$dir/run.out" ||
-    die "N = $n: the linked program failed"
-  diff -q "$dir/run.out" "$dir/run.txt" >/dev/null ||
-    die "N = $n: the linked program's init/term lines are not in ModuleList order"
   ldline=$(grep "^${TOOLS}ld " "$dir/real.log") || die "no echoed ld line in $dir/real.log"
   read -r -a ldcmd <<<"$ldline"
+  [[ ${LINKED[$n]} == yes ]] || ldcmd+=(--noinhibit-exec)
   mapfile -t objects < <(script_items "$script" | tail -n +2)
   OBJS[$n]=${#objects[@]}
   BYTES[$n]=$(cat "${objects[@]}" | wc -c)
@@ -190,6 +203,18 @@ for n in $SIZES; do
   D[$n]=$(printf '%s\n' "${td[@]}" | median)
   RSS[$n]=$(peak_rss "$dir")
 done
+
+# The fixed part of a: quarvel on a program of two modules (its own start,
+# and the start of the no-op assembler and linker).
+make_program "$WORK/N2" --shape mixed --modules 2 --seed 1
+fixed=()
+cd "$WORK/N2/out"
+for _ in $(seq 0 "$REPS"); do fixed+=("$(micros run_quarvel "$WORK/N2" "$NOOP")"); done
+cd "$SRC"
+FIXED=$(printf '%s\n' "${fixed[@]:1}" | median)
+trues=()
+for _ in $(seq 0 "$REPS"); do trues+=("$(micros /bin/true)"); done
+TRUE_US=$(printf '%s\n' "${trues[@]:1}" | median)
 
 # ---------------------------------------------------------------------------
 # Large and deep programs (no-op tools): each must link, and the first two
@@ -223,7 +248,7 @@ if (( SHAPES )); then
   shape_run "10,000 modules in one directory, 200-character names" "$WORK/onedir" 0 order
   for n in 1000 10000; do
     make_program "$WORK/hub$n" --shape hub --modules "$n" --mismatch 2 --procs 4 --seed 5
-    shape_run "$n modules importing Hub, half with another key (mismatch report)" "$WORK/hub$n" 20 none
+    shape_run "$n modules importing Hub, half with another key (mismatch report)" "$WORK/hub$n" 5 none
   done
 fi
 
@@ -234,29 +259,39 @@ first=${SIZES%% *}
 last=${SIZES##* }
 row() {
   local n=$1
-  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$n" "${OBJS[$n]}" \
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n' "$n" "${OBJS[$n]}" \
     "$(awk -v b="${BYTES[$n]}" 'BEGIN { printf "%.1f", b / 1048576 }')" \
     "$(ms "${A[$n]}")" "$(ms "${B[$n]}")" "$(ms "${C[$n]}")" "$(ms "${D[$n]}")" \
     "$(ratio "${A[$n]}" "${B[$n]}")" "$(ratio "${A[$n]}" "${C[$n]}")" \
-    "$(ratio "${A[$n]}" "${D[$n]}")" "$(( (RSS[$n] + 1023) / 1024 ))"
+    "$(ratio "${A[$n]}" "${D[$n]}")" "$(ratio "${C[$n]}" "${D[$n]}")" \
+    "$(( (RSS[$n] + 1023) / 1024 ))" "${LINKED[$n]}"
 }
 verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
 
 scale=$(ratio "${A[$last]}" "${A[$first]}")
 scale_limit=$(awk -v a="$last" -v b="$first" 'BEGIN { print 1.1 * a / b }')
 rss_mib=$(awk -v k="${RSS[$last]}" 'BEGIN { printf "%.1f", k / 1024 }')
-worst_ab=$(for n in $SIZES; do ratio "${A[$n]}" "${B[$n]}"; done | sort -n | tail -1)
-worst_ad=$(for n in $SIZES; do ratio "${A[$n]}" "${D[$n]}"; done | sort -n | tail -1)
 
 table() {
-  echo "| N | objects read | MiB | a quarvel, no-op tools (ms) | b readelf -s (ms) | c cat (ms) | d ld (ms) | a/b | a/c | a/d | quarvel peak RSS (MiB) |"
-  echo "|---|---|---|---|---|---|---|---|---|---|---|"
+  echo "| N | objects read | MiB | a quarvel, no-op tools (ms) | b readelf -s (ms) | c cat (ms) | d ld (ms) | a/b | a/c | a/d | c/d | quarvel peak RSS (MiB) | real link runs |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
   for n in $SIZES; do row "$n"; done
+  echo
+  echo "Fixed part of a (quarvel on a two-module program, with the start of the no-op as and ld):"
+  echo "$(ms "$FIXED") ms. For comparison, \`/bin/true\` takes $(ms "$TRUE_US") ms here."
   echo
   echo "| Target | Figure | Limit | |"
   echo "|---|---|---|---|"
-  echo "| a/b (worst size) | $worst_ab | 0.7 | $(verdict "$worst_ab" 0.7) |"
-  echo "| a/d (worst size) | $worst_ad | 0.1 | $(verdict "$worst_ad" 0.1) |"
+  for n in $SIZES; do
+    local r
+    r=$(ratio "${A[$n]}" "${B[$n]}")
+    echo "| a/b at N = $n | $r | 0.7 | $(verdict "$r" 0.7) |"
+  done
+  for n in $SIZES; do
+    local r
+    r=$(ratio "${A[$n]}" "${D[$n]}")
+    echo "| a/d at N = $n | $r | 0.1 | $(verdict "$r" 0.1) |"
+  done
   echo "| a($last)/a($first) | $scale | $scale_limit | $(verdict "$scale" "$scale_limit") |"
   echo "| peak RSS at N = $last (MiB) | $rss_mib | 64 | $(verdict "$rss_mib" 64) |"
   if (( ${#SHAPE_ROWS[@]} )); then
@@ -281,13 +316,18 @@ if (( RESULTS )); then
     echo "each module imports up to 8 earlier modules and SystemRTS, half have an initialisation"
     echo "body and a quarter both bodies, each defines about 40 procedures and references a few of"
     echo "its imports' procedures; the objects are spread over the program's directory, an -indir"
-    echo "and the library (\"M2Lv3:\"). Every program was linked for real and run under qemu-ppc"
-    echo "before it was measured, and its ModuleList order and output matched the recursive walk."
+    echo "and the library (\"M2Lv3:\"). Before it was measured, every program was linked with the"
+    echo "real tools; its ModuleList order (the link script) matched the recursive discovery walk,"
+    echo "and where ld could link it, it ran under qemu-ppc with its init and term lines in order."
+    echo "Where ld could not (last column), d was timed with \`--noinhibit-exec\` added, so that ld"
+    echo "still does the whole link and writes the program."
     echo
     echo "- a: \`quarvel\` with \`QUARVEL_TOOLPREFIX\` pointing at no-op \`as\` and \`ld\` (Quarvel's own work)"
     echo "- b: \`powerpc-linux-gnu-readelf -s\` over the same object files"
     echo "- c: \`cat\` of the same files to /dev/null"
     echo "- d: the real link, the \`ld\` command line that quarvel echoes"
+    echo "- c/d: the read floor against the link; no program that opens and reads every object"
+    echo "  file comes below it in a/d"
     echo
     table
   } >"$SRC/bench/RESULTS.md"

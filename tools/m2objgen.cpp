@@ -142,7 +142,7 @@ struct Symbol {
 struct Reloc {
   std::uint32_t offset;
   std::uint8_t type;
-  bool toRodata;      // against the .rodata section symbol
+  bool toRodata;       // against the .rodata section symbol
   std::size_t global;  // else against this global symbol
   std::uint32_t addend;
 };
@@ -191,8 +191,8 @@ class ObjectWriter {
 };
 
 struct SectionHeader {
-  std::uint32_t name = 0, type = 0, flags = 0, offset = 0, size = 0, link = 0, info = 0,
-                align = 1, entsize = 0;
+  std::uint32_t name = 0, type = 0, flags = 0, offset = 0, size = 0, link = 0, info = 0, align = 1,
+                entsize = 0;
 };
 
 std::vector<std::uint8_t> ObjectWriter::Finish(bool progbitsKey) const {
@@ -326,7 +326,8 @@ std::vector<std::uint8_t> ObjectWriter::Finish(bool progbitsKey) const {
   const std::uint32_t shoff = kHeaderSize + body.size();
 
   Bytes file;
-  for (const int b : {0x7F, 0x45, 0x4C, 0x46, 1, 2, 1, 0}) file.U8(static_cast<std::uint8_t>(b));  // \x7FELF, 32-bit, MSB
+  for (const int b : {0x7F, 0x45, 0x4C, 0x46, 1, 2, 1, 0})
+    file.U8(static_cast<std::uint8_t>(b));  // \x7FELF, 32-bit, MSB
   for (int i = 0; i < 8; ++i) file.U8(0);
   file.U16(1);   // ET_REL
   file.U16(20);  // EM_PPC
@@ -415,9 +416,9 @@ constexpr int kSystemRTS = -1;  // import of the runtime module
 struct Module {
   std::string name;
   std::string key;
-  std::vector<int> imports;                  // module indices, kSystemRTS
-  std::vector<std::string> expected;         // key expected of each import
-  std::vector<std::pair<int, int>> calls;    // (module, procedure)
+  std::vector<int> imports;                // module indices, kSystemRTS
+  std::vector<std::string> expected;       // key expected of each import
+  std::vector<std::pair<int, int>> calls;  // (module, procedure)
   bool init = false;
   bool term = false;
   int procs = 0;
@@ -470,9 +471,7 @@ class Generator {
   }
 
  private:
-  std::uint32_t Pick(std::uint32_t n) {
-    return static_cast<std::uint32_t>(rng_() % n);
-  }
+  std::uint32_t Pick(std::uint32_t n) { return static_cast<std::uint32_t>(rng_() % n); }
   std::string NewKey() {
     char text[13];
     const unsigned w0 = Pick(0x10000), w1 = Pick(0x10000);
@@ -518,7 +517,8 @@ class Generator {
     std::vector<bool> imported(static_cast<std::size_t>(o_.modules), false);
     for (int i = 0; i < last; ++i) {
       Module& m = At(i);
-      m.procs = o_.procs - spread + static_cast<int>(Pick(2 * static_cast<std::uint32_t>(spread) + 1));
+      m.procs =
+          o_.procs - spread + static_cast<int>(Pick(2 * static_cast<std::uint32_t>(spread) + 1));
       const int window = std::min(i, 100);
       const int count = std::min(window, static_cast<int>(Pick(9)));
       while (static_cast<int>(m.imports.size()) < count) {
@@ -539,7 +539,9 @@ class Generator {
 
   void Chain() {
     const int last = o_.modules - 1;
-    auto isLeaf = [&](int i) { return o_.leafEvery > 0 && i != last && i % o_.leafEvery == o_.leafEvery - 1; };
+    auto isLeaf = [&](int i) {
+      return o_.leafEvery > 0 && i != last && i % o_.leafEvery == o_.leafEvery - 1;
+    };
     int prevSpine = -1;
     int prevLeaf = -1;
     std::vector<int> pendingLeaves;
@@ -553,7 +555,8 @@ class Generator {
       } else {
         if (prevSpine >= 0) m.imports.push_back(prevSpine);
         for (const int leaf : pendingLeaves) {
-          m.imports.insert(m.imports.begin() + Pick(static_cast<std::uint32_t>(m.imports.size()) + 1), leaf);
+          m.imports.insert(
+              m.imports.begin() + Pick(static_cast<std::uint32_t>(m.imports.size()) + 1), leaf);
         }
         pendingLeaves.clear();
         prevSpine = i;
@@ -597,9 +600,9 @@ ObjectSpec SpecOf(const std::vector<Module>& mods, const Module& m) {
   s.key = m.key;
   for (std::size_t k = 0; k < m.imports.size(); ++k) {
     const int imp = m.imports[k];
-    s.imports.push_back((imp == kSystemRTS ? std::string("SystemRTS")
-                                           : mods[static_cast<std::size_t>(imp)].name) +
-                        "$" + m.expected[k]);
+    s.imports.push_back(
+        (imp == kSystemRTS ? std::string("SystemRTS") : mods[static_cast<std::size_t>(imp)].name) +
+        "$" + m.expected[k]);
   }
   s.init = m.init;
   s.term = m.term;
@@ -688,11 +691,12 @@ int Program(const fs::path& dir, const Options& o) {
   WriteLines(dir / "program.txt", {o.program});
   WriteLines(dir / "order.txt", order);
   WriteLines(dir / "run.txt", run);
-  WriteLines(dir / "summary.txt",
-             {"modules " + std::to_string(mods.size()), "reached " + std::to_string(walk.order.size()),
-              "depth " + std::to_string(walk.maxDepth), "cycles " + std::to_string(walk.cycles),
-              "imports " + std::to_string(imports), "init " + std::to_string(inits),
-              "term " + std::to_string(terms), "bytes " + std::to_string(bytes)});
+  WriteLines(
+      dir / "summary.txt",
+      {"modules " + std::to_string(mods.size()), "reached " + std::to_string(walk.order.size()),
+       "depth " + std::to_string(walk.maxDepth), "cycles " + std::to_string(walk.cycles),
+       "imports " + std::to_string(imports), "init " + std::to_string(inits),
+       "term " + std::to_string(terms), "bytes " + std::to_string(bytes)});
   return 0;
 }
 

@@ -191,7 +191,7 @@ lrun 0 "$name9987" 0123456789AB --init --import "SystemRTS:$rts_key" --import "$
 grep -qx "   bl $name9987\$_init" "$long/out/P_start.asm" ||
   fail "long names: no initialisation call for the long-named module"
 # An import of a module of 9,987 characters: its file cannot be found.
-lrun 20 P 0123456789AB --import "SystemRTS:$rts_key" --import "$name9987:0123456789AB"
+lrun 5 P 0123456789AB --import "SystemRTS:$rts_key" --import "$name9987:0123456789AB"
 grep -qF "ERROR: Can't Open Obj File '$name9987.o'!" "$long/log" ||
   fail "long names: no error line naming the missing long-named object"
 grep -q 'ErrStatus: 0001$' "$long/log" || fail "long names: status is not 0001"
