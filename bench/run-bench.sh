@@ -22,7 +22,7 @@
 # The generated programs are cached in DIR/bench/N<size> (remade when the
 # generator changes). Before measuring, each program is linked for real and
 # run under qemu-ppc, and its ModuleList order and output are compared with
-# those of the specified discovery walk.
+# those of the recursive discovery walk.
 set -euo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -81,7 +81,7 @@ done
 NOOP=$WORK/noop/
 
 # ---------------------------------------------------------------------------
-# Helpers.
+# Shared functions.
 
 declare -A PGM  # program module name of each program directory
 

@@ -613,7 +613,7 @@ ObjectSpec SpecOf(const std::vector<Module>& mods, const Module& m) {
   return s;
 }
 
-// The discovery walk as specified, literally recursive: catalogued modules
+// The discovery walk, literally recursive: catalogued modules
 // keep their place, a module being entered closes a cycle, a new module is
 // appended after all its imports. SystemRTS (which imports nothing) is the
 // first root, the program module the second.

@@ -70,7 +70,7 @@ script_modules() {
   sed -n 's/^INPUT(\(.*\))$/\1/p' "$1" | tr ' ' '\n' | tail -n +2 | sed 's|.*/||; s|\.o$||'
 }
 
-# The discovery walk as specified, over the key symbols that readelf shows:
+# The discovery walk, over the key symbols that readelf shows:
 # roots SystemRTS and the program module; a catalogued module keeps its
 # place, one being entered closes a cycle, a new one is appended after all
 # its imports (depth first, in symbol-table order). Recursion is kept on an
