@@ -28,7 +28,7 @@ if [[ ${#targets[@]} -eq 0 ]]; then
 fi
 
 # The newest clang on the path unless CC and CXX are given: the sources need
-# clang 15 or later.
+# clang.
 if [[ -z ${CXX:-} ]]; then
   for version in 19 18 17 16 15 ""; do
     if command -v "clang++${version:+-$version}" >/dev/null; then
