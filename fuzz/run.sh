@@ -37,9 +37,8 @@ if [[ -z ${CXX:-} ]]; then
     fi
   done
 fi
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-  cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF || exit 2
-fi
+# Configured every time, so that new targets are picked up.
+cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF >/dev/null || exit 2
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" || exit 2
 
 failed=()
