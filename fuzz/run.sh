@@ -28,7 +28,7 @@ if [[ ${#targets[@]} -eq 0 ]]; then
 fi
 
 # The newest clang on the path unless CC and CXX are given: the sources need
-# clang 15 or later.
+# clang.
 if [[ -z ${CXX:-} ]]; then
   for version in 19 18 17 16 15 ""; do
     if command -v "clang++${version:+-$version}" >/dev/null; then
@@ -37,9 +37,8 @@ if [[ -z ${CXX:-} ]]; then
     fi
   done
 fi
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-  cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF || exit 2
-fi
+# Configured every time, so that new targets are picked up.
+cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF >/dev/null || exit 2
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" || exit 2
 
 failed=()

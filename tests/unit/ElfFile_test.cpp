@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -49,50 +48,63 @@ std::ostream& operator<<(std::ostream& os, const SymbolView& s) {
             << " bind " << s.bind << " ndx " << s.shndx;
 }
 
+bool IsNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::uint32_t Hex(const std::string& text) {
+  return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+// Lines "[Nr] Name Type Addr Off Size ES ..." of readelf -W -S; section 0
+// has no name.
 std::vector<SectionView> ReadelfSections(const std::string& text) {
   static const std::map<std::string, std::uint32_t> kTypes = {
       {"NULL", 0}, {"PROGBITS", 1}, {"SYMTAB", 2}, {"STRTAB", 3}, {"RELA", 4}, {"NOBITS", 8}};
-  static const std::regex kLine(R"(^\s*\[\s*(\d+)\] (.*)$)");
   std::vector<SectionView> sections;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_match(line, m, kLine)) continue;
-    std::istringstream fields(m[2].str());
+    const auto open = line.find('[');
+    const auto close = line.find(']');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::string index = line.substr(open + 1, close - open - 1);
+    index.erase(0, index.find_first_not_of(' '));
+    if (!IsNumber(index)) continue;
+    std::istringstream fields(line.substr(close + 1));
     SectionView s{};
     std::string type, addr, off, size, es;
-    if (m[1] != "0") fields >> s.name;
+    if (index != "0") fields >> s.name;
     fields >> type >> addr >> off >> size >> es;
     s.type = kTypes.at(type);
-    s.offset = static_cast<std::uint32_t>(std::stoul(off, nullptr, 16));
-    s.size = static_cast<std::uint32_t>(std::stoul(size, nullptr, 16));
-    s.entsize = static_cast<std::uint32_t>(std::stoul(es, nullptr, 16));
+    s.offset = Hex(off);
+    s.size = Hex(size);
+    s.entsize = Hex(es);
     sections.push_back(s);
   }
   return sections;
 }
 
+// Lines "Num: Value Size Type Bind Vis Ndx Name" of readelf -W -s.
 std::vector<SymbolView> ReadelfSymbols(const std::string& text) {
   static const std::map<std::string, unsigned> kTypes = {
       {"NOTYPE", 0}, {"OBJECT", 1}, {"FUNC", 2}, {"SECTION", 3}, {"FILE", 4}};
   static const std::map<std::string, unsigned> kBinds = {{"LOCAL", 0}, {"GLOBAL", 1}, {"WEAK", 2}};
-  static const std::regex kLine(
-      R"(^\s*\d+: ([0-9a-f]{8})\s+(\d+) (\S+)\s+(\S+)\s+\S+\s+(\S+) ?(.*)$)");
   std::vector<SymbolView> symbols;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_match(line, m, kLine)) continue;
+    std::istringstream fields(line);
+    std::string num, value, size, type, bind, vis, ndx, name;
+    fields >> num >> value >> size >> type >> bind >> vis >> ndx >> name;
+    if (num.size() < 2 || num.back() != ':' || !IsNumber(num.substr(0, num.size() - 1))) continue;
     SymbolView s{};
-    s.value = static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16));
-    s.size = static_cast<std::uint32_t>(std::stoul(m[2]));
-    s.type = kTypes.at(m[3]);
-    s.bind = kBinds.at(m[4]);
-    const std::string ndx = m[5];
+    s.value = Hex(value);
+    s.size = static_cast<std::uint32_t>(std::stoul(size));
+    s.type = kTypes.at(type);
+    s.bind = kBinds.at(bind);
     s.shndx = ndx == "UND"   ? 0
               : ndx == "ABS" ? 0xFFF1
                              : static_cast<std::uint32_t>(std::stoul(ndx));
-    s.name = m[6];
+    s.name = name;
     symbols.push_back(s);
   }
   return symbols;

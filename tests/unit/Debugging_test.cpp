@@ -1,0 +1,97 @@
+#include "support/Debugging.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/Assertions.h"
+
+namespace quarvel {
+namespace {
+
+TEST(Assertions, BodyIsPaddedToTheTitleAndCut) {
+  EXPECT_EQ(AssertionBody(std::string(10, 'm'), 40), std::string(10, 'm') + std::string(45, ' '));
+  EXPECT_EQ(AssertionBody(std::string(140, 'm'), 40), std::string(134, 'm'));
+  EXPECT_EQ(AssertionBody(std::string(120, 'm'), 140).size(), 132u);
+}
+
+TEST(Assertions, TitleNamesTheCallingModuleAndProcedure) {
+  const CallSite where{"/src/driver/Quarvel.cpp", "ProcessArgs"};
+  const std::string title = AssertionTitle(where);
+  EXPECT_EQ(title.rfind("Assertion ", 0), 0u);
+  EXPECT_NE(title.find(" at Quarvel.ProcessArgs"), std::string::npos) << title;
+}
+
+TEST(Assertions, TrueConditionDoesNothingFalseThrowsTheMessage) {
+  EXPECT_NO_THROW(Assert(true, "never"));
+  try {
+    Assert(false, "AllocParamsArray FAIL");
+    FAIL();
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.message(), "AllocParamsArray FAIL");
+  }
+}
+
+struct Trace {
+  std::istringstream answers;
+  std::ostringstream out;
+  Debugging debug{&answers, &out};
+  explicit Trace(std::string input = "") : answers(std::move(input)) {}
+};
+
+TEST(Debugging, OffTraceShowsNothingAndAsksNothing) {
+  Trace t("Halt\n");
+  t.debug.DebugPause("CallsStartupFile ENTER", 0);
+  EXPECT_EQ(t.out.str(), "");
+  EXPECT_EQ(t.answers.tellg(), 0);
+}
+
+TEST(Debugging, AnswersContinueHaltAndSwitchOff) {
+  Trace cont("cont\n");
+  cont.debug.DebugOn();
+  cont.debug.DebugPause("MinStack", 4096);
+  EXPECT_TRUE(cont.debug.IsOn());
+  EXPECT_NE(cont.out.str().find("MinStack      4096\n"), std::string::npos) << cont.out.str();
+  EXPECT_NE(cont.out.str().find("4096   "), std::string::npos) << "the box title starts with the value";
+
+  Trace off("o\n");
+  off.debug.DebugOn();
+  off.debug.DebugPause("x", 0);
+  EXPECT_FALSE(off.debug.IsOn());
+
+  Trace halt("  HALT\n");
+  halt.debug.DebugOn();
+  try {
+    halt.debug.DebugPause("x", 0);
+    FAIL() << "Halt must stop";
+  } catch (const FatalStop& stop) {
+    EXPECT_EQ(stop.message(), "Ending");
+  }
+
+  Trace eof("");
+  eof.debug.DebugOn();
+  EXPECT_NO_THROW(eof.debug.DebugPause("x", 0));
+  EXPECT_TRUE(eof.debug.IsOn()) << "the end of input counts as Cont";
+}
+
+TEST(Debugging, ControlCharactersAreShownInOctal) {
+  EXPECT_EQ(Debugging::Visible("a\tb\n"), "a<11C>b<12C>");
+  EXPECT_EQ(Debugging::Visible("\x7f"), "<177C>");
+  EXPECT_EQ(Debugging::Visible(std::string(300, 'x')).size(), 256u);
+}
+
+TEST(Debugging, ANewPageStartsAfterFiftyOneLines) {
+  Trace t;
+  t.debug.DebugOn();
+  for (int i = 0; i < 52; ++i) t.debug.Debug("line", i);
+  const std::string text = t.out.str();
+  const std::string page = "Debugging ----\n";
+  const auto first = text.find(page);
+  const auto second = text.find(page, first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(text.substr(second + page.size()).rfind("line        51\n", 0), 0u)
+      << "the 52nd line opens the second page";
+}
+
+}  // namespace
+}  // namespace quarvel
