@@ -20,9 +20,10 @@
 # bench/RESULTS.md.
 #
 # The generated programs are cached in DIR/bench/N<size> (remade when the
-# generator changes). Before measuring, each program is linked for real and
-# run under qemu-ppc, and its ModuleList order and output are compared with
-# those of the recursive discovery walk.
+# generator changes). Before measuring, each program is linked for real; its
+# ModuleList order is compared with that of the recursive discovery walk,
+# and where ld can link it, its output under qemu-ppc with the init and term
+# lines that order gives.
 set -euo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
