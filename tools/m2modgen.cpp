@@ -4,18 +4,8 @@
 // in .text that print a line through the test runtime.
 //
 //   m2modgen NAME KEY [options]          (source on standard output)
-//     --import NAME:KEY   an import key symbol (repeatable, kept in order)
-//     --init, --term      the module has that body; it prints "init NAME" /
-//                         "term NAME" through SystemRTS$PutLine
-//     --halt-in-init      the initialisation body halts the program
-//                         (SystemRTS$Halt) after printing its line
-//     --procs N           N ordinary procedures NAME$ProcI (i from 0)
-//     --call SYMBOL       a body references SYMBOL (an undefined symbol)
-//     --mod2key SYMBOL    one more symbol defined in Mod2Key (raw)
-//     --undef SYMBOL      one more undefined symbol (raw)
-//     --def SYMBOL        one more symbol defined in .text (raw)
-//     --no-own-key        leave the own key symbol out
-//     --progbits-key      make Mod2Key a PROGBITS section instead
+//
+// The options are those of ModuleDescription.h.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -23,23 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ModuleDescription.h"
+
 namespace {
 
-struct Module {
-  std::string name;
-  std::string key;
-  std::vector<std::string> imports;  // "Name$KEY"
-  bool init = false;
-  bool term = false;
-  bool haltInInit = false;
-  int procs = 0;
-  std::vector<std::string> calls;
-  std::vector<std::string> mod2key;
-  std::vector<std::string> undefs;
-  std::vector<std::string> defs;
-  bool ownKey = true;
-  bool progbits = false;
-};
+using Module = ModuleDescription;
 
 [[noreturn]] void Usage(const std::string& why) {
   std::cerr << "m2modgen: " << why << "\nusage: m2modgen NAME KEY [--import NAME:KEY]... "
@@ -102,41 +80,7 @@ int main(int argc, char** argv) {
   Module m;
   m.name = argv[1];
   m.key = argv[2];
-  for (int i = 3; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--import") {
-      std::string v = value();
-      const auto colon = v.find(':');
-      if (colon == std::string::npos) Usage("--import takes NAME:KEY");
-      m.imports.push_back(v.substr(0, colon) + "$" + v.substr(colon + 1));
-    } else if (arg == "--init") {
-      m.init = true;
-    } else if (arg == "--term") {
-      m.term = true;
-    } else if (arg == "--halt-in-init") {
-      m.haltInInit = true;
-    } else if (arg == "--procs") {
-      m.procs = std::atoi(value().c_str());
-    } else if (arg == "--call") {
-      m.calls.push_back(value());
-    } else if (arg == "--mod2key") {
-      m.mod2key.push_back(value());
-    } else if (arg == "--undef") {
-      m.undefs.push_back(value());
-    } else if (arg == "--def") {
-      m.defs.push_back(value());
-    } else if (arg == "--no-own-key") {
-      m.ownKey = false;
-    } else if (arg == "--progbits-key") {
-      m.progbits = true;
-    } else {
-      Usage("unknown option " + std::string(arg));
-    }
-  }
+  if (const std::string why = ParseModuleOptions(argc, argv, 3, m); !why.empty()) Usage(why);
   Write(std::cout, m);
   return std::cout.good() ? 0 : 1;
 }

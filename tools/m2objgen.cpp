@@ -61,6 +61,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ModuleDescription.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,21 +75,7 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // What one object file holds, in the terms of m2modgen's options.
 
-struct ObjectSpec {
-  std::string name;
-  std::string key;
-  std::vector<std::string> imports;  // "Name$KEY"
-  bool init = false;
-  bool term = false;
-  bool haltInInit = false;
-  int procs = 0;
-  std::vector<std::string> calls;
-  std::vector<std::string> mod2key;
-  std::vector<std::string> undefs;
-  std::vector<std::string> defs;
-  bool ownKey = true;
-  bool progbits = false;
-};
+using ObjectSpec = ModuleDescription;
 
 // ---------------------------------------------------------------------------
 // ELF writing.
@@ -709,41 +697,7 @@ int ModuleCommand(int argc, char** argv) {
   const fs::path out = argv[2];
   m.name = argv[3];
   m.key = argv[4];
-  for (int i = 5; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) Fail(std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--import") {
-      const std::string v = value();
-      const auto colon = v.find(':');
-      if (colon == std::string::npos) Fail("--import takes NAME:KEY");
-      m.imports.push_back(v.substr(0, colon) + "$" + v.substr(colon + 1));
-    } else if (arg == "--init") {
-      m.init = true;
-    } else if (arg == "--term") {
-      m.term = true;
-    } else if (arg == "--halt-in-init") {
-      m.haltInInit = true;
-    } else if (arg == "--procs") {
-      m.procs = std::atoi(value().c_str());
-    } else if (arg == "--call") {
-      m.calls.push_back(value());
-    } else if (arg == "--mod2key") {
-      m.mod2key.push_back(value());
-    } else if (arg == "--undef") {
-      m.undefs.push_back(value());
-    } else if (arg == "--def") {
-      m.defs.push_back(value());
-    } else if (arg == "--no-own-key") {
-      m.ownKey = false;
-    } else if (arg == "--progbits-key") {
-      m.progbits = true;
-    } else {
-      Fail("unknown option " + std::string(arg));
-    }
-  }
+  if (const std::string why = ParseModuleOptions(argc, argv, 5, m); !why.empty()) Fail(why);
   WriteFile(out, BuildObject(m));
   return 0;
 }

@@ -1,0 +1,80 @@
+// What one compiled module's object file holds, in the terms of the
+// generators' options, and the parser of those options. m2modgen writes it
+// as assembler source; m2objgen writes the object file directly.
+//
+//   --import NAME:KEY   an import key symbol (repeatable, kept in order)
+//   --init, --term      the module has that body; it prints "init NAME" /
+//                       "term NAME" through SystemRTS$PutLine
+//   --halt-in-init      the initialisation body halts the program
+//                       (SystemRTS$Halt) after printing its line
+//   --procs N           N ordinary procedures NAME$ProcI (i from 0)
+//   --call SYMBOL       a body references SYMBOL (an undefined symbol)
+//   --mod2key SYMBOL    one more symbol defined in Mod2Key (raw)
+//   --undef SYMBOL      one more undefined symbol (raw)
+//   --def SYMBOL        one more symbol defined in .text (raw)
+//   --no-own-key        leave the own key symbol out
+//   --progbits-key      make Mod2Key a PROGBITS section instead
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ModuleDescription {
+  std::string name;
+  std::string key;
+  std::vector<std::string> imports;  // "Name$KEY"
+  bool init = false;
+  bool term = false;
+  bool haltInInit = false;
+  int procs = 0;
+  std::vector<std::string> calls;
+  std::vector<std::string> mod2key;
+  std::vector<std::string> undefs;
+  std::vector<std::string> defs;
+  bool ownKey = true;
+  bool progbits = false;
+};
+
+// Reads the options argv[first..argc) into m; the empty string, or what is
+// wrong with them.
+inline std::string ParseModuleOptions(int argc, char** argv, int first, ModuleDescription& m) {
+  for (int i = first; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    auto value = [&]() -> std::string { return argv[++i]; };
+    if (arg == "--init") {
+      m.init = true;
+    } else if (arg == "--term") {
+      m.term = true;
+    } else if (arg == "--halt-in-init") {
+      m.haltInInit = true;
+    } else if (arg == "--no-own-key") {
+      m.ownKey = false;
+    } else if (arg == "--progbits-key") {
+      m.progbits = true;
+    } else if (arg != "--import" && arg != "--procs" && arg != "--call" && arg != "--mod2key" &&
+               arg != "--undef" && arg != "--def") {
+      return "unknown option " + std::string(arg);
+    } else if (!hasValue) {
+      return std::string(arg) + " needs a value";
+    } else if (arg == "--import") {
+      const std::string v = value();
+      const auto colon = v.find(':');
+      if (colon == std::string::npos) return "--import takes NAME:KEY";
+      m.imports.push_back(v.substr(0, colon) + "$" + v.substr(colon + 1));
+    } else if (arg == "--procs") {
+      m.procs = std::atoi(value().c_str());
+    } else if (arg == "--call") {
+      m.calls.push_back(value());
+    } else if (arg == "--mod2key") {
+      m.mod2key.push_back(value());
+    } else if (arg == "--undef") {
+      m.undefs.push_back(value());
+    } else {
+      m.defs.push_back(value());
+    }
+  }
+  return {};
+}
