@@ -3,11 +3,16 @@
 #
 # Usage: fuzz/run.sh [SECONDS] [TARGET...]
 #
-# Builds the fuzz tree (build-fuzz/, clang) when needed, then runs each
-# TARGET (default: every fuzz/*_fuzz.cpp) for SECONDS (default 30) on a
-# working copy of its seed corpus fuzz/corpus/<target>/, so the seeds stay as
-# they are. Crash, leak, timeout and out-of-memory inputs are kept under
-# fuzz/crashes/<target>/. Exits non-zero when a target failed.
+# Builds the fuzz tree (build-fuzz/, clang) when needed. Each TARGET
+# (default: every fuzz/*_fuzz.cpp) first runs once on every input kept in
+# fuzz/regressions/<target>/ (inputs that once failed), then fuzzes for
+# SECONDS (default 30) on a working copy of its seed corpus
+# fuzz/corpus/<target>/, so the seeds stay as they are. Targets run side by
+# side, as many at a time as there are processors (QUARVEL_FUZZ_JOBS sets
+# it); each one's output is shown when it ends. Crash, leak, timeout and
+# out-of-memory inputs are kept under fuzz/crashes/<target>/: once the fault
+# is fixed, move them to fuzz/regressions/<target>/. Exits non-zero when a
+# target failed.
 set -u
 
 fuzz_dir=$(cd "$(dirname "$0")" && pwd)
@@ -41,22 +46,63 @@ fi
 cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF >/dev/null || exit 2
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" || exit 2
 
-failed=()
-for target in "${targets[@]}"; do
-  work=$fuzz_dir/corpus-work/$target
-  crashes=$fuzz_dir/crashes/$target
+# fuzz_one TARGET: the regression inputs, then the timed run; output to
+# the target's log.
+fuzz_one() {
+  local target=$1
+  local binary=$build_dir/fuzz/$target
+  local work=$fuzz_dir/corpus-work/$target
+  local crashes=$fuzz_dir/crashes/$target
+  local regressions=$fuzz_dir/regressions/$target
+  local status=0
   rm -rf "$work"
   mkdir -p "$work" "$crashes"
+  if [[ -d $regressions ]] && compgen -G "$regressions/*" >/dev/null; then
+    echo "-- regression inputs"
+    "$binary" "$regressions"/* || status=1
+  fi
   if [[ -d $fuzz_dir/corpus/$target ]]; then
     cp -R "$fuzz_dir/corpus/$target/." "$work/"
   fi
-  echo "== $target: ${seconds}s"
-  if ! "$build_dir/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-      -artifact_prefix="$crashes/" "$work"; then
-    failed+=("$target")
+  if [[ $status -eq 0 ]]; then
+    echo "-- fuzzing for ${seconds}s"
+    "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$crashes/" "$work" || status=1
   fi
   rm -rf "$work"
   rmdir "$crashes" 2>/dev/null
+  return $status
+}
+
+jobs=${QUARVEL_FUZZ_JOBS:-$(nproc)}
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+failed=()
+
+# report TARGET: shows how the target ended and its log.
+report() {
+  local target=$1
+  if [[ $(cat "$logs/$target.rc" 2>/dev/null) == 0 ]]; then
+    echo "== $target: passed"
+  else
+    failed+=("$target")
+    echo "== $target: FAILED"
+  fi
+  cat "$logs/$target.log"
+}
+
+for target in "${targets[@]}"; do
+  while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do
+    wait -n 2>/dev/null || true
+  done
+  {
+    fuzz_one "$target" >"$logs/$target.log" 2>&1
+    echo $? >"$logs/$target.rc"
+  } &
+done
+wait
+for target in "${targets[@]}"; do
+  report "$target"
 done
 
 rmdir "$fuzz_dir/crashes" "$fuzz_dir/corpus-work" 2>/dev/null

@@ -16,8 +16,21 @@ ctest --test-dir build -j"$jobs" --output-on-failure
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and test"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure
+# Reports also go to files, so that one from a run whose output a test
+# swallows still fails the build.
+reports=$PWD/build-asan/sanitizer-reports
+rm -rf "$reports"
+mkdir -p "$reports"
+status=0
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$reports/asan \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan \
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure || status=$?
+if compgen -G "$reports/*" >/dev/null; then
+  echo "sanitizer reports:" >&2
+  cat "$reports"/* >&2
+  status=1
+fi
+[[ $status -eq 0 ]] || exit "$status"
 
 if [[ -x fuzz/run.sh ]]; then
   echo "== fuzz targets, briefly"

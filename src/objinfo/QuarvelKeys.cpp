@@ -1,5 +1,7 @@
 #include "objinfo/QuarvelKeys.h"
 
+#include <algorithm>
+
 #include "support/Assertions.h"
 #include "support/TextTokens.h"
 
@@ -27,6 +29,11 @@ bool IsModuleName(std::string_view name) {
   return true;
 }
 
+// A name ends at its first character 0, and is looked at within its window.
+std::string_view SymbolWindow(std::string_view name) {
+  return name.substr(0, std::min(name.find('\0'), kSymbolWindow));
+}
+
 // True when the first occurrence of marker from index 1 ends the name. Only
 // a name that ends with the marker can qualify, so only those are searched.
 bool EndsWithMarker(std::string_view name, std::string_view marker) {
@@ -35,7 +42,7 @@ bool EndsWithMarker(std::string_view name, std::string_view marker) {
 
 // Sets hasInit or hasTerm for a defined symbol that carries a marker.
 void NoteMarkers(KeyScanInfo& scan, std::string_view name) {
-  const std::string_view window = name.substr(0, kSymbolWindow);
+  const std::string_view window = SymbolWindow(name);
   if (window.size() <= kInitMarker.size()) return;
   if (EndsWithMarker(window, kInitMarker)) {
     scan.hasInit = true;
@@ -52,7 +59,7 @@ KeyScanInfo::KeyScanInfo() {
 }
 
 bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
-  const std::string_view window = symbol.substr(0, kSymbolWindow);
+  const std::string_view window = SymbolWindow(symbol);
   std::size_t pos = 0;
   dNextToken(window, "$", modName, pos);
   if (!IsModuleName(modName)) return false;

@@ -51,6 +51,11 @@ TEST(TstKeySymbol, AcceptsExactlyTheKeySymbolGrammar) {
       {"Foo$0123 456789AB", false, {}, {}},
       {"Foo$-12356789ABC", false, {}, {}},
       {"Foo$0123\t456789AB", false, {}, {}},
+      // A name ends at its first character 0: a group cut by it is no key,
+      // and whatever follows it is not part of the name.
+      {std::string("Foo$0123456789A\0", 16), false, {}, {}},
+      {std::string("Foo$12\0X456789AB", 17), false, {}, {}},
+      {std::string("Foo$0123456789AB\0junk", 21), true, "Foo", {{0x0123, 0x4567, 0x89AB}}},
       // Only the first 10000 characters are looked at: the key is cut.
       {std::string(9990, 'A') + "$0123456789AB", false, {}, {}},
   };
@@ -167,6 +172,13 @@ TEST(ProcessSymb, ClassifiesEachSymbolBySectionAndName) {
       {"initialisation marker in code", {{kText, "Str2$_init"}}, "", 0, {}, true, false},
       {"termination marker in code", {{kText, "Str2$_term"}}, "", 0, {}, false, true},
       {"both markers", {{kText, "M$_init"}, {kText, "M$_term"}}, "", 0, {}, true, true},
+      {"a marker counts up to the name's first character 0",
+       {{kText, std::string("M$_init\0tail", 12)}, {kText, std::string("M$_te\0rm", 8)}},
+       "",
+       0,
+       {},
+       true,
+       false},
       {"marker on a reserved section index", {{kAbs, "M$_init"}}, "", 0, {}, true, false},
       {"undefined marker sets nothing", {{SHN_UNDEF, "Str2$_init"}}, "", 0, {}, false, false},
       {"marker not at the end",
