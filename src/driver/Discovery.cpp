@@ -42,6 +42,7 @@ void Meet(Context& ctx, std::vector<Entered>& walk, ModuleInfo* client, std::str
     return;
   }
 
+  StopIfInterrupted();
   std::unique_ptr<ModuleInfo> info;
   const ErrCode result = AccessObjInfo(ctx, name, expectedKey, info);
   switch (result) {

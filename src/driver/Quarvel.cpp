@@ -14,6 +14,7 @@
 #include "output/QuarvelOut.h"
 #include "output/ToolRun.h"
 #include "platform/Host.h"
+#include "platform/Interrupt.h"
 #include "support/ArgsSupport.h"
 #include "support/Assertions.h"
 #include "support/DirUtils.h"
@@ -141,6 +142,7 @@ void LinkProgram(Context& ctx, std::string name) {
       return;
     }
     Assert(!PopDiscardMLNode(ctx.EnteredList), "Bug: EnteredList not empty after pass 1");
+    StopIfInterrupted();
     if (ctx.DebugTrace) ctx.debug.DebugOn(0);
 
     if (!OpenStartupFile(ctx, ctx.OutDir, ctx.PgmModName, ctx.StartupFileName)) {
@@ -190,6 +192,7 @@ void Driver::Body() {
     ctx_.debug.DebugOn(0);
     ctx_.debug.DebugPause("MinStack", ctx_.MinStack);
   }
+  StopIfInterrupted();
   BuildObjDirList(ctx_);
   Assert(AddMLName(ctx_.PgmModList, ctx_.PgmModName, NullKey), "AddMLName FAIL for PgmModName");
   ResetList(ctx_.PgmModList);
@@ -208,9 +211,16 @@ int Driver::Run() {
     Body();
   } catch (const FatalStop&) {
     stopped = true;
+  } catch (const InterruptStop&) {
+    stopped = true;
   } catch (const std::bad_alloc&) {
     ProcessErrorCode(ctx_, kErrNoMemory, false);
     std::cerr << "Quarvel out of memory\n";
+    stopped = true;
+  }
+  // An interrupt that came too late for any check still fails the run.
+  if (host::Interrupted()) {
+    std::cerr << "Quarvel run interrupted\n";
     stopped = true;
   }
   Terminate();

@@ -6,6 +6,8 @@
 #include "driver/QuarvelUtil.h"
 #include "output/QuarvelOut.h"
 #include "platform/Host.h"
+#include "platform/Interrupt.h"
+#include "support/Assertions.h"
 #include "support/OsRun.h"
 
 namespace quarvel {
@@ -26,6 +28,7 @@ struct ToolArguments {
 
 bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments,
              std::string_view processName) {
+  StopIfInterrupted();
   const std::string program = ConstructName(host::ToolPrefix(), tool);
   ctx.out << program << ' ' << arguments.text << '\n';
   ctx.out.flush();
@@ -33,7 +36,9 @@ bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments
   std::string why;
   const bool started =
       Spawn(program, arguments.words, processName, SpawnMode::Inherit, returnCode, &why);
-  if (!started) {
+  if (!started && host::Interrupted()) {
+    std::cerr << why << '\n';
+  } else if (!started) {
     std::cerr << why << "\nThe tool " << program
               << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
                  "front of \"as\" and \"ld\".\n";

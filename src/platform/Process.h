@@ -21,6 +21,13 @@ struct ProcessResult {
 // Runs program with the given arguments (argv[1] onwards; argv[0] is the
 // program) and returns when it has ended. A program name without a "/" is
 // looked up on PATH. Each argument reaches the program as one literal word.
+//
+// Interrupts (platform/Interrupt.h): the program is not started when the run
+// has already been interrupted. While it runs, the first interrupt is passed
+// on to it (a Ctrl-C at the terminal reaches it anyway, a signal sent to this
+// process alone does not); a further one kills it, so that a program that
+// ignores the interrupt cannot hold the run. The child is always waited for
+// before the call returns.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace quarvel::host

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/Host.h"
+#include "platform/Interrupt.h"
 
 namespace quarvel {
 namespace {
@@ -39,6 +40,10 @@ std::string AssertionBody(std::string_view message, std::size_t titleLength) {
   std::string body(message.substr(0, kBodyMax));
   while (body.size() < 132 && body.size() < titleLength + 15) body.push_back(' ');
   return body;
+}
+
+void StopIfInterrupted() {
+  if (host::Interrupted()) throw InterruptStop();
 }
 
 void Halt(std::string_view message, const CallSite& where) {

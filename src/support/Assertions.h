@@ -1,6 +1,7 @@
 // The fatal stop. Assert shows the assertion box (title and message, on the
 // error output) and throws FatalStop; main catches it and runs the
-// termination steps, so the closing line follows every stop.
+// termination steps, so the closing line follows every stop. The stop of an
+// interrupted run takes the same way.
 #pragma once
 
 #include <stdexcept>
@@ -36,6 +37,19 @@ std::string AssertionTitle(const CallSite& where);
 // The box's body: the message cut to 134 characters and padded with blanks
 // while shorter than 132 and shorter than the title's length plus 15.
 std::string AssertionBody(std::string_view message, std::size_t titleLength);
+
+// The end of a run that the user interrupted (platform/Interrupt.h). It
+// shows no assertion box; like a fatal stop it unwinds to main, where the
+// termination steps run.
+class InterruptStop : public std::runtime_error {
+ public:
+  InterruptStop() : std::runtime_error("run interrupted") {}
+};
+
+// Throws InterruptStop once the run has been interrupted. The driver calls it
+// between the steps of a run, so an interrupt that arrives while no child
+// runs ends the run at the next step.
+void StopIfInterrupted();
 
 [[noreturn]] void Halt(std::string_view message,
                        const CallSite& where = CallSite::Current());

@@ -1,0 +1,42 @@
+#include "platform/Interrupt.h"
+
+namespace quarvel::host {
+namespace {
+
+// Written only by the handler; both handled signals are blocked while it
+// runs, so the count cannot be torn by a second interrupt.
+volatile sig_atomic_t g_count = 0;
+volatile sig_atomic_t g_lastSignal = 0;
+
+extern "C" void OnInterrupt(int signal) {
+  g_lastSignal = signal;
+  g_count = g_count + 1;
+}
+
+}  // namespace
+
+void InstallInterruptHandler() {
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kInterruptSignals) sigaddset(&action.sa_mask, signal);
+  // Reads and writes that a signal meets go on: output must not be lost, and
+  // the driver notices the interrupt at its next check.
+  action.sa_flags = SA_RESTART;
+  sigset_t caught;
+  sigemptyset(&caught);
+  for (const int signal : kInterruptSignals) {
+    struct sigaction previous = {};
+    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    if (::sigaction(signal, &action, nullptr) == 0) sigaddset(&caught, signal);
+  }
+  ::sigprocmask(SIG_UNBLOCK, &caught, nullptr);
+}
+
+bool Interrupted() { return g_count != 0; }
+
+int InterruptCount() { return g_count; }
+
+int LastInterruptSignal() { return g_lastSignal; }
+
+}  // namespace quarvel::host

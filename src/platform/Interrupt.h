@@ -1,0 +1,27 @@
+// Interrupts of the run by the user: SIGINT (Ctrl-C) and SIGTERM are caught
+// and only counted, so that the driver can end the run in order (closing
+// line, exit code) at its next check, and a running child can be stopped.
+#pragma once
+
+#include <signal.h>
+
+namespace quarvel::host {
+
+// Catches SIGINT and SIGTERM for the rest of the run and unblocks them. A
+// signal that was ignored when the program started stays ignored (a
+// background job of a shell without job control is meant to survive a
+// Ctrl-C at the terminal), and its children inherit that.
+void InstallInterruptHandler();
+
+// The signals that InstallInterruptHandler catches.
+inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+
+// True once an interrupt has arrived; it stays true for the rest of the run.
+bool Interrupted();
+
+// The number of interrupts so far, and the signal of the last one (0 before
+// the first).
+int InterruptCount();
+int LastInterruptSignal();
+
+}  // namespace quarvel::host

@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Interrupting a run with SIGINT: a hanging assembler is stopped (a second
+# interrupt kills one that ignores the first), the linker never runs, and the
+# run ends with its closing line and a non-zero exit code; an interrupt while
+# no tool runs ends the run at the next step.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+quarvel="$QUARVEL_BUILD/bin/quarvel"
+mkdir app
+make_module app App 0000000000A3 --import SystemRTS:058B4E504E50
+
+# until_true SECONDS COMMAND...: polls COMMAND until it succeeds; fails when
+# it has not within SECONDS.
+until_true() {
+  local limit=$(($1 * 50))
+  shift
+  local tries
+  for ((tries = 0; tries < limit; tries++)); do
+    "$@" && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# signal_bits PID FIELD: a signal mask line of /proc/PID/status (SigCgt,
+# ShdPnd, ...) as a number.
+signal_bits() {
+  local value
+  value=$(awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/status" 2>/dev/null) || return 1
+  [[ -n "$value" ]] && echo $((16#$value))
+}
+
+# SIGINT is bit 1 of the masks.
+catches_sigint() { local bits; bits=$(signal_bits "$1" SigCgt) && ((bits & 2)); }
+sigint_pending() {
+  local shared own
+  shared=$(signal_bits "$1" ShdPnd) && own=$(signal_bits "$1" SigPnd) && (((shared | own) & 2))
+}
+sigint_taken() { ! sigint_pending "$1"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+has_file() { [[ -s "$1" ]]; }
+
+# start_quarvel DIR ARGS...: quarvel in the background with stdout to
+# $WORK/out and stderr to $WORK/err, run through the commands of the array
+# launch (setsid: in a process group of its own, as a terminal's foreground
+# job); sets pid. A background job of a shell without job control starts
+# with SIGINT ignored; trap - INT undoes that, and the caught SIGINT of the
+# running program is checked before any signal is sent, so the test cannot
+# pass without delivering it.
+launch=()
+start_quarvel() {
+  local dir=$1
+  shift
+  (cd "$dir" && trap - INT && exec "${launch[@]}" "$quarvel" "$@" >"$WORK/out" 2>"$WORK/err" </dev/null) &
+  pid=$!
+  until_true 5 catches_sigint "$pid" || fail "quarvel $* does not catch SIGINT"
+}
+
+# finish_quarvel [CHILD]: waits (at most 5 seconds) for quarvel to end; sets
+# rc. When it does not end, it is killed, and so is CHILD.
+finish_quarvel() {
+  until_true 5 gone_or_zombie "$pid" || {
+    kill -KILL "$pid" "$@"
+    fail "quarvel did not end after the interrupt"
+  }
+  wait "$pid"
+  rc=$?
+}
+gone_or_zombie() { gone "$1" || [[ $(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) == Z ]]; }
+
+# --- A hanging assembler: case, what the assembler does with SIGINT, the
+# interrupts sent, the signal that ended it, and where the interrupts go:
+# to quarvel alone (kill -INT PID) or, as a Ctrl-C at the terminal does, to
+# its process group, which holds the assembler too.
+while IFS='|' read -r name handling interrupts ended target; do
+  tools="$WORK/tools-$name/"
+  mkdir -p "$tools"
+  printf '#!/bin/sh\n%s\necho $$ > "%s"\nexec sleep 30\n' "$handling" "$tools/as.pid" >"$tools/as"
+  printf '#!/bin/sh\ntouch "%s"\n' "$tools/ld.ran" >"$tools/ld"
+  chmod +x "$tools/as" "$tools/ld"
+  launch=()
+  [[ $target == group ]] && launch=(setsid)
+  QUARVEL_TOOLPREFIX=$tools start_quarvel app App
+  dest=$pid
+  [[ $target == group ]] && dest=-$pid
+  until_true 5 has_file "$tools/as.pid" || fail "$name: the assembler did not start"
+  child=$(cat "$tools/as.pid")
+  for ((sent = 0; sent < interrupts; sent++)); do
+    # A signal still pending would merge with the next one.
+    until_true 5 sigint_taken "$pid" || fail "$name: SIGINT not taken"
+    ((sent == 0)) || kill -0 "$child" 2>/dev/null || fail "$name: the assembler ended on the first interrupt"
+    kill -INT -- "$dest" || fail "$name: cannot signal $dest"
+  done
+  finish_quarvel "$child"
+  out=$(cat "$WORK/out")
+  err=$(cat "$WORK/err")
+  expect_eq "$name: exit code" 5 "$rc"
+  expect_eq "$name: closing line last" "Quarvel done ErrStatus: 2000" "$(tail -n 1 <<<"$out")"
+  expect_contains "$name: how the assembler ended" "$err" "killed by signal $ended"
+  expect_contains "$name: as Fail" "$err" "as Fail"
+  expect_contains "$name: interrupt said" "$err" "Quarvel run interrupted"
+  gone "$child" || fail "$name: the assembler (pid $child) is still there"
+  [[ ! -e "$tools/ld.ran" && "$out" != *"ld -o"* ]] || fail "$name: the linker ran after the interrupt"
+done <<'EOF'
+dies|:|1|2|process
+ignores|trap '' INT|2|9|process
+dies-ctrl-c|:|1|2|group
+ignores-ctrl-c|trap '' INT|2|9|group
+EOF
+
+# --- An interrupt while no tool runs. The verbose listing of a large
+# program goes into a pipe that is not read yet, so quarvel is held inside
+# discovery when SIGINT comes; once the pipe is read, the run ends at the
+# next module: no startup source, no tool.
+"$QUARVEL_BUILD/tools/m2objgen" program big --rts-key 058B4E504E50 --shape chain \
+  --modules 1000 --dirs 1 --name-len 200 --seed 1 >/dev/null || fail "m2objgen program"
+main=$(cat big/program.txt)
+mkfifo "$WORK/listing"
+exec 3<>"$WORK/listing"
+(cd big/prog && trap - INT && exec "$quarvel" -verbose "$main" >"$WORK/listing" 2>"$WORK/err" </dev/null) &
+pid=$!
+until_true 5 catches_sigint "$pid" || fail "quarvel does not catch SIGINT"
+kill -INT "$pid"
+exec 4<"$WORK/listing" 3<&-
+out=$(timeout 10 cat <&4)
+exec 4<&-
+finish_quarvel
+expect_eq "discovery: exit code" 20 "$rc"
+expect_eq "discovery: closing line last" "Quarvel done ErrStatus: 0000" "$(tail -n 1 <<<"$out")"
+expect_contains "discovery: interrupt said" "$(cat "$WORK/err")" "Quarvel run interrupted"
+listed=$(grep -c '^M' <<<"$out")
+((listed > 0 && listed < 1000)) || fail "discovery: $listed modules listed, expected it stopped inside the walk"
+[[ "$out" != *"as  -o"* && ! -e "big/prog/${main}_start.asm" ]] || fail "discovery: output made after the interrupt"
+
+echo "interrupts behave"
