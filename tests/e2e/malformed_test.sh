@@ -23,13 +23,14 @@ u32() { echo $((16#$(od -An -tx1 -j "$2" -N4 "$1" | tr -d ' \n'))); }
 put() {
   local hex=$3 bytes=""
   while [[ -n "$hex" ]]; do bytes+="\\x${hex:0:2}"; hex=${hex:2}; done
-  printf "$bytes" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+  printf '%b' "$bytes" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
 }
 put16() { put "$1" "$2" "$(printf '%04x' "$3")"; }
 put32() { put "$1" "$2" "$(printf '%08x' "$3")"; }
 cut_at() { truncate -s "$2" "$1"; }
 
 # The layout of an object file, from its ELF header and section headers.
+# shellcheck disable=SC2034 # the cases use the values through eval
 layout() {
   local f=$1 i
   SIZE=$(stat -c %s "$f")
@@ -54,7 +55,7 @@ layout() {
   module=${module%.o}
   NAMED_SYM=$((SYMOFF + 16))
   KEY_SYM=$((SYMOFF + 16 * $("$PPC_READELF" -sW "$f" |
-    awk -v own="^$module[$][0-9A-F]+$" '$7 != "UND" && $8 ~ own { sub(":", "", $1); print $1 }')))
+    awk -v own="^${module}[$][0-9A-F]+$" '$7 != "UND" && $8 ~ own { sub(":", "", $1); print $1 }')))
 }
 layout good/Util.o
 [[ $SHNUM -gt 3 && $SYMTAB -gt 0 && $STRSIZE -gt 0 && $KEY_SYM -gt $SYMOFF ]] ||
@@ -161,7 +162,7 @@ expect_eq "cases run" "$(grep -c . <<<"$cases")" "$count"
 # not stop the read, the case is skipped.
 fresh
 chmod 000 app/Util.o
-noread=(setpriv --inh-caps=-all --bounding-set=-dac_override,-dac_read_search --)
+noread=(setpriv --inh-caps=-all "--bounding-set=-dac_override,-dac_read_search" --)
 if ! "${noread[@]}" true 2>/dev/null; then
   echo "SKIP: unreadable object file: setpriv cannot drop capabilities here"
 elif "${noread[@]}" cat app/Util.o >/dev/null 2>&1; then
