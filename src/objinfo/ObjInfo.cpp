@@ -31,13 +31,23 @@ Elf32_Shdr SectionHeader(const ElfImage& elf, std::uint32_t index) {
   return *header;
 }
 
-// The string table that holds its own name ".shstrtab" at its sh_name.
+// The string table that holds its own name ".shstrtab" at its sh_name. It
+// must end in a zero byte (its last text, read at its last byte, is then
+// the empty text): a table whose last name runs off its end is broken even
+// where that name is not read here.
 std::uint32_t FindSectionNameTable(const ElfImage& elf, std::uint32_t count) {
   for (std::uint32_t i = 1; i < count; ++i) {
     const Elf32_Shdr header = SectionHeader(elf, i);
     if (header.sh_type != SHT_STRTAB) continue;
     const auto name = elf.GetElfString(i, header.sh_name);
-    if (name && *name == kSectionNameTable) return i;
+    if (!name || *name != kSectionNameTable) continue;
+    if (!elf.GetElfString(i, header.sh_size - 1)) {
+      StopOnFile(
+          elf,
+          "the section-name table (section " + std::to_string(i) + ") does not end in a zero byte",
+          "GetElfString FAIL");
+    }
+    return i;
   }
   StopOnFile(elf, "no string table names itself \".shstrtab\"", ".shstrtab not found");
 }

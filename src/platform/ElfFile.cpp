@@ -99,6 +99,18 @@ std::optional<ElfImage> ElfImage::Parse(std::string name, std::span<const std::b
   if (count > (size - shoff) / sizeof(Elf32_Shdr)) {
     return refuse("section header table extends past the end of the file");
   }
+  // e_shstrndx is not used to find the section-name table, but a header
+  // that gives a table that cannot exist describes a broken file.
+  std::uint32_t names = header.e_shstrndx;
+  if (names == SHN_XINDEX) {
+    names = ReadStruct<Elf32_Shdr>(bytes, shoff).sh_link;
+    if (names == SHN_UNDEF) {
+      return refuse("section-name table index is SHN_XINDEX, but section header 0 gives none");
+    }
+  }
+  if (names >= count) {
+    return refuse("section-name table index " + std::to_string(names) + " does not exist");
+  }
   return ElfImage(std::move(name), bytes, shoff, count);
 }
 
@@ -174,6 +186,13 @@ std::optional<std::string_view> ElfImage::SymbolName(const SymbolTable& table, s
   }
   // The table ends in a zero byte, so the search always finds one.
   return table.strings.substr(offset, table.strings.find('\0', offset) - offset);
+}
+
+void ElfImage::CheckSectionIndex(std::uint32_t index, const Elf32_Sym& symbol) const {
+  if (symbol.st_shndx == SHN_XINDEX) {
+    Fail("symbol " + std::to_string(index) +
+         " has an extended section index (SHN_XINDEX), which is not supported");
+  }
 }
 
 void ElfImage::Fail(std::string_view problem) const { Halt(name_ + ": " + std::string(problem)); }

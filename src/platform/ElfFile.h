@@ -9,8 +9,12 @@
 // Section count: e_shnum, or, when e_shnum is 0 and there is a section
 // header table, the sh_size of section header 0 (the ELF rule for files
 // with 0xff00 sections or more). A file whose count comes out as 0 has no
-// usable section header table and does not open. Symbol section indices are
-// given as they are in the table entry; SHN_XINDEX is not resolved.
+// usable section header table and does not open, nor does one whose
+// e_shstrndx (resolved through section header 0 when it is SHN_XINDEX)
+// names no section. Symbol section indices are given as they are in the
+// table entry; a symbol with SHN_XINDEX, whose index would be in an
+// SHT_SYMTAB_SHNDX section, stops the walk: object files of the compiler
+// never have that many sections.
 #pragma once
 
 #include <array>
@@ -143,13 +147,15 @@ class ElfImage {
 
   // Calls visit(symbol, name) for every entry of the SHT_SYMTAB section, in
   // table order, while visit answers true; name is none for st_name 0. A
-  // file without a symbol table has no symbols. A malformed table or name
-  // stops the run with a message naming the file and the fault.
+  // file without a symbol table has no symbols. A malformed table, name or
+  // section index stops the run with a message naming the file and the
+  // fault.
   template <typename Visit>
   void WalkSymbols(Visit&& visit) const {
     const SymbolTable table = FindSymbolTable();
     for (std::uint32_t i = 0; i < table.count; ++i) {
       const auto symbol = ReadStruct<Elf32_Sym>(table.entries, std::size_t{i} * sizeof(Elf32_Sym));
+      CheckSectionIndex(i, symbol);
       if (!visit(symbol, SymbolName(table, i, symbol.st_name))) break;
     }
   }
@@ -171,6 +177,7 @@ class ElfImage {
   SymbolTable FindSymbolTable() const;
   std::optional<std::string_view> SymbolName(const SymbolTable& table, std::uint32_t index,
                                              std::uint32_t offset) const;
+  void CheckSectionIndex(std::uint32_t index, const Elf32_Sym& symbol) const;
   [[noreturn]] void Fail(std::string_view problem) const;
 
   std::string name_;

@@ -332,7 +332,12 @@ std::vector<MalformedCase> MalformedCases() {
        Expect::kCantOpen, "", "section header table extends past the end of the file"},
       {"e_shnum 0 and no count in section 0", "", OnHeader([](Elf32_Ehdr& h) { h.e_shnum = 0; }),
        Expect::kCantOpen, "", "no section headers"},
-      {"e_shnum too small to reach the names", "", OnHeader([](Elf32_Ehdr& h) { h.e_shnum = 3; }),
+      // e_shstrndx SHN_UNDEF: the header names no table, so the count alone
+      // keeps the scan from the names.
+      {"e_shnum too small to reach the names", "", OnHeader([](Elf32_Ehdr& h) {
+         h.e_shnum = 3;
+         h.e_shstrndx = SHN_UNDEF;
+       }),
        Expect::kStop, ".shstrtab not found", "no string table names itself \".shstrtab\""},
       {"code section beyond the file", ".text",
        OnSection(".text", [size](S& s, B& e) { s.sh_offset = size(e); }), Expect::kStop,
@@ -354,6 +359,25 @@ std::vector<MalformedCase> MalformedCases() {
                    }
                  }),
        Expect::kStop, ".shstrtab not found", "no string table names itself \".shstrtab\""},
+      {"section names without a final zero", ".shstrtab",
+       OnSection(".shstrtab", [](S& s, B& e) { e.bytes()[s.sh_offset + s.sh_size - 1] = 'x'; }),
+       Expect::kStop, "GetElfString FAIL",
+       "the section-name table (section %n) does not end in a zero byte"},
+      {"e_shstrndx SHN_XINDEX without an index in section 0", "",
+       OnHeader([](Elf32_Ehdr& h) { h.e_shstrndx = SHN_XINDEX; }), Expect::kCantOpen, "",
+       "section-name table index is SHN_XINDEX, but section header 0 gives none"},
+      {"e_shstrndx SHN_XINDEX, section 0 giving no section", "",
+       [](B& e) {
+         Elf32_Ehdr h = e.Header();
+         h.e_shstrndx = SHN_XINDEX;
+         e.SetHeader(h);
+         Elf32_Shdr zero = e.Section(0);
+         zero.sh_link = 70000;
+         e.SetSection(0, zero);
+       },
+       Expect::kCantOpen, "", "section-name table index 70000 does not exist"},
+      {"e_shstrndx past the sections", "", OnHeader([](Elf32_Ehdr& h) { h.e_shstrndx = 200; }),
+       Expect::kCantOpen, "", "section-name table index 200 does not exist"},
       {"name of Mod2Key outside the section names", "Mod2Key",
        OnSection("Mod2Key", [](S& s, B&) { s.sh_name = 0x10000; }), Expect::kStop,
        "GetElfString FAIL", "the name of section %n is no text of the section-name table"},
@@ -407,6 +431,15 @@ std::vector<MalformedCase> MalformedCases() {
          e.SetSymbol(i, sym);
        },
        Expect::kStop, "%f: name of symbol %y lies outside the string table", ""},
+      {"symbol with an extended section index", "",
+       [](B& e) {
+         const std::uint32_t i = e.SymbolIndex(kOwnKey);
+         Elf32_Sym sym = e.Symbol(i);
+         sym.st_shndx = SHN_XINDEX;
+         e.SetSymbol(i, sym);
+       },
+       Expect::kStop,
+       "%f: symbol %y has an extended section index (SHN_XINDEX), which is not supported", ""},
       {"no symbol table at all", "", OnSection(".symtab", [](S& s, B&) { s.sh_type = 1; }),
        Expect::kNoKeyInfo, "", ""},
   };

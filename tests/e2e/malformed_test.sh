@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Malformed object files: the object of the program module or of a module
+# it imports is replaced by a broken one. Every case must end with error 0
+# (the file cannot be used) or a fatal stop naming the file and the fault,
+# the closing status line, a non-zero exit code and no output files; a crash
+# or a sanitizer report is a failure. The broken files are real assembled
+# objects with bytes patched at offsets read from their own ELF headers.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+quarvel="$QUARVEL_BUILD/bin/quarvel"
+RTS=SystemRTS:058B4E504E50
+lnk="$TMPDIR/quarvel-$(id -u)/App.lnk"
+
+make_module good Util 0000000000A1 --import $RTS --init
+make_module good App 0000000000A3 --import Util:0000000000A1 --import $RTS --init --term
+mkdir -p app out
+
+# --- Reading and patching big-endian fields.
+u16() { echo $((16#$(od -An -tx1 -j "$2" -N2 "$1" | tr -d ' \n'))); }
+u32() { echo $((16#$(od -An -tx1 -j "$2" -N4 "$1" | tr -d ' \n'))); }
+# put FILE OFFSET HEXBYTES: overwrites bytes in place, e.g. put f 4 0201.
+put() {
+  local hex=$3 bytes=""
+  while [[ -n "$hex" ]]; do bytes+="\\x${hex:0:2}"; hex=${hex:2}; done
+  printf '%b' "$bytes" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+put16() { put "$1" "$2" "$(printf '%04x' "$3")"; }
+put32() { put "$1" "$2" "$(printf '%08x' "$3")"; }
+cut_at() { truncate -s "$2" "$1"; }
+
+# The layout of an object file, from its ELF header and section headers.
+# shellcheck disable=SC2034 # the cases use the values through eval
+layout() {
+  local f=$1 i
+  SIZE=$(stat -c %s "$f")
+  SHOFF=$(u32 "$f" 32)
+  SHNUM=$(u16 "$f" 48)
+  for ((i = 1; i < SHNUM; i++)); do
+    [[ $(u32 "$f" $((SHOFF + i * 40 + 4))) == 2 ]] && SYMTAB=$i
+  done
+  SYMHDR=$((SHOFF + SYMTAB * 40))
+  SYMOFF=$(u32 "$f" $((SYMHDR + 16)))
+  SYMSIZE=$(u32 "$f" $((SYMHDR + 20)))
+  STRTAB=$(u32 "$f" $((SYMHDR + 24)))
+  STRHDR=$((SHOFF + STRTAB * 40))
+  STROFF=$(u32 "$f" $((STRHDR + 16)))
+  STRSIZE=$(u32 "$f" $((STRHDR + 20)))
+  local names=$((SHOFF + $(u16 "$f" 50) * 40))
+  SHSTROFF=$(u32 "$f" $((names + 16)))
+  SHSTRSIZE=$(u32 "$f" $((names + 20)))
+  # The first symbol with a name, and the own key symbol (the defined
+  # symbol named after the module with "$" and a key).
+  local module=${f##*/}
+  module=${module%.o}
+  NAMED_SYM=$((SYMOFF + 16))
+  KEY_SYM=$((SYMOFF + 16 * $("$PPC_READELF" -sW "$f" |
+    awk -v own="^${module}[$][0-9A-F]+$" '$7 != "UND" && $8 ~ own { sub(":", "", $1); print $1 }')))
+}
+layout good/Util.o
+[[ $SHNUM -gt 3 && $SYMTAB -gt 0 && $STRSIZE -gt 0 && $KEY_SYM -gt $SYMOFF ]] ||
+  fail "unexpected layout of good/Util.o: $SHNUM sections, symtab $SYMTAB"
+# Readelf sees the same section header table.
+expect_eq "section count" "$SHNUM" \
+  "$("$PPC_READELF" -hW good/Util.o | awk '/Number of section headers/ { print $NF }')"
+
+# --- The cases: name | broken module | outcome (err0: the file is not
+# usable, error 0; stop: a fatal stop) | what the run must say about the
+# file | the commands that break the copy $f.
+cases=$(cat <<'EOF'
+trunc-in-elf-header        | Util | err0 | ELF header extends past the end   | cut_at $f 30
+trunc-end-of-elf-header    | Util | err0 | section header table extends past | cut_at $f 52
+trunc-in-section-headers   | Util | err0 | section header table extends past | cut_at $f $((SHOFF + 3 * 40 + 12))
+trunc-in-symtab            | Util | err0 | section header table extends past | cut_at $f $((SYMOFF + SYMSIZE / 2))
+trunc-in-strtab            | Util | err0 | section header table extends past | cut_at $f $((STROFF + STRSIZE / 2))
+shoff-past-end             | Util | err0 | section header table extends past | put32 $f 32 $((SIZE + 8))
+shoff-wraps                | App  | err0 | section header table extends past | put32 $f 32 0xFFFFFFF0
+symtab-size-past-end       | Util | stop | section $SYMTAB extends past the end | put32 $f $((SYMHDR + 20)) 0x7FFFFFF0
+symtab-offset-past-end     | Util | stop | section $SYMTAB extends past the end | put32 $f $((SYMHDR + 16)) $((SIZE - 8))
+strtab-size-past-end       | App  | stop | section $STRTAB extends past the end | put32 $f $((STRHDR + 20)) $SIZE
+strtab-offset-wraps        | Util | stop | section $STRTAB extends past the end | put32 $f $((STRHDR + 16)) 0xFFFFFFFF
+section-count-0            | Util | err0 | no section headers                | put16 $f 48 0
+section-count-65535        | Util | err0 | section header table extends past | put16 $f 48 65535
+section-count-0-ext-65535  | App  | err0 | section header table extends past | put16 $f 48 0; put32 $f $((SHOFF + 20)) 65535
+symtab-entsize-0           | Util | stop | symbol table entry size is 0      | put32 $f $((SYMHDR + 36)) 0
+symtab-entsize-24          | Util | stop | symbol table entry size is 24     | put32 $f $((SYMHDR + 36)) 24
+name-at-strtab-end         | Util | stop | lies outside the string table     | put32 $f $NAMED_SYM $STRSIZE
+name-past-strtab           | App  | stop | lies outside the string table     | put32 $f $NAMED_SYM 0xFFFFFFFF
+strtab-unterminated        | Util | stop | does not end in a zero byte       | put $f $((STROFF + STRSIZE - 1)) 41
+shstrtab-unterminated      | Util | stop | does not end in a zero byte       | put $f $((SHSTROFF + SHSTRSIZE - 1)) 41
+shstrndx-xindex            | Util | err0 | section-name table index          | put16 $f 50 0xFFFF
+symbol-shndx-xindex        | Util | stop | extended section index            | put16 $f $((KEY_SYM + 14)) 0xFFFF
+elf64                      | Util | err0 | not a 32-bit                      | put $f 4 02
+little-endian              | App  | err0 | not a big-endian                  | put $f 5 01
+empty-file                 | Util | err0 | not an ELF file                   | cut_at $f 0
+not-elf                    | App  | err0 | not an ELF file                   | echo 'MODULE Util; END Util.' >$f
+directory                  | Util | err0 | is a directory                    | rm $f; mkdir $f
+EOF
+)
+
+# run_case NAME KIND FILE TEXT: links app/App, one of whose objects is
+# broken; FILE is the name the messages give it, TEXT what they say about
+# it (nothing on the error output when empty). runner may wrap the run.
+runner=()
+run_case() {
+  local name=$1 kind=$2 f=$3 text=$4 out rc err left
+  out=$("${runner[@]}" "$quarvel" -outdir out app/App 2>"$WORK/err" </dev/null)
+  rc=$?
+  err=$(cat "$WORK/err")
+  ((rc < 128)) || fail "$name: crashed with exit code $rc:"$'\n'"$out"$'\n'"$err"
+  [[ "$err" != *Sanitizer* && "$err" != *"runtime error"* ]] || fail "$name: sanitizer report:"$'\n'"$err"
+  case $kind in
+    err0)
+      expect_contains "$name: error 0" "$out" "ERROR: Can't Open Obj File '$f'!"
+      expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 0001"
+      expect_eq "$name: exit code" 5 "$rc" ;;
+    stop)
+      [[ "$out" != *ERROR:* ]] || fail "$name: no error line expected:"$'\n'"$out"
+      expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 0000"
+      expect_eq "$name: exit code" 20 "$rc" ;;
+  esac
+  if [[ -n "$text" ]]; then
+    expect_contains "$name: the file is named" "$err" "$f: "
+    expect_contains "$name: the fault is said" "$err" "$text"
+  fi
+  for left in out/App_start.asm out/App_start.o out/App "$lnk"; do
+    [[ ! -e "$left" ]] || fail "$name: $left was written"
+  done
+  [[ "$out" != *"${QUARVEL_TOOLPREFIX}as "* && "$out" != *"${QUARVEL_TOOLPREFIX}ld "* ]] ||
+    fail "$name: a tool ran:"$'\n'"$out"
+}
+
+# fresh: a good copy of the program, which the case then breaks.
+fresh() {
+  rm -rf app out/* "$lnk"
+  cp -r good app
+}
+
+fresh
+out=$("$quarvel" -outdir out app/App 2>&1)
+expect_eq "the good program links" 0 "$?"
+[[ -f out/App && -f "$lnk" ]] || fail "the good program left no program or link script"
+
+# Each case runs in a subshell, so that one failure does not hide others.
+count=0 failed=0
+while IFS='|' read -r name module kind text cmd; do
+  name=${name// /} module=${module// /} kind=${kind// /}
+  text=${text#"${text%%[![:space:]]*}"} text=${text%"${text##*[![:space:]]}"}
+  fresh
+  f=app/$module.o
+  layout "$f"
+  eval "text=\"$text\""
+  (eval "$cmd" || fail "$name: could not break $f"
+    run_case "$name" "$kind" "$f" "$text") || failed=$((failed + 1))
+  count=$((count + 1))
+done <<<"$cases"
+expect_eq "cases run" "$(grep -c . <<<"$cases")" "$count"
+((failed == 0)) || fail "$failed of $count malformed object files"
+
+# --- An object file that cannot be read. Root reads every file, so the run
+# drops the capabilities that bypass file permissions; where even that does
+# not stop the read, the case is skipped.
+fresh
+chmod 000 app/Util.o
+noread=(setpriv --inh-caps=-all "--bounding-set=-dac_override,-dac_read_search" --)
+if ! "${noread[@]}" true 2>/dev/null; then
+  echo "SKIP: unreadable object file: setpriv cannot drop capabilities here"
+elif "${noread[@]}" cat app/Util.o >/dev/null 2>&1; then
+  echo "SKIP: unreadable object file: the file is readable anyway"
+else
+  # The search finds no readable app/Util.o, so the error names Util.o.
+  runner=("${noread[@]}")
+  run_case unreadable err0 Util.o ""
+  echo "PASS: unreadable object file"
+fi
+echo "PASS: $count malformed object files"

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Writes that fail: a full file system or a file size limit while the
+# startup source or the link script is written. The run must stop with the
+# error of that file (6 for the startup source, 15 for the link script),
+# remove what was written of it, run no tool after it and exit non-zero.
+# The failures are real: tiny tmpfs mounts (when this runs as root and may
+# mount) and RLIMIT_FSIZE with SIGXFSZ ignored. A small program fails when
+# its file is flushed at close, a large one (startup source and link script
+# past the 64 KiB output buffer) in the middle of writing.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+quarvel="$QUARVEL_BUILD/bin/quarvel"
+uid=$(id -u)
+mounts=()
+cleanup() {
+  local m
+  for m in "${mounts[@]}"; do umount "$m"; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# The programs: Small of two modules, Big of 3000 generated ones in a
+# directory whose long name makes the link script long too.
+make_module small Util 0000000000A1 --import SystemRTS:058B4E504E50 --init
+make_module small Small 0000000000A3 --import Util:0000000000A1 --import SystemRTS:058B4E504E50 --init --term
+rts_key=$("$PPC_READELF" -sW "$M2LIB/SystemRTS.o" |
+  awk '$7 != "UND" && $8 ~ /^SystemRTS\$/ { sub(/^SystemRTS\$/, "", $8); print $8; exit }')
+big="big-program-in-a-directory-whose-name-lengthens-every-object-path"
+"$QUARVEL_BUILD/tools/m2objgen" program $big --rts-key "$rts_key" --modules 3000 --dirs 1 \
+  --program Big >/dev/null || fail "m2objgen program"
+# The objects of Big are found through -indir (a file name too long for the
+# module argument's path field could not be given as the argument).
+declare -A args=([Small]=small/Small [Big]="-indir $WORK/$big/prog Big")
+
+# link PROGRAM OUTDIR [WRAPPER...]: quarvel on the program, its output and
+# error output in out, the exit code in rc.
+link() {
+  local prog=$1 outdir=$2
+  shift 2
+  # shellcheck disable=SC2086 # the arguments are split into words
+  out=$("$@" "$quarvel" -outdir "$outdir" ${args[$prog]} 2>&1 </dev/null)
+  rc=$?
+}
+
+# Both programs link; Big's files are larger than the output buffer.
+mkdir ref
+for prog in Small Big; do
+  link $prog ref
+  expect_eq "$prog links: $out" 0 "$rc"
+  [[ -x ref/$prog ]] || fail "$prog was not linked"
+done
+for file in ref/Big_start.asm "$TMPDIR/quarvel-$uid/Big.lnk"; do
+  (($(stat -c %s "$file") > 65536)) || fail "$file is not larger than the output buffer"
+done
+rm -rf ref "$TMPDIR/quarvel-$uid"/*
+
+# expect_startup_fail NAME PROGRAM OUTDIR REASON: the last run failed on
+# the startup source OUTDIR/PROGRAM_start.asm with REASON.
+expect_startup_fail() {
+  local name=$1 prog=$2 outdir=$3 reason=$4 file="$3/$2_start.asm"
+  expect_contains "$name: error 6" "$out" "ERROR: Can't Open Output File '$file'!"
+  expect_contains "$name: the write error" "$out" "$file: write failed: $reason"
+  expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 0040"
+  expect_eq "$name: exit code" 5 "$rc"
+  [[ "$out" != *"${QUARVEL_TOOLPREFIX}as "* && "$out" != *"${QUARVEL_TOOLPREFIX}ld "* ]] ||
+    fail "$name: a tool ran:"$'\n'"$out"
+  local left
+  for left in "$file" "$outdir/${prog}_start.o" "$outdir/$prog" "$TMPDIR/quarvel-$uid/$prog.lnk"; do
+    [[ ! -e "$left" ]] || fail "$name: $left is left"
+  done
+  echo "PASS: $name"
+}
+
+# expect_lnk_fail NAME PROGRAM OUTDIR TMP REASON: the last run, with TMPDIR
+# TMP, failed on the link script with REASON. The assembler has run before.
+expect_lnk_fail() {
+  local name=$1 prog=$2 outdir=$3 file="$4/quarvel-$uid/$2.lnk" reason=$5
+  expect_contains "$name: error 15" "$out" "ERROR: Quarvel unclassified error"
+  expect_contains "$name: the write error" "$out" "$file: write failed: $reason"
+  expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 8000"
+  expect_eq "$name: exit code" 5 "$rc"
+  expect_contains "$name: the assembler ran" "$out" "${QUARVEL_TOOLPREFIX}as "
+  [[ "$out" != *"${QUARVEL_TOOLPREFIX}ld "* ]] || fail "$name: the linker ran:"$'\n'"$out"
+  [[ ! -e "$file" ]] || fail "$name: $file is left"
+  [[ ! -e "$outdir/$prog" ]] || fail "$name: $outdir/$prog was linked"
+  echo "PASS: $name"
+}
+
+# --- Full file systems.
+# tmpfs DIR SIZE full|empty: a tmpfs of SIZE at DIR, filled up with full.
+tmpfs() {
+  mkdir -p "$1"
+  mount -t tmpfs -o "size=$2,mode=0755" tmpfs "$1" 2>/dev/null || return 1
+  mounts+=("$1")
+  mkdir -m 0700 "$1/quarvel-$uid"
+  if [[ $3 == full ]]; then
+    dd if=/dev/zero of="$1/fill" bs=1k 2>/dev/null
+    ! printf x 2>/dev/null >"$1/probe" || fail "$1 is not full"
+  fi
+}
+
+if [[ $uid -ne 0 ]]; then
+  echo "SKIP: full file systems: not running as root, cannot mount a tmpfs"
+elif ! tmpfs "$WORK/fs-probe" 16k empty; then
+  echo "SKIP: full file systems: mount -t tmpfs was refused"
+else
+  mkdir out
+  tmpfs fullout 16k full
+  link Small fullout
+  expect_startup_fail "startup source on a full file system" Small fullout "No space left on device"
+
+  tmpfs smallout 16k empty
+  link Big smallout
+  expect_startup_fail "large startup source on a 16 KiB file system" Big smallout \
+    "No space left on device"
+
+  tmpfs fulltmp 16k full
+  TMPDIR=$WORK/fulltmp link Small out
+  expect_lnk_fail "link script on a full file system" Small out "$WORK/fulltmp" \
+    "No space left on device"
+
+  tmpfs smalltmp 16k empty
+  TMPDIR=$WORK/smalltmp link Big out
+  expect_lnk_fail "large link script on a 16 KiB file system" Big out "$WORK/smalltmp" \
+    "No space left on device"
+  rm -rf out
+fi
+
+# --- A file size limit (in KiB blocks); SIGXFSZ ignored, so that the write
+# fails with EFBIG instead of killing the run.
+limited() {
+  local blocks=$1
+  shift
+  (ulimit -f "$blocks" && trap '' XFSZ && exec "$@")
+}
+mkdir out
+link Small out limited 0
+expect_startup_fail "startup source with no file size allowed" Small out "File too large"
+link Big out limited 16
+expect_startup_fail "large startup source past a 16 KiB limit" Big out "File too large"
