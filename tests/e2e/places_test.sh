@@ -60,6 +60,10 @@ for case in "owned by another user|chown nobody|owned by another user" \
   "group-writable|chmod 0770|writable by group or others" \
   "a symbolic link|link|not a directory (or a symbolic link)"; do
   IFS='|' read -r what how reason <<< "$case"
+  if [[ $how == chown* && $(id -u) != 0 ]]; then
+    echo "skipped (needs root): T: $what"
+    continue
+  fi
   base="$WORK/t-${how// /}"
   shared="$base/quarvel-$(id -u)"
   mkdir -p "$base"
