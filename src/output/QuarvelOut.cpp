@@ -83,6 +83,16 @@ long FrameSize(const Context& ctx) {
   return static_cast<long>((InitCount(ctx) + kFrameBase + 15) / 16 * 16);
 }
 
+// The text of a comment line: a line feed or another control character in
+// a path would end the comment and have the rest of the path assembled, so
+// each becomes "?".
+std::string CommentText(std::string_view text) {
+  std::string comment(text);
+  for (char& c : comment)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return comment;
+}
+
 void Trace(Context& ctx, std::string_view label, std::string_view text) {
   ctx.debug.DebugPause(ConstructName(label, " ", text).substr(0, kTraceBuffer), 0);
 }
@@ -223,7 +233,7 @@ void IntroStartupFile(Context& ctx, const std::string& progName, const std::stri
   StartupWriter w(ctx.StartupChan);
   const std::string startData = ConstructName(progName, "$_startdata");
   const std::string start = ConstructName(progName, "$_start");
-  w.Pieces({"#", fileName});
+  w.Pieces({"#", CommentText(fileName)});
   w.Line("#");
   w.Pieces({"#Created by ", kVersionTag});
   w.Line("#");

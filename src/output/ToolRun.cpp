@@ -14,7 +14,8 @@ namespace quarvel {
 namespace {
 
 // A tool's arguments, kept twice: as the command-line text that is echoed
-// and as the words that the tool receives, built from the same pieces.
+// and as the words that the tool receives, built from the same pieces, so
+// the echo shows exactly the words the tool gets.
 struct ToolArguments {
   std::string text;
   std::vector<std::string> words;
@@ -23,6 +24,13 @@ struct ToolArguments {
   void Add(std::string_view separator, std::string word) {
     text.append(separator).append(word);
     words.push_back(std::move(word));
+  }
+
+  // Adds a file name; a relative name that begins with "-" gets "./" in
+  // front, so that the tool cannot take it for an option.
+  void AddFile(std::string_view separator, std::string name) {
+    if (!name.empty() && name.front() == '-') name.insert(0, "./");
+    Add(separator, std::move(name));
   }
 };
 
@@ -54,15 +62,15 @@ bool RunAssembler(Context& ctx) {
   const std::string base = ConstructName(ctx.OutDir, ctx.PgmModName, "_start");
   ToolArguments arguments;
   arguments.Add(" ", "-o");
-  arguments.Add(" ", base + ".o");
-  arguments.Add(" ", base + ".asm");
+  arguments.AddFile(" ", base + ".o");
+  arguments.AddFile(" ", base + ".asm");
   return RunTool(ctx, "as", arguments, "Quarvel-as");
 }
 
 bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName) {
   ToolArguments arguments;
   arguments.Add("", "-o");
-  arguments.Add(" ", ConstructName(dir, progName));
+  arguments.AddFile(" ", ConstructName(dir, progName));
   if (ctx.NumLinkLibs > 0) {
     if (ctx.UseLibm) {
       arguments.Add(" ", "--defsym");
@@ -74,13 +82,13 @@ bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName
   }
   std::string script = LnkFilePath(progName);
   if (script.empty()) script = ConstructName("T:", progName, ".lnk");
-  arguments.Add(" ", script);
+  arguments.AddFile(" ", script);
   arguments.Add(" ", "-q");
   arguments.Add(" ", "-nostdlib");
   if (!ctx.InclDbg) arguments.Add(" ", "-x");
   if (!ctx.MapFileName.empty()) {
     arguments.Add(" ", "-Map");
-    arguments.Add(" ", ConstructName(dir, ctx.MapFileName));
+    arguments.AddFile(" ", ConstructName(dir, ctx.MapFileName));
   }
   return RunTool(ctx, "ld", arguments, "Quarvel-ld");
 }

@@ -1,6 +1,7 @@
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,13 +22,39 @@ bool OutputFile::Open(const std::string& path) {
   failed_ = false;
   error_.clear();
   buffer_.clear();
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // O_NONBLOCK keeps the open of a FIFO from waiting for a reader; only a
+  // regular file is kept, and the descriptor is made blocking again.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+               0666);
   if (fd_ < 0) {
+    if (errno == ENXIO) {
+      Refuse("not a regular file");
+    } else {
+      Fail("cannot open");
+    }
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) {
     Fail("cannot open");
+  } else if (!S_ISREG(st.st_mode)) {
+    Refuse("not a regular file");
+  } else {
+    const int flags = ::fcntl(fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) Fail("cannot open");
+  }
+  if (failed_) {
+    ::close(fd_);
+    fd_ = -1;
     return false;
   }
   buffer_.reserve(kBufferSize);
   return true;
+}
+
+void OutputFile::Refuse(const char* why) {
+  error_ = path_ + ": " + why;
+  failed_ = true;
 }
 
 void OutputFile::Fail(const char* what) {

@@ -1,6 +1,7 @@
 // A text output file: opened without following a symbolic link at its last
-// component, written through a buffer, and checked on every write and on
-// close so that a short write is never taken for a complete file.
+// component and only when it is (or becomes) a regular file, written
+// through a buffer, and checked on every write and on close so that a short
+// write is never taken for a complete file.
 #pragma once
 
 #include <string>
@@ -16,7 +17,8 @@ class OutputFile {
   ~OutputFile();
 
   // Opens (creating or emptying) the file at path. False with error() set
-  // when it cannot be opened.
+  // when it cannot be opened or is not a regular file (a FIFO, a device, a
+  // directory).
   bool Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -34,6 +36,7 @@ class OutputFile {
  private:
   void Flush();
   void Fail(const char* what);
+  void Refuse(const char* why);
 
   int fd_ = -1;
   bool failed_ = false;

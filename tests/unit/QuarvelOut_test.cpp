@@ -208,6 +208,12 @@ TEST_F(OutputTest, HelloStartupSourceIsWrittenLineForLine) {
   }
 }
 
+TEST_F(OutputTest, ALineFeedInThePathStaysInTheHeaderComment) {
+  AddModules(kHelloModules);
+  const std::string text = Startup("Hello", "x\n.byte 0 #\r/");
+  EXPECT_TRUE(text.starts_with("#x?.byte 0 #?/Hello_start.asm\n#\n")) << text;
+}
+
 TEST_F(OutputTest, StartupWithoutAnyInitialisationBodyHasNoGroups) {
   AddModules({{"SystemRTS"}, {"Types"}, {"Empty"}});
   const std::string text = Startup("Empty");

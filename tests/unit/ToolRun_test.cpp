@@ -94,6 +94,10 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
       {"Work:out/",
        " -o Work:out/Hello_start.o Work:out/Hello_start.asm",
        {"-o", "Work:out/Hello_start.o", "Work:out/Hello_start.asm"}},
+      // A file name that begins with "-" is not taken for an option.
+      {"-out/",
+       " -o ./-out/Hello_start.o ./-out/Hello_start.asm",
+       {"-o", "./-out/Hello_start.o", "./-out/Hello_start.asm"}},
   };
   for (const auto& c : cases) {
     console.str("");
@@ -128,6 +132,10 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
       {"another library", 1, false, false, true, "", "", "-o Hello " + script + " -q -nostdlib"},
       {"output directory", 0, false, false, false, "Work:out/", "Hello.map",
        "-o Work:out/Hello " + script + " -q -nostdlib -x -Map Work:out/Hello.map"},
+      {"output directory with a leading dash", 0, false, false, true, "-out/", "Hello.map",
+       "-o ./-out/Hello " + script + " -q -nostdlib -Map ./-out/Hello.map"},
+      {"map file with a leading dash", 0, false, false, true, "", "-x.map",
+       "-o Hello " + script + " -q -nostdlib -Map ./-x.map"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Hostile names: directories, output directory, map file and temporary
+# directory holding blanks, &, ;, $, *, =, quotes, back quotes and leading
+# dashes reach as and ld as literal words. Every such link runs under
+# qemu-ppc, and the command planted in the names ("touch CANARY") never runs.
+# Module names are identifiers, so the hostile characters sit in the paths
+# around them; a program name that the file-name split refuses stops the
+# run before any tool.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+quarvel="$QUARVEL_BUILD/bin/quarvel"
+RTS=SystemRTS:058B4E504E50
+
+# link DIR ARGS...: quarvel in DIR; sets out, err and rc.
+link() {
+  local dir=$1
+  shift
+  out=$(cd "$dir" && "$quarvel" "$@" 2>"$WORK/err" </dev/null)
+  rc=$?
+  err=$(cat "$WORK/err")
+}
+
+no_canary() {
+  local found
+  found=$(find "$WORK" -name CANARY)
+  [[ -z "$found" ]] || fail "$1: a command in a name ran: $found"
+}
+
+# The word as the tools get it: "./" in front of a name that begins with "-".
+word() {
+  if [[ "$1" == -* ]]; then printf './%s' "$1"; else printf '%s' "$1"; fi
+}
+
+# One case per line, fields separated by tabs: the program module's
+# directory (name characters only, as the -infil split allows), -indir,
+# -outdir, -listmap and TMPDIR (relative to the case directory).
+cases=$(cat <<'EOF'
+my dir	lib dir	out dir	my map.map	tmp dir
+-p b&c$d!	-l;touch CANARY	-o;touch CANARY	-m;touch CANARY.map	-t;touch CANARY
+a&touch CANARY	$(touch CANARY)	`touch CANARY`	'; touch CANARY '.map	t$(touch CANARY)
+x$HOME	it's lib	o*x=y $PATH	"m".map	-t"q"
+-	--	--o	--help	-
+EOF
+)
+
+n=0
+while IFS=$'\t' read -r pdir idir odir map tmp; do
+  n=$((n + 1))
+  what="case $n (program in '$pdir', -indir '$idir', -outdir '$odir')"
+  dir="$WORK/case$n"
+  mkdir -p "$dir" && cd "$dir" || fail "$what: cannot make $dir"
+  mkdir -p -- "$odir" "$tmp"
+  make_module "./$idir" Lib 0000000000C1 --import $RTS --init --term
+  make_module "./$pdir" Prog 0000000000C2 --import Lib:0000000000C1 --import $RTS --init --term
+  cd "$WORK" || fail "cannot enter $WORK"
+
+  out=$(cd "$dir" && TMPDIR=$tmp "$quarvel" "$pdir/Prog" -indir "$idir" -outdir "$odir" \
+    -listmap "$map" 2>"$WORK/err" </dev/null)
+  rc=$?
+  err=$(cat "$WORK/err")
+  expect_eq "$what: exit code ($err)" 0 "$rc"
+  expect_contains "$what: closing line" "$out" "Quarvel done ErrStatus: 0000"
+  base=$(word "$odir/Prog")
+  expect_contains "$what: assembler line" "$out" \
+    "powerpc-linux-gnu-as  -o ${base}_start.o ${base}_start.asm"$'\n'
+  expect_contains "$what: linker line" "$out" \
+    "powerpc-linux-gnu-ld -o $base $(word "$tmp/quarvel-$(id -u)/Prog.lnk") -q -nostdlib -x -Map $(word "$odir/$map")"$'\n'
+  [[ -f "$dir/$odir/$map" ]] || fail "$what: no map file '$odir/$map'"
+  [[ -f "$dir/$tmp/quarvel-$(id -u)/Prog.lnk" ]] || fail "$what: no link script in '$tmp'"
+  ran=$(run_ppc "$dir/$odir/Prog")
+  expect_eq "$what: program exit status" 0 "$?"
+  expect_eq "$what: program output" "init Lib
+init Prog
+term Prog
+term Lib" "$ran"
+  no_canary "$what"
+done <<< "$cases"
+expect_eq "cases run" 5 "$n"
+
+# --- A double quote in a link-script item stops the run before ld; the
+# command in the name never runs.
+mkdir quote
+make_module quote Prog 0000000000C3 --import $RTS --init
+make_module 'quote/i"d;touch CANARY' Quoted 0000000000C4 --import $RTS --init
+make_module quote Outer 0000000000C5 --import Quoted:0000000000C4 --import $RTS --init
+mkdir 'quote/q"d;touch CANARY'
+for args in "-outdir|q\"d;touch CANARY|Prog" "-indir|i\"d;touch CANARY|Outer"; do
+  IFS='|' read -r option value program <<< "$args"
+  link quote "$option" "$value" "$program"
+  expect_eq "double quote in $option: exit code" 20 "$rc"
+  expect_contains "double quote in $option: stop" "$err" \
+    "Can't name a file with a double quote in the link script: "
+  expect_contains "double quote in $option: the name in the stop" "$err" "$value"
+  [[ "$out" != *"ld -o"* ]] || fail "double quote in $option: ld ran"
+done
+no_canary "double quote"
+
+# --- Program names that the file-name split refuses: no tool runs.
+for name in 'P;touch CANARY' 'P*x' "P'x" 'P"x' 'P|x'; do
+  link quote "$name"
+  expect_eq "program name '$name': exit code" 20 "$rc"
+  expect_contains "program name '$name': stop" "$err" "Bad CLI arg for Module name"
+  [[ "$out" != *"-o "* ]] || fail "program name '$name': a tool ran"
+done
+no_canary "refused program names"
+
+echo "hostile names stay names"

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Hostile places: a symbolic link or a FIFO planted at the startup source or
+# at the link script, a temporary directory that is not private, and
+# several links at once in the same directories.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+quarvel="$QUARVEL_BUILD/bin/quarvel"
+RTS=SystemRTS:058B4E504E50
+tdir="$TMPDIR/quarvel-$(id -u)"
+
+# link ARGS...: quarvel in $WORK/app, at most 20 seconds; sets out, err, rc.
+link() {
+  out=$(cd "$WORK/app" && timeout 20 "$quarvel" "$@" 2>"$WORK/err" </dev/null)
+  rc=$?
+  err=$(cat "$WORK/err")
+}
+
+mkdir -p app/out
+make_module app Prog 0000000000D1 --import $RTS --init --term
+link -outdir out Prog
+expect_eq "plain link" 0 "$rc"
+rm -f app/out/Prog app/out/Prog_start.asm app/out/Prog_start.o "$tdir/Prog.lnk"
+
+# --- Something planted at an output path: the run refuses it, leaves a
+# link's target alone and never hangs on a FIFO. The startup source comes
+# first, so no tool runs (error 6); at the link script the assembler has run
+# but ld does not (error 15).
+echo "keep me" > victim
+for place in startup script; do
+  if [[ $place == startup ]]; then
+    path=app/out/Prog_start.asm
+    line="ERROR: Can't Open Output File 'out/Prog_start.asm'!"$'\n'"Quarvel done ErrStatus: 0040"
+  else
+    path=$tdir/Prog.lnk
+    line=$'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
+  fi
+  for kind in symlink fifo; do
+    what="$kind at the $place"
+    rm -f "$path"
+    if [[ $kind == symlink ]]; then ln -s "$WORK/victim" "$path"; else mkfifo "$path"; fi
+    link -outdir out Prog
+    [[ $rc != 124 ]] || fail "$what: the run hangs"
+    expect_eq "$what: exit code" 5 "$rc"
+    expect_contains "$what: error line" "$out" "$line"
+    expect_contains "$what: reason names the path" "$err" "${path#app/}: "
+    [[ "$out" != *"ld -o"* ]] || fail "$what: ld ran"
+    [[ $place == script || "$out" != *"as  -o"* ]] || fail "$what: as ran"
+    [[ ! -e app/out/Prog ]] || fail "$what: a program was linked"
+    expect_eq "$what: link target untouched" "keep me" "$(cat victim)"
+    rm -f "$path"
+  done
+done
+expect_contains "FIFO reason" "$err" "not a regular file"
+
+# --- A temporary directory that is not private is refused: error 15, the
+# reason on standard error, nothing written into it.
+mkdir -p "$WORK/real-tmp"
+for case in "owned by another user|chown nobody|owned by another user" \
+  "group-writable|chmod 0770|writable by group or others" \
+  "a symbolic link|link|not a directory (or a symbolic link)"; do
+  IFS='|' read -r what how reason <<< "$case"
+  if [[ $how == chown* && $(id -u) != 0 ]]; then
+    echo "skipped (needs root): T: $what"
+    continue
+  fi
+  base="$WORK/t-${how// /}"
+  shared="$base/quarvel-$(id -u)"
+  mkdir -p "$base"
+  if [[ $how == link ]]; then
+    ln -s "$WORK/real-tmp" "$shared"
+  else
+    mkdir -m 0700 "$shared"
+    $how "$shared" || fail "$what: cannot prepare $shared"
+  fi
+  out=$(cd app && TMPDIR=$base timeout 20 "$quarvel" -outdir out Prog 2>"$WORK/err" </dev/null)
+  rc=$?
+  expect_eq "T: $what: exit code" 5 "$rc"
+  expect_contains "T: $what: error line" "$out" \
+    $'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
+  expect_contains "T: $what: reason" "$(cat "$WORK/err")" \
+    "Temporary directory refused: $shared: $reason"
+  [[ "$out" != *"ld -o"* ]] || fail "T: $what: ld ran"
+  expect_eq "T: $what: nothing written there" "" "$(ls -A "$shared/")"
+done
+
+# --- Links of different programs at the same time, in one directory and
+# one output directory, each with its own imports: every program runs with
+# its own bodies.
+mkdir -p many/out
+make_module many Shared 0000000000E0 --import $RTS --init --term
+programs=(Alpha Beta Gamma Delta)
+for i in "${!programs[@]}"; do
+  p=${programs[$i]}
+  make_module many "Own$p" "00000000E1$i$i" --import $RTS --init
+  make_module many "$p" "00000000E2$i$i" --import "Own$p:00000000E1$i$i" \
+    --import Shared:0000000000E0 --import $RTS --init --term
+done
+for round in 1 2 3; do
+  rm -f many/out/*
+  for p in "${programs[@]}"; do
+    (cd many && timeout 60 "$quarvel" -outdir out -listmap "$p.map" "$p" \
+      >"$WORK/$p.out" 2>&1 </dev/null; echo $? >"$WORK/$p.rc") &
+  done
+  wait
+  for p in "${programs[@]}"; do
+    what="round $round, $p"
+    expect_eq "$what: exit code ($(cat "$WORK/$p.out"))" 0 "$(cat "$WORK/$p.rc")"
+    expect_contains "$what: its own linker line" "$(cat "$WORK/$p.out")" \
+      "ld -o out/$p $tdir/$p.lnk -q -nostdlib -x -Map out/$p.map"
+    grep -q "Own$p.o" "$tdir/$p.lnk" || fail "$what: its link script names another program"
+    ran=$(run_ppc "many/out/$p")
+    expect_eq "$what: program exit status" 0 "$?"
+    expect_eq "$what: program output" "init Own$p
+init Shared
+init $p
+term $p
+term Shared" "$ran"
+  done
+done
+
+echo "hostile places are refused, parallel links stay apart"

@@ -1,0 +1,84 @@
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace quarvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OutputFileTest : public ::testing::Test {
+ protected:
+  OutputFileTest() {
+    dir = fs::path(::testing::TempDir()) /
+          ("quarvel_outfile_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~OutputFileTest() override { fs::remove_all(dir); }
+
+  static std::string Read(const fs::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  fs::path dir;
+};
+
+TEST_F(OutputFileTest, ARegularFileIsReplaced) {
+  const fs::path path = dir / "out.txt";
+  std::ofstream(path) << "old text that is longer";
+  OutputFile file;
+  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  file.Line("new");
+  EXPECT_TRUE(file.Close());
+  EXPECT_EQ(Read(path), "new\n");
+}
+
+TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
+  const fs::path target = dir / "target";
+  std::ofstream(target) << "keep";
+  fs::create_symlink(target, dir / "link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_directory(dir / "subdir");
+  // A FIFO with a reader opens, so it is the type check that refuses it.
+  const int reader = ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::mkfifo((dir / "lonely fifo").c_str(), 0600), 0);
+
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir / "link", "symbolic links"},
+      {dir / "fifo", "not a regular file"},
+      {dir / "lonely fifo", "not a regular file"},
+      {dir / "subdir", "Is a directory"},
+      {"/dev/null", "not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    OutputFile file;
+    EXPECT_FALSE(file.Open(c.path.string()));
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_TRUE(file.error().starts_with(c.path.string() + ": ")) << file.error();
+    EXPECT_NE(file.error().find(c.reason), std::string::npos) << file.error();
+  }
+  ::close(reader);
+  EXPECT_EQ(Read(target), "keep");
+}
+
+}  // namespace
+}  // namespace quarvel
