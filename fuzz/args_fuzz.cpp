@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Require.h"
 #include "driver/QuarvelDefs.h"
 #include "support/ArgsSupport.h"
 #include "support/Assertions.h"
@@ -23,12 +24,7 @@ namespace {
 
 using namespace quarvel;
 
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::Require;
 
 bool Required(std::string_view tmpl, std::size_t i) {
   bool required = false;

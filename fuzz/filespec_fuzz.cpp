@@ -10,18 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "Require.h"
 #include "support/DirUtils.h"
 
 namespace {
 
 using namespace quarvel;
 
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::Require;
 
 template <std::size_t N>
 bool Terminated(const std::array<char, N>& field) {

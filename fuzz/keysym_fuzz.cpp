@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "Require.h"
 #include "driver/QuarvelUtil.h"
 #include "objinfo/QuarvelKeys.h"
 #include "support/Assertions.h"
@@ -26,12 +27,7 @@ namespace {
 
 using namespace quarvel;
 
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::Require;
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 

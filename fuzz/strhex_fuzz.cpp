@@ -15,18 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "Require.h"
 #include "support/TextTokens.h"
 
 namespace {
 
 using namespace quarvel;
 
-void Require(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
+using fuzz::Require;
 
 void Hex(std::string_view text) {
   std::uint32_t value = 0;

@@ -12,14 +12,6 @@ e2e_init
 quarvel="$QUARVEL_BUILD/bin/quarvel"
 RTS=SystemRTS:058B4E504E50
 
-# link DIR ARGS...: quarvel in DIR; sets out, err and rc.
-link() {
-  local dir=$1
-  shift
-  out=$(cd "$dir" && "$quarvel" "$@" 2>"$WORK/err" </dev/null)
-  rc=$?
-  err=$(cat "$WORK/err")
-}
 
 no_canary() {
   local found
@@ -87,7 +79,7 @@ make_module quote Outer 0000000000C5 --import Quoted:0000000000C4 --import $RTS 
 mkdir 'quote/q"d;touch CANARY'
 for args in "-outdir|q\"d;touch CANARY|Prog" "-indir|i\"d;touch CANARY|Outer"; do
   IFS='|' read -r option value program <<< "$args"
-  link quote "$option" "$value" "$program"
+  quarvel_in quote "$option" "$value" "$program"
   expect_eq "double quote in $option: exit code" 20 "$rc"
   expect_contains "double quote in $option: stop" "$err" \
     "Can't name a file with a double quote in the link script: "
@@ -98,7 +90,7 @@ no_canary "double quote"
 
 # --- Program names that the file-name split refuses: no tool runs.
 for name in 'P;touch CANARY' 'P*x' "P'x" 'P"x' 'P|x'; do
-  link quote "$name"
+  quarvel_in quote "$name"
   expect_eq "program name '$name': exit code" 20 "$rc"
   expect_contains "program name '$name': stop" "$err" "Bad CLI arg for Module name"
   [[ "$out" != *"-o "* ]] || fail "program name '$name': a tool ran"

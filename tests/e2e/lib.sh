@@ -4,6 +4,8 @@
 #                            directory $WORK (removed on exit), points "T:"
 #                            into it and the tool prefix at the PowerPC
 #                            binutils; the current directory becomes $WORK
+#   quarvel_in DIR [ARGS]    runs quarvel in DIR, stdin from /dev/null, for
+#                            at most 60 seconds; sets out, err and rc
 #   make_module DIR NAME KEY [m2modgen options]
 #                            DIR/NAME.o, assembled from the generator's source
 #   run_ppc PROGRAM [ARGS]   runs a linked program under qemu-ppc
@@ -38,6 +40,7 @@ expect_contains() {
 e2e_init() {
   [[ -n "${QUARVEL_BUILD:-}" && -n "${QUARVEL_SRC:-}" ]] || fail "QUARVEL_BUILD and QUARVEL_SRC must be set"
   QUARVEL_BUILD=$(cd "$QUARVEL_BUILD" && pwd)
+  QUARVEL=$QUARVEL_BUILD/bin/quarvel
   M2MODGEN=$QUARVEL_BUILD/tools/m2modgen
   M2LIB=$QUARVEL_BUILD/lib/m2lv3/
   [[ -x "$M2MODGEN" ]] || fail "$M2MODGEN is not built"
@@ -52,6 +55,14 @@ e2e_init() {
   export TMPDIR=$WORK/tmp
   export QUARVEL_TOOLPREFIX=${QUARVEL_TOOLPREFIX:-powerpc-linux-gnu-}
   cd "$WORK" || fail "cannot enter $WORK"
+}
+
+quarvel_in() {
+  local dir=$1
+  shift
+  out=$(cd "$dir" && timeout 60 "$QUARVEL" "$@" 2>"$WORK/err" </dev/null)
+  rc=$?
+  err=$(cat "$WORK/err")
 }
 
 make_module() {

@@ -9,14 +9,6 @@ RTS=SystemRTS:058B4E504E50
 STORAGE=Storage:1C2D3E4F5061
 STDCHANS=StdChans:2E3F40516273
 
-# link DIR ARGS...: quarvel in DIR; sets out, err and rc.
-link() {
-  local dir=$1
-  shift
-  out=$(cd "$dir" && "$quarvel" "$@" 2>"$WORK/err" </dev/null)
-  rc=$?
-  err=$(cat "$WORK/err")
-}
 
 # --- A program of library and own modules runs its bodies in order.
 mkdir app
@@ -24,13 +16,13 @@ make_module app Util 0000000000A1 --import $STORAGE --import $RTS
 make_module app Both 0000000000A2 --import Util:0000000000A1 --import $STDCHANS --import $RTS --init --term
 make_module app App 0000000000A3 --import Both:0000000000A2 --import Util:0000000000A1 \
   --import $STORAGE --import $RTS --init --term
-link app -stack 65536 -listmap App.map -outdir out App
+quarvel_in app -stack 65536 -listmap App.map -outdir out App
 expect_eq "no outdir yet: error 6" 5 "$rc"
 expect_contains "error 6 names the path" "$out" $'ERROR: Can\'t Open Output File \'out/App_start.asm\'!\nQuarvel done ErrStatus: 0040'
 [[ "$out" != *"-o "* ]] || fail "no tool may run when the startup source cannot be written"
 
 mkdir app/out
-link app -stack 65536 -listmap App.map -outdir out App
+quarvel_in app -stack 65536 -listmap App.map -outdir out App
 expect_eq "link exit code" 0 "$rc"
 expect_contains "assembler line" "$out" "powerpc-linux-gnu-as  -o out/App_start.o out/App_start.asm"
 expect_contains "linker line" "$out" "powerpc-linux-gnu-ld -o out/App $TMPDIR/quarvel-$(id -u)/App.lnk -q -nostdlib -x -Map out/App.map"
@@ -60,7 +52,7 @@ mkdir halt
 make_module halt First 0000000000B1 --import $RTS --init --term
 make_module halt Stopper 0000000000B2 --import First:0000000000B1 --import $RTS --init --term --halt-in-init
 make_module halt Later 0000000000B3 --import Stopper:0000000000B2 --import $RTS --init --term
-link halt -g Later
+quarvel_in halt -g Later
 expect_eq "halt link" 0 "$rc"
 ran=$(run_ppc halt/Later)
 expect_eq "halted program exit status" 20 "$?"

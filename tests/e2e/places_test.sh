@@ -9,12 +9,8 @@ quarvel="$QUARVEL_BUILD/bin/quarvel"
 RTS=SystemRTS:058B4E504E50
 tdir="$TMPDIR/quarvel-$(id -u)"
 
-# link ARGS...: quarvel in $WORK/app, at most 20 seconds; sets out, err, rc.
-link() {
-  out=$(cd "$WORK/app" && timeout 20 "$quarvel" "$@" 2>"$WORK/err" </dev/null)
-  rc=$?
-  err=$(cat "$WORK/err")
-}
+# link ARGS...: quarvel in $WORK/app; sets out, err, rc.
+link() { quarvel_in "$WORK/app" "$@"; }
 
 mkdir -p app/out
 make_module app Prog 0000000000D1 --import $RTS --init --term
