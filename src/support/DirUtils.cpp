@@ -64,12 +64,8 @@ class SpecScanner {
           if (stop_ == ':') {
             device_ = token_;
             state = State::FinDev;
-          } else if (stop_ == '/') {
-            path_.clear();
-            AddComponent();
-            state = State::InPath;
           } else {
-            state = State::FinName;
+            state = PathOrName();
           }
           break;
         case State::FinDev:
@@ -81,12 +77,8 @@ class SpecScanner {
           Scan();
           if (stop_ == ':') {
             ok_ = false;  // a second device
-          } else if (stop_ == '/') {
-            path_.clear();
-            AddComponent();
-            state = State::InPath;
           } else {
-            state = State::FinName;
+            state = PathOrName();
           }
           break;
         case State::InPath:
@@ -108,6 +100,15 @@ class SpecScanner {
           break;
       }
     }
+  }
+
+  // After the first component past any device: a "/" makes it the first
+  // directory of the path, anything else makes it the name.
+  State PathOrName() {
+    if (stop_ != '/') return State::FinName;
+    path_.clear();
+    AddComponent();
+    return State::InPath;
   }
 
   // Reading at or past the end gives a character 0 and still advances.
