@@ -51,7 +51,7 @@ cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" || exit 2
 fuzz_one() {
   local target=$1
   local binary=$build_dir/fuzz/$target
-  local work=$fuzz_dir/corpus-work/$target
+  local work=$scratch/corpus/$target
   local crashes=$fuzz_dir/crashes/$target
   local regressions=$fuzz_dir/regressions/$target
   local status=0
@@ -75,8 +75,10 @@ fuzz_one() {
 }
 
 jobs=${QUARVEL_FUZZ_JOBS:-$(nproc)}
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+scratch=$(mktemp -d)
+logs=$scratch/logs
+mkdir -p "$logs"
+trap 'rm -rf "$scratch"' EXIT
 failed=()
 
 # report TARGET: shows how the target ended and its log.
@@ -105,7 +107,7 @@ for target in "${targets[@]}"; do
   report "$target"
 done
 
-rmdir "$fuzz_dir/crashes" "$fuzz_dir/corpus-work" 2>/dev/null
+rmdir "$fuzz_dir/crashes" 2>/dev/null
 
 if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz: failed: ${failed[*]} (inputs in $fuzz_dir/crashes/)" >&2
