@@ -113,8 +113,9 @@ void ProcessArgs(Context& ctx) {
 }
 
 void BuildObjDirList(Context& ctx) {
+  const CallSite here = CallSite::Current();
   auto add = [&](std::string_view dir) {
-    Assert(AddMLName(ctx.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList");
+    Assert(AddMLName(ctx.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList", here);
   };
   add(ctx.InfilDir);
   if (!ctx.InDir.empty()) add(ctx.InDir);
@@ -135,13 +136,16 @@ void LinkProgram(Context& ctx, std::string name) {
   }
   GetModule(ctx, nullptr, name, NullKey);
 
+  // The stops of the steps below are LinkProgram's, not the lambda's.
+  const CallSite here = CallSite::Current();
   auto produce = [&] {
     if ((ctx.ErrStatus & 0xFFFF) != 0) {
       if ((ctx.ErrStatus & (1u << kErrKeyMismatch)) != 0)
         PrintKeyMismatches(ctx, ctx.ModuleList.Header());
       return;
     }
-    Assert(!PopDiscardMLNode(ctx.EnteredList), "Bug: EnteredList not empty after pass 1");
+    Assert(!PopDiscardMLNode(ctx.EnteredList), "Bug: EnteredList not empty after pass 1",
+           here);
     StopIfInterrupted();
     if (ctx.DebugTrace) ctx.debug.DebugOn(0);
 
@@ -157,19 +161,19 @@ void LinkProgram(Context& ctx, std::string name) {
       PrintErr(ctx, kErrCantOpenOutput, ctx.StartupFileName);
       return;
     }
-    Assert(ctx, RunAssembler(ctx), "", kErrAsFail);
+    Assert(ctx, RunAssembler(ctx), "", kErrAsFail, here);
 
     if (!OpenLnkFile(ctx, ctx.PgmModName, ctx.LnkFileName)) {
       ReportOutputFailure(ctx.LnkChan);
       PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
       return;
     }
-    Assert(DoLnkFile(ctx, ctx.OutDir, ctx.PgmModName), "DoLnkFile returned FALSE");
+    Assert(DoLnkFile(ctx, ctx.OutDir, ctx.PgmModName), "DoLnkFile returned FALSE", here);
     if (!CloseComplete(ctx.LnkChan)) {
       PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
       return;
     }
-    Assert(ctx, RunLinker(ctx, ctx.OutDir, ctx.PgmModName), "", kErrLdFail);
+    Assert(ctx, RunLinker(ctx, ctx.OutDir, ctx.PgmModName), "", kErrLdFail, here);
   };
   produce();
   CleanupModuleList(ctx);

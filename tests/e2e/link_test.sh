@@ -70,7 +70,7 @@ out=$(cd app && QUARVEL_TOOLPREFIX=$tools "$quarvel" App 2>"$WORK/err")
 rc=$?
 expect_eq "as exits 5: exit code" 5 "$rc"
 expect_contains "as fail status" "$out" "Quarvel done ErrStatus: 2000"
-expect_contains "as fail stop" "$(cat "$WORK/err")" "as Fail"
+expect_contains "as fail stop, in the box of the link sequence" "$(cat "$WORK/err")" $'Assertion quarvel at Quarvel.LinkProgram\nas Fail'
 
 out=$(cd app && QUARVEL_TOOLPREFIX=$WORK/nowhere/ "$quarvel" App 2>"$WORK/err")
 expect_eq "missing as: exit code" 5 "$?"
