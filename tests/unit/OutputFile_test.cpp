@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "ScratchDir.h"
+
 namespace quarvel {
 namespace {
 
@@ -17,15 +19,6 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  OutputFileTest() {
-    dir = fs::path(::testing::TempDir()) /
-          ("quarvel_outfile_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~OutputFileTest() override { fs::remove_all(dir); }
-
   static std::string Read(const fs::path& path) {
     std::ifstream in(path);
     std::ostringstream text;
@@ -33,7 +26,8 @@ class OutputFileTest : public ::testing::Test {
     return text.str();
   }
 
-  fs::path dir;
+  ScratchDir scratch{"quarvel_outfile"};
+  const fs::path& dir = scratch.path();
 };
 
 TEST_F(OutputFileTest, ARegularFileIsReplaced) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
@@ -41,14 +42,7 @@ struct Module {
 // directory of its own.
 class OutputTest : public ::testing::Test {
  protected:
-  OutputTest() : ctx(console, Debugging(&answers, &trace)) {
-    dir = fs::path(::testing::TempDir()) /
-          ("quarvel_out_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~OutputTest() override { fs::remove_all(dir); }
+  OutputTest() : ctx(console, Debugging(&answers, &trace)) {}
 
   void AddModules(const std::vector<Module>& modules) {
     for (const auto& m : modules) {
@@ -102,7 +96,8 @@ class OutputTest : public ::testing::Test {
   std::istringstream answers;  // no answers: every trace pause continues
   std::ostringstream trace;
   Context ctx;
-  fs::path dir;
+  ScratchDir scratch{"quarvel_out"};
+  const fs::path& dir = scratch.path();
 };
 
 // SystemRTS (no body), Storage (init), StdChans (both), Hello (init).

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "output/QuarvelOut.h"
 #include "platform/Host.h"
 #include "support/OsRun.h"
@@ -30,10 +31,6 @@ using Words = std::vector<std::string>;
 class ToolRunTest : public ::testing::Test {
  protected:
   ToolRunTest() : ctx(console) {
-    root = fs::path(::testing::TempDir()) /
-           ("quarvel_tools_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
     fs::create_directories(root / "bin");
     fs::create_directories(root / "tmp");
     for (const char* tool : {"as", "ld"}) {
@@ -51,7 +48,6 @@ class ToolRunTest : public ::testing::Test {
     ctx.PgmModName = "Hello";
   }
   ~ToolRunTest() override {
-    fs::remove_all(root);
     for (const char* name : {"QUARVEL_TOOLPREFIX", "TOOL_RECORD", "TOOL_EXIT"}) ::unsetenv(name);
     if (savedTmpDir)
       SetEnv("TMPDIR", *savedTmpDir);
@@ -77,7 +73,8 @@ class ToolRunTest : public ::testing::Test {
 
   std::ostringstream console;
   Context ctx;
-  fs::path root;
+  ScratchDir scratch{"quarvel_tools"};
+  const fs::path& root = scratch.path();
   fs::path record;
   std::string prefix;
   std::optional<std::string> savedTmpDir;
