@@ -26,13 +26,19 @@ ParamFlavor FlavorOfItem(std::string_view item) {
   return HasModifier(item, 'M') ? ParamFlavor::MultiFlavor : ParamFlavor::SingleFlavor;
 }
 
-std::vector<ParamType> TypesOfTemplate(std::string_view tmpl) {
-  std::vector<ParamType> types;
+// What of(item) gives for each item of the template, in order.
+template <typename Of>
+auto MapTemplateItems(std::string_view tmpl, Of of) {
+  std::vector<decltype(of(std::string_view()))> results;
   ForEachTemplateItem(tmpl, kAllItems, [&](std::string_view item) {
-    types.push_back(TypeOfItem(item));
+    results.push_back(of(item));
     return true;
   });
-  return types;
+  return results;
+}
+
+std::vector<ParamType> TypesOfTemplate(std::string_view tmpl) {
+  return MapTemplateItems(tmpl, TypeOfItem);
 }
 
 // ---------------------------------------------------------------------------
@@ -66,12 +72,7 @@ ItemRule RuleOfItem(std::string_view item) {
 }
 
 std::vector<ItemRule> RulesOfTemplate(std::string_view tmpl) {
-  std::vector<ItemRule> rules;
-  ForEachTemplateItem(tmpl, kAllItems, [&](std::string_view item) {
-    rules.push_back(RuleOfItem(item));
-    return true;
-  });
-  return rules;
+  return MapTemplateItems(tmpl, RuleOfItem);
 }
 
 // What the parser gives for one item: nothing (filled false), a number, a
