@@ -5,7 +5,6 @@
 // one is specified (an item index beyond the template, an array made from
 // another template); crashes, undefined behaviour and broken invariants are
 // findings.
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,18 +90,6 @@ void AnyTemplate(std::string_view tmpl, std::string_view line) {
   DisposeParamsArray(tmpl, params);
 }
 
-bool IsStartOption(std::string_view item) {
-  for (const char* word : {"CLI", "REXX", "DONOTPROMPT", "DONOTWAIT", "STARTPRI", "WAIT"}) {
-    const std::string_view w(word);
-    if (item.size() != w.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < w.size(); ++i)
-      same = same && std::toupper(static_cast<unsigned char>(item[i])) == w[i];
-    if (same) return true;
-  }
-  return false;
-}
-
 // Argv items separated by character 1 in the input: each one reaches the
 // parser as exactly one value, whatever it holds.
 void ArgvItems(std::string_view input) {
@@ -116,15 +103,31 @@ void ArgvItems(std::string_view input) {
   }
   std::string expected;
   for (const std::string& item : items) {
-    if (item.size() > kMaxArgItem || IsStartOption(item) || items.size() > kMaxMultiValues) return;
+    if (item.size() > kMaxArgItem || items.size() > kMaxMultiValues) return;
     if (!expected.empty()) expected += ' ';
     expected += '"' + item + '"';
   }
   SetProgramArgs(items);
-  const std::string tmpl = "ALL ITEMS/M";  // a name that no unquoted word can match
+  // A name with a blank: no word, and no NAME=VALUE word, can name it.
+  const std::string tmpl = "ALL ITEMS/M";
   auto params = AllocParamsArray(tmpl);
   Require(ProcessCLI(tmpl, *params), "every argv item is a value");
   Require((*params)[0].str == expected, "argv items reach the parser unchanged");
+}
+
+// A keyword and its value in one argv word reach the parser as the two words
+// would: -indir=VALUE names the directory VALUE, whatever it holds.
+void KeywordWord(std::string_view value) {
+  if (value.empty() || value.size() > kMaxArgItem - 7) return;
+  const auto indirOf = [](const std::vector<std::string>& items) {
+    SetProgramArgs(items);
+    auto params = AllocParamsArray(kTemplate);
+    Require(ProcessCLI(kTemplate, *params), "a keyword with a value fits the template");
+    return *(*params)[1].str;
+  };
+  const std::string v(value);
+  Require(indirOf({"Main", "-indir=" + v}) == v, "the one-word form gives the value unchanged");
+  Require(indirOf({"Main", "-indir", v}) == v, "the two-word form gives the value unchanged");
 }
 
 }  // namespace
@@ -140,5 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const std::size_t zero = input.find('\0'); zero != std::string_view::npos)
     AnyTemplate(input.substr(0, zero), input.substr(zero + 1));
   ArgvItems(input);
+  KeywordWord(input);
   return 0;
 }

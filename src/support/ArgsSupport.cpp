@@ -93,6 +93,16 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The item that one of its names (main name or alias) names, case ignored.
+std::optional<std::size_t> ItemOfName(const std::vector<ItemRule>& rules, std::string_view word) {
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    for (const std::string& name : rules[i].names) {
+      if (EqualsNoCase(name, word)) return i;
+    }
+  }
+  return std::nullopt;
+}
+
 // A decimal integer with an optional sign, nothing else, in 32-bit range.
 std::optional<std::int32_t> DecimalNumber(std::string_view text) {
   bool negative = false;
@@ -225,12 +235,7 @@ class ArgLineParser {
   }
 
   std::optional<std::size_t> ItemNamed(std::string_view word) const {
-    for (std::size_t i = 0; i < rules_.size(); ++i) {
-      for (const std::string& name : rules_[i].names) {
-        if (EqualsNoCase(name, word)) return i;
-      }
-    }
-    return std::nullopt;
+    return ItemOfName(rules_, word);
   }
 
   std::string_view line_;
@@ -263,16 +268,34 @@ void TakeString(std::string_view tmpl, std::size_t i, const Slot& slot, ParamEnt
 }
 
 // How many items a start-option word drops: itself, or itself and the next.
-int StartOptionCount(std::string_view piece) {
+int StartOptionCount(std::string_view item) {
   static constexpr std::string_view kDropWord[] = {"CLI", "REXX", "DONOTPROMPT", "DONOTWAIT"};
   static constexpr std::string_view kDropTwo[] = {"STARTPRI", "WAIT"};
   for (const auto word : kDropWord) {
-    if (EqualsNoCase(piece, word)) return 1;
+    if (EqualsNoCase(item, word)) return 1;
   }
   for (const auto word : kDropTwo) {
-    if (EqualsNoCase(piece, word)) return 2;
+    if (EqualsNoCase(item, word)) return 2;
   }
   return 0;
+}
+
+// One item as the parser is to read it. A word NAME=VALUE whose NAME names a
+// template item is that keyword with its value, the value quoted as one
+// value whatever it holds; an empty VALUE is left empty, so the parser
+// rejects it. Every other item is quoted when it needs it, so it stays one
+// value.
+std::string ArgLineItem(std::string_view item, const std::vector<ItemRule>& rules) {
+  const std::size_t equals = item.find('=');
+  if (equals != std::string_view::npos) {
+    const std::string_view name = item.substr(0, equals);
+    const bool readableAsName = name.find_first_of(" \t\n\"") == std::string_view::npos;
+    if (readableAsName && ItemOfName(rules, name)) {
+      const std::string_view value = item.substr(equals + 1);
+      return std::string(item.substr(0, equals + 1)) + (value.empty() ? "" : QuoteArgItem(value));
+    }
+  }
+  return QuoteArgItem(item);
 }
 
 }  // namespace
@@ -392,27 +415,21 @@ bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params) 
   return true;
 }
 
-std::string BuildArgLine() {
+std::string BuildArgLine(std::string_view tmpl) {
+  const std::vector<ItemRule> rules = RulesOfTemplate(tmpl);
+  const bool dropStartOptions = ProgramArgsStartOptions() == StartOptionWords::MaybeInserted;
   std::string line;
   line.reserve(20);
   int pending = 0;
   bool separate = false;
-  constexpr std::size_t kPiece = 256;
-  while (IsArgPresent()) {
+  for (; IsArgPresent(); NextArg()) {
     if (pending > 0) --pending;
-    // An item is read in pieces, as from a channel; the pieces of one item
-    // are joined without a blank.
     const std::string_view item = CurrentArg();
-    for (std::size_t at = 0; at < item.size(); at += kPiece) {
-      const std::string_view piece = item.substr(at, kPiece);
-      if (const int drop = StartOptionCount(piece); drop > 0) pending = drop;
-      if (pending == 0) {
-        if (separate) line.push_back(' ');
-        line += piece;
-      }
-      separate = false;
+    if (const int drop = dropStartOptions ? StartOptionCount(item) : 0; drop > 0) pending = drop;
+    if (pending == 0) {
+      if (separate) line.push_back(' ');
+      line += ArgLineItem(item, rules);
     }
-    NextArg();
     separate = true;
   }
   line.push_back('\n');
@@ -420,7 +437,7 @@ std::string BuildArgLine() {
 }
 
 bool dProcessCLI(std::string_view tmpl, ParamsArray& params) {
-  return GetParams(BuildArgLine(), tmpl, params);
+  return GetParams(BuildArgLine(tmpl), tmpl, params);
 }
 
 bool ProcessCLI(std::string_view tmpl, ParamsArray& params) { return dProcessCLI(tmpl, params); }

@@ -82,10 +82,12 @@ void DisposeParamsArray(std::string_view tmpl, std::optional<ParamsArray>& param
 // mismatch" when params was not made from tmpl.
 bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params);
 
-// The argument line built from the process's argument items (ProgramArgs):
-// the items joined by single blanks, without the start-option words, ending
-// in a line feed; consumes the items.
-std::string BuildArgLine();
+// The argument line built from the process's argument items (ProgramArgs)
+// for tmpl: the items joined by single blanks, ending in a line feed; each
+// item stays one value, except that NAME=VALUE with a NAME of tmpl stays
+// that keyword with VALUE as its value. Start-option words are left out
+// when the argument source may hold them. Consumes the items.
+std::string BuildArgLine(std::string_view tmpl);
 bool dProcessCLI(std::string_view tmpl, ParamsArray& params);
 bool ProcessCLI(std::string_view tmpl, ParamsArray& params);
 

@@ -7,6 +7,7 @@ namespace {
 struct ArgItems {
   std::vector<std::string> items;
   std::size_t current = 0;
+  StartOptionWords startOptions = StartOptionWords::NeverInserted;
 };
 
 ArgItems& Items() {
@@ -37,24 +38,26 @@ std::string QuoteArgItem(std::string_view item) {
   return quoted;
 }
 
-void SetProgramArgs(const std::vector<std::string>& items) {
+void SetProgramArgs(const std::vector<std::string>& items, StartOptionWords source) {
   ArgItems& state = Items();
   state = ArgItems{};
+  state.startOptions = source;
   std::size_t textLength = 0;
   for (const std::string& item : items) {
     if (item.size() > kMaxArgItem) break;
-    std::string quoted = QuoteArgItem(item);
-    textLength += quoted.size() + (state.items.empty() ? 0 : 1);
+    textLength += item.size() + (state.items.empty() ? 0 : 1);
     if (textLength > kMaxArgText) break;
-    state.items.push_back(std::move(quoted));
+    state.items.push_back(item);
   }
 }
 
 void SetProgramArgs(int argc, const char* const* argv) {
   std::vector<std::string> items;
   for (int i = 1; i < argc; ++i) items.emplace_back(argv[i]);
-  SetProgramArgs(items);
+  SetProgramArgs(items, StartOptionWords::NeverInserted);
 }
+
+StartOptionWords ProgramArgsStartOptions() { return Items().startOptions; }
 
 std::string_view CurrentArg() {
   const ArgItems& state = Items();

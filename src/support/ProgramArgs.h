@@ -1,13 +1,18 @@
 // The argument items of the running process. On the host they are the argv
-// items after the program name; an item that is empty or holds a blank, a
-// tab, a line feed, a double quote, "=" or a "*" is handed on quoted, with
-// the "*" escapes of the item syntax, so that each argv item stays one value.
+// items after the program name, handed on unchanged; the parser's view of
+// each item (quoted where needed, or a keyword with its value) is made when
+// the argument line is built.
+//
+// An argument source may say that its platform puts start-option words in
+// front of or among the user's items (as a shell that adds the words of the
+// way the program was started); only then are those words dropped from the
+// argument line. The host's argv holds nothing but the user's words.
 //
 // Limits, as the item reader applies them: an item of more than
 // kMaxArgItem characters ends the items (it and every item after it are
 // left out, as when the reader reports an error), and so does the item with
-// which the argument text (the handed-on items joined by single blanks)
-// would pass kMaxArgText characters.
+// which the argument text (the items joined by single blanks) would pass
+// kMaxArgText characters.
 #pragma once
 
 #include <cstddef>
@@ -20,16 +25,27 @@ namespace quarvel {
 inline constexpr std::size_t kMaxArgItem = 200;
 inline constexpr std::size_t kMaxArgText = 10000;
 
+enum class StartOptionWords : bool {
+  NeverInserted,    // every item is the user's (the host's argv)
+  MaybeInserted,    // the platform may have inserted start-option words
+};
+
 // Replaces the items; the first becomes current.
 void SetProgramArgs(int argc, const char* const* argv);
-void SetProgramArgs(const std::vector<std::string>& items);  // argv items, for tests
+void SetProgramArgs(const std::vector<std::string>& items,
+                    StartOptionWords source = StartOptionWords::NeverInserted);
 
-// The current item as the parser sees it (quoted where needed).
+// Whether the current items may hold start-option words put in by the platform.
+StartOptionWords ProgramArgsStartOptions();
+
+// The current item as the user gave it.
 std::string_view CurrentArg();
 bool IsArgPresent();
 void NextArg();
 
-// Quotes one argv item for the argument line when it needs it.
+// Quotes one item for the argument line when it needs it, with the "*"
+// escapes of the item syntax, so that it stays one value: an item that is
+// empty or holds a blank, a tab, a line feed, a double quote, "=" or a "*".
 std::string QuoteArgItem(std::string_view item);
 
 }  // namespace quarvel

@@ -43,6 +43,11 @@ expect 5 "$bad" "Bad command" -- Main -stack x
 expect 5 "$bad" "Bad command" -- Main -stack 99999999999
 expect 5 "$bad" "Bad command" -- Main -indir
 expect 5 "$bad" "Bad command" -- Main -outdir=
+expect 5 "$bad" "Bad command" -- Main -g=1
+expect 5 "$bad" "Bad command" -- Main -stack=x
+expect 5 "$bad" "Bad command" -- -infil=Main Other
+# The words of the way a program was started are the user's words here.
+expect 5 "$bad" "Bad command" -- CLI Main WAIT 5
 expect 5 "$bad" "Bad command" -- Main Other
 expect 5 "$bad" "Bad command" -- Main -g yes
 expect 5 "$bad" "Bad command" -- "$(printf 'M%.0s' {1..300})"
@@ -64,7 +69,8 @@ expect 5 "$missing" "OpenElf() FAIL" -- Main
 expect 5 "$missing" "OpenElf() FAIL" -- Main -listfil anything -g
 expect 5 "$template"$'\n'"$missing" "OpenElf() FAIL" -- -help Main
 expect 5 "$missing" "OpenElf() FAIL" -- Work:Dev/Main.mod
-expect 5 "$missing" "OpenElf() FAIL" -- CLI Main WAIT 5
+expect 5 "$missing" "OpenElf() FAIL" -- -infil=Main
+expect 5 "$missing" "OpenElf() FAIL" -- -INFIL=Main -stack=4096 -listfil=x
 
 if [[ $failures -ne 0 ]]; then
   echo "$failures command lines misbehaved"

@@ -437,7 +437,7 @@ TEST(GetParams, TemplateWithABlankItemHasOnlyTheItemsBeforeIt) {
 
 // --- The argument line from the process's items ----------------------------
 
-TEST(BuildArgLine, JoinsItemsAndDropsStartOptionWords) {
+TEST(BuildArgLine, JoinsItemsEachAsOneValue) {
   struct Case {
     Items items;
     std::string line;
@@ -445,6 +445,43 @@ TEST(BuildArgLine, JoinsItemsAndDropsStartOptionWords) {
   const std::vector<Case> cases = {
       {{}, "\n"},
       {{"Main"}, "Main\n"},
+      {{"Main", "My Prog"}, "Main \"My Prog\"\n"},
+      {{"a=b"}, "\"a=b\"\n"},
+      {{"=b"}, "\"=b\"\n"},
+      {{"x*y"}, "\"x**y\"\n"},
+      {{"say \"hi\""}, "\"say *\"hi*\"\"\n"},
+      {{"a\nb", "t\tab"}, "\"a*Nb\" \"t\tab\"\n"},
+      {{"", "Main"}, "\"\" Main\n"},
+      {{"Main", std::string(201, 'x'), "-g"}, "Main\n"},
+      // The host's argv holds only the user's words: none is dropped.
+      {{"WAIT", "5", "Main"}, "WAIT 5 Main\n"},
+      {{"Cli", "-g"}, "Cli -g\n"},
+      // A keyword of the template and its value in one word.
+      {{"-indir=inc/", "Main"}, "-indir=inc/ Main\n"},
+      {{"-INFIL=Main"}, "-INFIL=Main\n"},
+      {{"-indir=a b"}, "-indir=\"a b\"\n"},
+      {{"-indir=x=y"}, "-indir=\"x=y\"\n"},
+      {{"-indir=say \"*\""}, "-indir=\"say *\"***\"\"\n"},
+      {{"-indir="}, "-indir=\n"},
+      {{"-g=1"}, "-g=1\n"},
+      {{"-indirx=y"}, "\"-indirx=y\"\n"},
+  };
+  for (const Case& c : cases) {
+    SetProgramArgs(c.items);
+    EXPECT_EQ(BuildArgLine(kTemplate), c.line) << c.items.front();
+    EXPECT_FALSE(IsArgPresent());
+  }
+}
+
+// A platform that puts the words of the way the program was started among
+// the user's items: those words are dropped, STARTPRI and WAIT with the
+// item after them.
+TEST(BuildArgLine, DropsStartOptionWordsOfASourceThatMayHoldThem) {
+  struct Case {
+    Items items;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
       {{"WAIT", "5", "Main"}, " Main\n"},
       {{"Main", "CLI", "-g"}, "Main -g\n"},
       {{"cli", "Main"}, " Main\n"},
@@ -454,17 +491,10 @@ TEST(BuildArgLine, JoinsItemsAndDropsStartOptionWords) {
       {{"WAIT", "WAIT", "1", "2", "Main"}, " 2 Main\n"},
       {{"CLIX", "Main"}, "CLIX Main\n"},
       {{"\"WAIT\"", "Main"}, "\"*\"WAIT*\"\" Main\n"},
-      {{"Main", "My Prog"}, "Main \"My Prog\"\n"},
-      {{"a=b"}, "\"a=b\"\n"},
-      {{"x*y"}, "\"x**y\"\n"},
-      {{"say \"hi\""}, "\"say *\"hi*\"\"\n"},
-      {{"a\nb", "t\tab"}, "\"a*Nb\" \"t\tab\"\n"},
-      {{"", "Main"}, "\"\" Main\n"},
-      {{"Main", std::string(201, 'x'), "-g"}, "Main\n"},
   };
   for (const Case& c : cases) {
-    SetProgramArgs(c.items);
-    EXPECT_EQ(BuildArgLine(), c.line);
+    SetProgramArgs(c.items, StartOptionWords::MaybeInserted);
+    EXPECT_EQ(BuildArgLine(kTemplate), c.line) << c.items.front();
     EXPECT_FALSE(IsArgPresent());
   }
 }
@@ -480,7 +510,7 @@ TEST(BuildArgLine, ItemsStopAtTenThousandCharactersOfArgumentText) {
   items.push_back(std::string(200, 'v'));
   items.push_back("w");
   SetProgramArgs(items);
-  const std::string line = BuildArgLine();
+  const std::string line = BuildArgLine("ALL/M");
   EXPECT_EQ(line.size(), 10000u + 1);
   EXPECT_EQ(line.substr(line.size() - 3), "vv\n");
 }
@@ -523,14 +553,56 @@ TEST(ProcessCLI, ProgramTemplateEdgeCases) {
       {{"-stack", "x", "Main"}, false},
       {{"Main", "-indir"}, false},
       {{"-help"}, false},
-      {{"WAIT", "5", "Main"}, true},
+      {{"WAIT", "5", "Main"}, false},  // three values: WAIT and 5 are the user's words
       {{"-indir", "My Dir", "Main"}, true},
-      {{"Main", "-indir=dir"}, false},  // one argv item is one value: "-indir=dir" is no name
+      {{"Main", "-indir="}, false},
+      {{"Main", "-g=1"}, false},
+      {{"Main", "-INCLDBG=yes"}, false},
+      {{"Main", "-stack=x"}, false},
+      {{"Main", "-indir=a", "-indir", "b"}, false},
   };
   for (const Case& c : cases) {
     SetProgramArgs(c.items);
     ParamsArray params = ProgramParams();
     EXPECT_EQ(ProcessCLI(kTemplate, params), c.ok) << c.items.front();
+  }
+}
+
+// What the parser makes of a line, as text, for comparing two lines.
+std::string ParsedCommandLine(const Items& items) {
+  SetProgramArgs(items);
+  ParamsArray params = ProgramParams();
+  if (!ProcessCLI(kTemplate, params)) return "rejected";
+  std::string parsed;
+  for (const ParamEntry& e : params) {
+    parsed += e.given ? "+" : "-";
+    parsed += std::to_string(e.num) + (e.flag ? "T" : "F") + e.str.value_or("<none>") + "|";
+  }
+  return parsed;
+}
+
+TEST(ProcessCLI, KeywordAndValueInOneWordEqualTheTwoWordForm) {
+  struct Case {
+    Items oneWord;
+    Items twoWords;
+  };
+  const std::vector<Case> cases = {
+      {{"-infil=Main"}, {"-infil", "Main"}},
+      {{"-INFIL=Main"}, {"-INFIL", "Main"}},
+      {{"Main", "-indir=inc/"}, {"Main", "-indir", "inc/"}},
+      {{"-indir=a b", "Main"}, {"-indir", "a b", "Main"}},
+      {{"-indir=x=y", "Main"}, {"-indir", "x=y", "Main"}},
+      {{"-indir=*\"", "Main"}, {"-indir", "*\"", "Main"}},
+      {{"-indir=-g", "Main"}, {"-indir", "-g", "Main"}},
+      {{"-stack=4096", "Main"}, {"-stack", "4096", "Main"}},
+      {{"Main", "-listmap=Main.map"}, {"Main", "-listmap", "Main.map"}},
+      {{"Main", "-libname=libm.a"}, {"Main", "-libname", "libm.a"}},
+      {{"Main", "-Outdir=out"}, {"Main", "-outdir", "out"}},
+  };
+  for (const Case& c : cases) {
+    const std::string oneWord = ParsedCommandLine(c.oneWord);
+    EXPECT_NE(oneWord, "rejected") << c.oneWord.front();
+    EXPECT_EQ(oneWord, ParsedCommandLine(c.twoWords)) << c.oneWord.front();
   }
 }
 
