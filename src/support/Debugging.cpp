@@ -22,11 +22,21 @@ std::ostream& Debugging::Trace() { return trace_ ? *trace_ : std::cerr; }
 
 void Debugging::DebugOn(int /*level*/) { on_ = true; }
 
-void Debugging::DebugOff() { on_ = false; }
+// Off closes the trace window; the next trace line after DebugOn opens it
+// again, under its title.
+void Debugging::DebugOff() {
+  on_ = false;
+  windowOpen_ = false;
+}
 
 void Debugging::Debug(std::string_view message, std::int32_t value) {
   if (!on_) return;
-  if (line_ == 0) Trace() << "---- " << host::ProgramName() << " Debugging ----\n";
+  if (!windowOpen_) {
+    Trace() << host::ProgramName() << " Debugging\n";
+    windowOpen_ = true;
+  } else if (line_ == 0) {
+    Trace() << '\f';  // a new page of the window
+  }
   Trace() << message << ConvertInteger(value, 10) << '\n';
   line_ = (line_ + 1) % kLinesPerPage;
 }

@@ -1,6 +1,9 @@
 // The interactive debug trace. While it is on, every DebugPause writes a
 // trace line to the error output and asks Cont, Halt or Off on the terminal;
-// without a terminal, or at the end of input, the answer is Cont.
+// without a terminal, or at the end of input, the answer is Cont. The trace
+// window is the error output: its title, the program name and " Debugging",
+// is written when the first line after DebugOn opens it, and a form feed
+// starts each new page of 51 lines.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@ class Debugging {
   std::ostream& Trace();
 
   bool on_ = false;
+  bool windowOpen_ = false;
   int line_ = 0;
   std::istream* answers_;
   std::ostream* trace_;

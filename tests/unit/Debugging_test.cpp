@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "platform/Host.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
@@ -85,12 +86,24 @@ TEST(Debugging, ANewPageStartsAfterFiftyOneLines) {
   t.debug.DebugOn();
   for (int i = 0; i < 52; ++i) t.debug.Debug("line", i);
   const std::string text = t.out.str();
-  const std::string page = "Debugging ----\n";
-  const auto first = text.find(page);
-  const auto second = text.find(page, first + 1);
-  ASSERT_NE(second, std::string::npos);
-  EXPECT_EQ(text.substr(second + page.size()).rfind("line        51\n", 0), 0u)
-      << "the 52nd line opens the second page";
+  const auto page = text.find('\f');
+  ASSERT_NE(page, std::string::npos);
+  EXPECT_EQ(text.find('\f', page + 1), std::string::npos);
+  EXPECT_EQ(text.substr(page + 1), "line        51\n") << "the 52nd line opens the second page";
+}
+
+TEST(Debugging, TheWindowTitleShowsWhenTheTraceIsSwitchedOnAgain) {
+  Trace t("off\n");
+  t.debug.DebugOn();
+  t.debug.DebugPause("first", 0);  // answered Off
+  t.debug.DebugOn();
+  t.debug.Debug("second", 0);
+  const std::string title = host::ProgramName() + " Debugging\n";
+  const std::string text = t.out.str();
+  ASSERT_EQ(text.rfind(title, 0), 0u) << text;
+  const auto again = text.find(title, title.size());
+  ASSERT_NE(again, std::string::npos) << text;
+  EXPECT_EQ(text.substr(again), title + "second         0\n");
 }
 
 }  // namespace
