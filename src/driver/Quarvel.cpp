@@ -55,6 +55,18 @@ bool CloseComplete(OutputFile& file) {
   return false;
 }
 
+// "T:" is checked before anything is written, so that a refused one costs no
+// assembler run; the run then ends as when the link script cannot be opened.
+bool TempDirAccepted(Context& ctx) {
+  std::string reason;
+  if (!host::TempDir(&reason).empty()) return true;
+  std::cerr << "Temporary directory refused: " << reason << '\n'
+            << "Remove it, or set TMPDIR to a directory of your own.\n";
+  ctx.LnkFileName = ConstructName("T:", ctx.PgmModName, ".lnk");
+  PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
+  return false;
+}
+
 }  // namespace
 
 void InitSettings(Context& ctx) {
@@ -85,16 +97,17 @@ void ProcessArgs(Context& ctx) {
   Assert(ExplodeFileName(p[kInfil].str.value_or(""), false, spec),
          "Bad CLI arg for Module name");
   ctx.PgmModName = FieldText(spec.name);
-  ctx.InfilDir = ConstructName(FieldText(spec.device), FieldText(spec.path));
+  ctx.InfilDir = host::ResolveTypedPath(ConstructName(FieldText(spec.device), FieldText(spec.path)));
 
-  if (p[kIndir].given) ctx.InDir = DirectoryPrefix(p[kIndir].str.value_or(""));
-  if (p[kOutdir].given) ctx.OutDir = DirectoryPrefix(p[kOutdir].str.value_or(""));
+  if (p[kIndir].given) ctx.InDir = DirectoryPrefix(host::ResolveTypedPath(p[kIndir].str.value_or("")));
+  if (p[kOutdir].given)
+    ctx.OutDir = DirectoryPrefix(host::ResolveTypedPath(p[kOutdir].str.value_or("")));
   if (p[kStack].given) {
     Assert(p[kStack].num >= 0, "Negative stack size?");
     ctx.MinStack = p[kStack].num;
   }
   if (p[kLibname].given) {
-    const std::string lib = p[kLibname].str.value_or("");
+    const std::string lib = host::ResolveTypedPath(p[kLibname].str.value_or(""));
     Assert(AddMLName(ctx.LinkLibList, lib, NullKey), "AddMLName to LinkLibList FAIL");
     if (ContainsNoCase(lib, "libm.a")) {
       ctx.UseLibm = true;
@@ -148,6 +161,7 @@ void LinkProgram(Context& ctx, std::string name) {
            here);
     StopIfInterrupted();
     if (ctx.DebugTrace) ctx.debug.DebugOn(0);
+    if (!TempDirAccepted(ctx)) return;
 
     if (!OpenStartupFile(ctx, ctx.OutDir, ctx.PgmModName, ctx.StartupFileName)) {
       ReportOutputFailure(ctx.StartupChan);

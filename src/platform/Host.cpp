@@ -73,10 +73,15 @@ std::string ProgramDir() {
   return exe.substr(0, slash + 1);
 }
 
-std::string TempDir(std::string* reason) {
+std::string TempDirPath() {
   std::string base = Getenv("TMPDIR");
   if (base.empty()) base = "/tmp";
-  const std::string dir = WithSlash(base) + "quarvel-" + std::to_string(::getuid());
+  return WithSlash(base) + "quarvel-" + std::to_string(::getuid()) + "/";
+}
+
+std::string TempDir(std::string* reason) {
+  std::string dir = TempDirPath();
+  dir.pop_back();
   auto refuse = [&](const std::string& why) {
     if (reason) *reason = dir + ": " + why;
     return std::string();
@@ -106,6 +111,23 @@ std::string ResolveAssign(std::string_view amigaPath) {
       return assign.value() + std::string(amigaPath.substr(assign.name.size()));
   }
   return std::string(amigaPath);
+}
+
+std::string ResolveTypedPath(std::string_view typed) {
+  struct Assign {
+    std::string_view name;
+    std::string (*value)();
+  };
+  static constexpr Assign kAssigns[] = {
+      {"M2Lv3:", &M2LibDir},
+      {"T:", &TempDirPath},
+      {"PROGDIR:", &ProgramDir},
+  };
+  for (const auto& assign : kAssigns) {
+    if (StartsWithNoCase(typed, assign.name))
+      return assign.value() + std::string(typed.substr(assign.name.size()));
+  }
+  return std::string(typed);
 }
 
 bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }

@@ -17,10 +17,19 @@ void SetArgv0(const char* argv0);
 // TempDir and handle the refusal.
 std::string ResolveAssign(std::string_view amigaPath);
 
+// A path typed on the command line: a leading "M2Lv3:", "T:" or "PROGDIR:"
+// (letter case ignored) becomes the assign's host directory, as the program
+// itself resolves it ("T:" unchecked: the link sequence checks it before it
+// writes anything); any other name, another device name included, is
+// returned unchanged.
+std::string ResolveTypedPath(std::string_view typed);
+
 // Host values of the assigns (each ends in "/" unless empty).
 std::string ToolPrefix();     // "SDK:gcc/bin/"
 std::string M2LibDir();       // "M2Lv3:"
 std::string ProgramDir();     // "PROGDIR:"
+// "T:" as a path, unchecked: quarvel-<uid>/ in TMPDIR (or /tmp).
+std::string TempDirPath();
 // "T:": the private per-user temporary directory, created when missing.
 // Empty with reason set when it is missing and cannot be made, or is refused.
 std::string TempDir(std::string* reason = nullptr);

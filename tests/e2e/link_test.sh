@@ -87,10 +87,13 @@ expect_contains "ld fail stop" "$(cat "$WORK/err")" "ld Fail"
 # --- A "T:" that is not private is refused: error 15, no linker run.
 mkdir -p "$WORK/shared-tmp/quarvel-$(id -u)"
 chmod 777 "$WORK/shared-tmp/quarvel-$(id -u)"
+rm -f app/App_start.asm
 out=$(cd app && TMPDIR=$WORK/shared-tmp "$quarvel" App 2>"$WORK/err")
 expect_eq "refused T: exit code" 5 "$?"
 expect_contains "refused T: line" "$out" $'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
 expect_contains "refused T: reason" "$(cat "$WORK/err")" "writable by group or others"
-[[ "$out" != *"ld -o"* ]] || fail "the linker must not run without a link script"
+expect_contains "refused T: what to do" "$(cat "$WORK/err")" "set TMPDIR to a directory of your own"
+[[ "$out" != *"as  -o"* ]] || fail "a refused T: is found before the assembler runs"
+[[ ! -e app/App_start.asm ]] || fail "a refused T: is found before the startup source is written"
 
 echo "linking behaves"
