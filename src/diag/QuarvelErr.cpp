@@ -96,7 +96,7 @@ void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name
 }
 
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
-            const CallSite& where) {
+            std::string_view where) {
   if (condition) return;
   ProcessErrorCode(ctx, code, false);
   Halt(message.empty() ? ErrorMessage(code) : message, where);

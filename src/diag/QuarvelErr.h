@@ -33,7 +33,7 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name);
 // Records code silently and stops with message (or the code's message).
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
-            const CallSite& where = CallSite::Current());
+            std::string_view where);
 void PrintErrStatus(Context& ctx);
 
 // The process exit code for a run: ReturnCode, but never 0 after a stop.

@@ -5,10 +5,13 @@
 
 #include "driver/QuarvelUtil.h"
 #include "objinfo/ObjInfo.h"
+#include "platform/Interrupt.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
 namespace {
+
+constexpr std::string_view kAtMeet = "Discovery.Meet";
 
 // One module being entered: the walk of its imports is in progress. The
 // record is owned here until the module is appended to ModuleList.
@@ -23,7 +26,7 @@ struct Entered {
 void AddClient(ModuleInfo& module, ModuleInfo* client, const ModKey& expectedKey) {
   if (client == nullptr) return;
   Assert(AddMLNode(module.clientmodules, client, client->name, expectedKey),
-         "AddMLNode to clientmodules fail");
+         "AddMLNode to clientmodules fail", "Discovery.AddClient");
 }
 
 // The first meeting of name from client: either settled at once (already
@@ -47,18 +50,18 @@ void Meet(Context& ctx, std::vector<Entered>& walk, ModuleInfo* client, std::str
   const ErrCode result = AccessObjInfo(ctx, name, expectedKey, info);
   switch (result) {
     case 0:
-      Halt("OpenElf() FAIL");
+      Halt("OpenElf() FAIL", kAtMeet);
     case 1:
-      Halt("M2 Key Info not found in file");
+      Halt("M2 Key Info not found in file", kAtMeet);
     case kErrNoMemory:
-      Halt("Quarvel out of memory");
+      Halt("Quarvel out of memory", kAtMeet);
     case kErrKeyMismatch:
     case kNoError:
       break;
     default:
-      Halt("BUG: Unexpected return value from AccessObjInfo");
+      Halt("BUG: Unexpected return value from AccessObjInfo", kAtMeet);
   }
-  Assert(info != nullptr, "BUG: Unexpected return value from AccessObjInfo");
+  Assert(info != nullptr, "BUG: Unexpected return value from AccessObjInfo", kAtMeet);
   if (ctx.Verbose) ListModule(ctx, *info, info->imports.Header());
   ResetList(info->imports);
   const unsigned imports = info->numKeys > 0 ? info->numKeys - 1 : 0;
@@ -68,9 +71,11 @@ void Meet(Context& ctx, std::vector<Entered>& walk, ModuleInfo* client, std::str
 // All imports of the top module are walked: it leaves EnteredList and takes
 // its place in the initialisation order.
 void Catalogue(Context& ctx, Entered& done) {
-  Assert(PopDiscardMLNode(ctx.EnteredList), "EnteredList corrupt, PopDiscard() FAIL");
+  Assert(PopDiscardMLNode(ctx.EnteredList), "EnteredList corrupt, PopDiscard() FAIL",
+         "Discovery.Catalogue");
   AddClient(*done.info, done.client, done.expectedKey);
-  Assert(AddModuleNode(ctx.ModuleList, std::move(done.info)), "AddModuleNode FAIL in GetModule");
+  Assert(AddModuleNode(ctx.ModuleList, std::move(done.info)), "AddModuleNode FAIL in GetModule",
+         "Discovery.Catalogue");
 }
 
 }  // namespace
@@ -99,7 +104,7 @@ ErrCode GetModule(Context& ctx, ModuleInfo* client, std::string& name, const Mod
     }
     --top.importsLeft;
     MLNode* import = nullptr;
-    Assert(ReadList(top.info->imports, import), "GetModule: ReadList FAIL");
+    Assert(ReadList(top.info->imports, import), "GetModule: ReadList FAIL", "Discovery.GetModule");
     ModuleInfo* importer = top.info.get();
     Meet(ctx, walk, importer, import->name, import->key);
   }

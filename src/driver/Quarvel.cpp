@@ -22,6 +22,9 @@
 namespace quarvel {
 namespace {
 
+constexpr std::string_view kAtProcessArgs = "Quarvel.ProcessArgs";
+constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
+
 // Positions of the template's items in the parameter array.
 enum Arg : std::size_t {
   kInfil, kIndir, kOutdir, kStack, kInclDbg, kLibname, kListmap, kListfil,
@@ -40,6 +43,12 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
 std::string DirectoryPrefix(std::string dir) {
   if (!dir.empty() && dir.back() != ':' && dir.back() != '/') dir.push_back('/');
   return dir;
+}
+
+// The assertion box of a fatal stop, on the error output.
+void ShowAssertion(const FatalStop& stop) {
+  const std::string title = AssertionTitle(host::ProgramName(), stop.where());
+  std::cerr << title << '\n' << AssertionBody(stop.message(), title.size()) << '\n' << std::flush;
 }
 
 void ReportOutputFailure(const OutputFile& file) {
@@ -87,15 +96,15 @@ void InitSettings(Context& ctx) {
 
 void ProcessArgs(Context& ctx) {
   std::optional<ParamsArray> params = AllocParamsArray(kTemplate);
-  Assert(params.has_value(), "AllocParamsArray FAIL");
+  Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
   const bool matched = ProcessCLI(kTemplate, p);
   if (!matched || p[kHelp].given) ctx.out << kTemplate << '\n';
-  if (!matched) Assert(ctx, false, "Bad command", kErrInvalidArgs);
+  if (!matched) Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
 
   FileSpec spec;
   Assert(ExplodeFileName(p[kInfil].str.value_or(""), false, spec),
-         "Bad CLI arg for Module name");
+         "Bad CLI arg for Module name", kAtProcessArgs);
   ctx.PgmModName = FieldText(spec.name);
   ctx.InfilDir = host::ResolveTypedPath(ConstructName(FieldText(spec.device), FieldText(spec.path)));
 
@@ -103,12 +112,13 @@ void ProcessArgs(Context& ctx) {
   if (p[kOutdir].given)
     ctx.OutDir = DirectoryPrefix(host::ResolveTypedPath(p[kOutdir].str.value_or("")));
   if (p[kStack].given) {
-    Assert(p[kStack].num >= 0, "Negative stack size?");
+    Assert(p[kStack].num >= 0, "Negative stack size?", kAtProcessArgs);
     ctx.MinStack = p[kStack].num;
   }
   if (p[kLibname].given) {
     const std::string lib = host::ResolveTypedPath(p[kLibname].str.value_or(""));
-    Assert(AddMLName(ctx.LinkLibList, lib, NullKey), "AddMLName to LinkLibList FAIL");
+    Assert(AddMLName(ctx.LinkLibList, lib, NullKey), "AddMLName to LinkLibList FAIL",
+           kAtProcessArgs);
     if (ContainsNoCase(lib, "libm.a")) {
       ctx.UseLibm = true;
     } else if (ContainsNoCase(lib, "libc.so")) {
@@ -121,14 +131,14 @@ void ProcessArgs(Context& ctx) {
   if (p[kVerbose].given) ctx.Verbose = true;
   if (p[kVerbosePlus].given) ctx.VerbosePlus = ctx.Verbose = true;
   if (p[kDebug].given) ctx.DebugTrace = true;
-  Assert(!p[kVersion].given, "CLI arg NYI");
+  Assert(!p[kVersion].given, "CLI arg NYI", kAtProcessArgs);
   DisposeParamsArray(kTemplate, params);
 }
 
 void BuildObjDirList(Context& ctx) {
-  const CallSite here = CallSite::Current();
   auto add = [&](std::string_view dir) {
-    Assert(AddMLName(ctx.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList", here);
+    Assert(AddMLName(ctx.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList",
+           "Quarvel.BuildObjDirList");
   };
   add(ctx.InfilDir);
   if (!ctx.InDir.empty()) add(ctx.InDir);
@@ -149,8 +159,6 @@ void LinkProgram(Context& ctx, std::string name) {
   }
   GetModule(ctx, nullptr, name, NullKey);
 
-  // The stops of the steps below are LinkProgram's, not the lambda's.
-  const CallSite here = CallSite::Current();
   auto produce = [&] {
     if ((ctx.ErrStatus & 0xFFFF) != 0) {
       if ((ctx.ErrStatus & (1u << kErrKeyMismatch)) != 0)
@@ -158,7 +166,7 @@ void LinkProgram(Context& ctx, std::string name) {
       return;
     }
     Assert(!PopDiscardMLNode(ctx.EnteredList), "Bug: EnteredList not empty after pass 1",
-           here);
+           kAtLinkProgram);
     StopIfInterrupted();
     if (ctx.DebugTrace) ctx.debug.DebugOn(0);
     if (!TempDirAccepted(ctx)) return;
@@ -175,19 +183,20 @@ void LinkProgram(Context& ctx, std::string name) {
       PrintErr(ctx, kErrCantOpenOutput, ctx.StartupFileName);
       return;
     }
-    Assert(ctx, RunAssembler(ctx), "", kErrAsFail, here);
+    Assert(ctx, RunAssembler(ctx), "", kErrAsFail, kAtLinkProgram);
 
     if (!OpenLnkFile(ctx, ctx.PgmModName, ctx.LnkFileName)) {
       ReportOutputFailure(ctx.LnkChan);
       PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
       return;
     }
-    Assert(DoLnkFile(ctx, ctx.OutDir, ctx.PgmModName), "DoLnkFile returned FALSE", here);
+    Assert(DoLnkFile(ctx, ctx.OutDir, ctx.PgmModName), "DoLnkFile returned FALSE",
+           kAtLinkProgram);
     if (!CloseComplete(ctx.LnkChan)) {
       PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
       return;
     }
-    Assert(ctx, RunLinker(ctx, ctx.OutDir, ctx.PgmModName), "", kErrLdFail, here);
+    Assert(ctx, RunLinker(ctx, ctx.OutDir, ctx.PgmModName), "", kErrLdFail, kAtLinkProgram);
   };
   produce();
   CleanupModuleList(ctx);
@@ -212,7 +221,8 @@ void Driver::Body() {
   }
   StopIfInterrupted();
   BuildObjDirList(ctx_);
-  Assert(AddMLName(ctx_.PgmModList, ctx_.PgmModName, NullKey), "AddMLName FAIL for PgmModName");
+  Assert(AddMLName(ctx_.PgmModList, ctx_.PgmModName, NullKey), "AddMLName FAIL for PgmModName",
+         "Quarvel.Body");
   ResetList(ctx_.PgmModList);
   for (MLNode* node = nullptr; ReadList(ctx_.PgmModList, node);) LinkProgram(ctx_, node->name);
 }
@@ -227,7 +237,8 @@ int Driver::Run() {
   bool stopped = false;
   try {
     Body();
-  } catch (const FatalStop&) {
+  } catch (const FatalStop& stop) {
+    ShowAssertion(stop);
     stopped = true;
   } catch (const InterruptStop&) {
     stopped = true;

@@ -35,7 +35,7 @@ void DirListGetIndex(MLList& list, int index, std::string& dir) {
     return;
   }
   for (int i = 0; i < index; ++i) {
-    Assert(ReadList(list, node), "DirListGetIndex: Bad List");
+    Assert(ReadList(list, node), "DirListGetIndex: Bad List", "QuarvelUtil.DirListGetIndex");
   }
   dir = node->name;
 }

@@ -16,8 +16,7 @@ constexpr std::string_view kSectionNameTable = ".shstrtab";
 // Says on the error output which file is broken and how, then stops with
 // the fixed message of the failed step.
 [[noreturn]] void StopOnFile(const ElfImage& elf, const std::string& problem,
-                             std::string_view message,
-                             const CallSite& where = CallSite::Current()) {
+                             std::string_view message, std::string_view where) {
   std::cerr << elf.name() << ": " << problem << '\n';
   Halt(message, where);
 }
@@ -26,7 +25,7 @@ Elf32_Shdr SectionHeader(const ElfImage& elf, std::uint32_t index) {
   const auto header = elf.GetSectionHeader(index);
   if (!header) {
     StopOnFile(elf, "section " + std::to_string(index) + " extends past the end of the file",
-               "GetSectionHeader FAIL");
+               "GetSectionHeader FAIL", "ObjInfo.SectionHeader");
   }
   return *header;
 }
@@ -45,11 +44,12 @@ std::uint32_t FindSectionNameTable(const ElfImage& elf, std::uint32_t count) {
       StopOnFile(
           elf,
           "the section-name table (section " + std::to_string(i) + ") does not end in a zero byte",
-          "GetElfString FAIL");
+          "GetElfString FAIL", "ObjInfo.FindSectionNameTable");
     }
     return i;
   }
-  StopOnFile(elf, "no string table names itself \".shstrtab\"", ".shstrtab not found");
+  StopOnFile(elf, "no string table names itself \".shstrtab\"", ".shstrtab not found",
+             "ObjInfo.FindSectionNameTable");
 }
 
 void CountBodies(Context& ctx, const ModuleInfo& info) {
@@ -65,7 +65,7 @@ void CountBodies(Context& ctx, const ModuleInfo& info) {
 // Fills the scan state from the open file; stops when it has no key section.
 void ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
   scan.keySection = FindKeySection(elf);
-  if (scan.keySection == 0) Halt(elf.name() + " -> No section \"Mod2Key\" in obj file");
+  if (scan.keySection == 0) Halt(elf.name() + " -> No section \"Mod2Key\" in obj file", "ObjInfo.ReadKeySymbols");
   elf.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
     return ProcessSymb(scan, symbol, name);
   });
@@ -86,7 +86,7 @@ std::uint32_t FindKeySection(const ElfImage& elf) {
                  "the name of section " + std::to_string(i) +
                      " is no text of the section-name table (section " + std::to_string(names) +
                      ")",
-                 "GetElfString FAIL");
+                 "GetElfString FAIL", "ObjInfo.FindKeySection");
     }
     if (*name == kKeySectionName) return i;
   }
@@ -146,7 +146,8 @@ ErrCode AccessObjInfo(Context& ctx, std::string& name, const ModKey& expectedKey
     PrintErr(ctx, kErrNoMemory, {});
     return kErrNoMemory;
   }
-  Assert(PushMLName(ctx.EnteredList, name, scan.ownKey), "AddMLName FAIL for EnteredList");
+  Assert(PushMLName(ctx.EnteredList, name, scan.ownKey), "AddMLName FAIL for EnteredList",
+         "ObjInfo.AccessObjInfo");
   if (info->dirIndex == -1) info->dirIndex = dirIndex;
   info->imports = std::move(scan.imports);
   info->numKeys = scan.numKeys;

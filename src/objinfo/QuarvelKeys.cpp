@@ -83,12 +83,14 @@ bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::
   if (!name) return true;
   const std::uint32_t section = symbol.st_shndx;
   if (section == scan.keySection) {
-    Assert(TstKeySymbol(*name, scan.ownName, scan.ownKey), "BUG: TstKeySymbol fail in KeySection");
+    Assert(TstKeySymbol(*name, scan.ownName, scan.ownKey), "BUG: TstKeySymbol fail in KeySection",
+           "QuarvelKeys.ProcessSymb");
     ++scan.numKeys;
   } else if (section == SHN_UNDEF) {
     ModKey key;
     if (TstKeySymbol(*name, scan.scratchName, key)) {
-      Assert(AddMLName(scan.imports, scan.scratchName, key), "ProcessSymb: AddMLName FAIL");
+      Assert(AddMLName(scan.imports, scan.scratchName, key), "ProcessSymb: AddMLName FAIL",
+             "QuarvelKeys.ProcessSymb");
       ++scan.numKeys;
     }
   } else {

@@ -17,6 +17,8 @@ constexpr std::string_view kVersionTag = "$VER: Quarvel 0.5 (2.8.2012)";
 constexpr std::size_t kTraceBuffer = 257;
 constexpr unsigned kFrameBase = 152;  // frame bytes besides the module state bytes
 constexpr unsigned kItemsPerLine = 5;
+constexpr std::string_view kAtCallsStartupFile = "QuarvelOut.CallsStartupFile";
+constexpr std::string_view kAtDoLnkFile = "QuarvelOut.DoLnkFile";
 
 // The register table: "%r0" to "%r31".
 const std::array<std::string, 32>& Registers() {
@@ -126,13 +128,12 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
   w.RegDispBase("stb", 0, 0, 13);
 }
 
-// The stops name the caller, CallsStartupFile, as the place of the fault.
-void WriteInitCalls(Context& ctx, StartupWriter& w,
-                    const CallSite& where = CallSite::Current()) {
+void WriteInitCalls(Context& ctx, StartupWriter& w) {
   long k = 1;
   ResetList(ctx.ModuleList);
   for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits", where);
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits",
+           kAtCallsStartupFile);
     const ModuleInfo& module = *node->info;
     Trace(ctx, "CurrentModule", module.name);
     if (!module.hasInit) continue;
@@ -153,12 +154,12 @@ void WriteStopLabel(StartupWriter& w, const std::string& progName) {
   LoadStartData(w, progName);
 }
 
-void WriteTermCalls(Context& ctx, StartupWriter& w,
-                    const CallSite& where = CallSite::Current()) {
+void WriteTermCalls(Context& ctx, StartupWriter& w) {
   long k = InitCount(ctx);
   EndsetList(ctx.ModuleList);
   for (MLNode* node = nullptr; ReadListReverse(ctx.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms", where);
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms",
+           kAtCallsStartupFile);
     const ModuleInfo& module = *node->info;
     if (module.hasTerm) {
       Echo(ctx, module.name);
@@ -216,9 +217,8 @@ bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
   return true;
 }
 
-void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind,
-               const CallSite& where = CallSite::Current()) {
-  ctx.LnkChan.Write(LinkScriptItem(item, kind, where));
+void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind) {
+  ctx.LnkChan.Write(LinkScriptItem(item, kind));
 }
 
 }  // namespace
@@ -256,7 +256,7 @@ void IntroStartupFile(Context& ctx, const std::string& progName, const std::stri
 
 void CallsStartupFile(Context& ctx, const std::string& progName) {
   DebugEnter(ctx, "CallsStartupFile");
-  Assert(ctx.NumTermOnly == 0, "FINALLY w/o any BEGIN is NYI");
+  Assert(ctx.NumTermOnly == 0, "FINALLY w/o any BEGIN is NYI", kAtCallsStartupFile);
   StartupWriter w(ctx.StartupChan);
   const long frame = FrameSize(ctx);
   Echo(ctx, "---------------------------");
@@ -296,14 +296,14 @@ bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileNam
   return false;
 }
 
-std::string LinkScriptItem(std::string_view item, LinkItemKind kind,
-                           const CallSite& where) {
+std::string LinkScriptItem(std::string_view item, LinkItemKind kind) {
   std::string name(item);
   if (kind == LinkItemKind::Object && (StartsWith(item, "=") || StartsWith(item, "$SYSROOT")))
     name.insert(0, "./");
   if (ReadsAsOneName(name, kind)) return name;
   Assert(name.find('"') == std::string::npos,
-         ConstructName("Can't name a file with a double quote in the link script: ", name), where);
+         ConstructName("Can't name a file with a double quote in the link script: ", name),
+         kAtDoLnkFile);
   return ConstructName("\"", name, "\"");
 }
 
@@ -315,7 +315,7 @@ bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName
   std::string objDir;
   ResetList(ctx.ModuleList);
   for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in DoLnkFile");
+    Assert(node->info != nullptr, "ModuleList Bug in DoLnkFile", kAtDoLnkFile);
     chan.Write(count % kItemsPerLine == 0 ? ")\nINPUT(" : " ");
     DirListGetIndex(ctx.ObjDirList, node->info->dirIndex, objDir);
     WriteItem(ctx, ConstructName(objDir, node->info->name, ".o"), LinkItemKind::Object);

@@ -3,7 +3,6 @@
 // termination body, and the GNU ld script that names every input.
 #pragma once
 
-#include "support/Assertions.h"
 #include <string>
 #include <string_view>
 
@@ -49,9 +48,7 @@ enum class LinkItemKind { Object, Library };
 // ld would take for a library ("-l...") is quoted, and one that ld would
 // put under the sysroot (leading "=" or "$SYSROOT") gets "./" in front.
 // A name with a double quote cannot be written at all (ld's quoted names
-// cannot hold one): the run stops, naming the file, with where as the
-// place of the stop.
-std::string LinkScriptItem(std::string_view item, LinkItemKind kind,
-                           const CallSite& where = CallSite::Current());
+// cannot hold one): the run stops, naming the file, as a stop of DoLnkFile.
+std::string LinkScriptItem(std::string_view item, LinkItemKind kind);
 
 }  // namespace quarvel

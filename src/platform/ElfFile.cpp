@@ -195,7 +195,8 @@ void ElfImage::CheckSectionIndex(std::uint32_t index, const Elf32_Sym& symbol) c
   }
 }
 
-void ElfImage::Fail(std::string_view problem) const { Halt(name_ + ": " + std::string(problem)); }
+void ElfImage::Fail(std::string_view problem) const { Halt(name_ + ": " + std::string(problem), "ElfFile.Fail");
+}
 
 std::unique_ptr<ElfFile> ElfFile::Open(const std::string& path, std::string* reason) {
   auto refuse = [reason](std::string why) -> std::unique_ptr<ElfFile> {

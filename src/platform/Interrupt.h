@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include "support/Assertions.h"
+
 namespace quarvel::host {
 
 // Catches SIGINT and SIGTERM for the rest of the run and unblocks them. A
@@ -25,3 +27,14 @@ int InterruptCount();
 int LastInterruptSignal();
 
 }  // namespace quarvel::host
+
+namespace quarvel {
+
+// Throws InterruptStop once the run has been interrupted. The driver calls it
+// between the steps of a run, so an interrupt that arrives while no child
+// runs ends the run at the next step.
+inline void StopIfInterrupted() {
+  if (host::Interrupted()) throw InterruptStop();
+}
+
+}  // namespace quarvel

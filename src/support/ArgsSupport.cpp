@@ -10,6 +10,8 @@
 namespace quarvel {
 namespace {
 
+constexpr std::string_view kAtGetParams = "ArgsSupport.GetParams";
+
 // A modifier counts anywhere after the item's first character.
 bool HasModifier(std::string_view item, char letter) {
   const char modifier[] = {'/', letter};
@@ -330,7 +332,7 @@ ParamType ParamTypeFromTemplate(std::string_view tmpl, std::size_t i) {
     found = true;
     return false;
   });
-  Assert(found, "Bad template in ParamTypeFromTemplate");
+  Assert(found, "Bad template in ParamTypeFromTemplate", "ArgsSupport.ParamTypeFromTemplate");
   return type;
 }
 
@@ -342,7 +344,8 @@ ParamFlavor ParamFlavorFromTemplate(std::string_view tmpl, std::size_t i) {
     found = true;
     return false;
   });
-  Assert(found, "Bad template in ParamFlavorFromTemplate");
+  Assert(found, "Bad template in ParamFlavorFromTemplate",
+         "ArgsSupport.ParamFlavorFromTemplate");
   return flavor;
 }
 
@@ -385,10 +388,10 @@ void DisposeParamsArray(std::string_view tmpl, std::optional<ParamsArray>& param
 bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params) {
   if (argLine.empty() || argLine.back() != '\n') argLine.push_back('\n');
   const std::vector<ParamType> types = TypesOfTemplate(tmpl);
-  Assert(types.size() <= kMaxTemplateItems, "ALLOCATE(argarray) FAIL in GetParams");
-  Assert(types.size() == params.size(), "GetParams:ptype mismatch");
+  Assert(types.size() <= kMaxTemplateItems, "ALLOCATE(argarray) FAIL in GetParams", kAtGetParams);
+  Assert(types.size() == params.size(), "GetParams:ptype mismatch", kAtGetParams);
   for (std::size_t i = 0; i < types.size(); ++i) {
-    Assert(types[i] == params[i].type, "GetParams:ptype mismatch");
+    Assert(types[i] == params[i].type, "GetParams:ptype mismatch", kAtGetParams);
     params[i].given = false;
   }
 

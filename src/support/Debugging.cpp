@@ -77,7 +77,7 @@ void Debugging::DebugPause(std::string_view message, std::int32_t value) {
   Trace() << title << '\n' << Visible(message) << '\n';
   switch (Answer()) {
     case 'H':
-      Halt("Ending");
+      Halt("Ending", "Debugging.DebugPause");
     case 'O':
       DebugOff();
       break;

@@ -16,20 +16,21 @@ TEST(Assertions, BodyIsPaddedToTheTitleAndCut) {
   EXPECT_EQ(AssertionBody(std::string(120, 'm'), 140).size(), 132u);
 }
 
-TEST(Assertions, TitleNamesTheCallingModuleAndProcedure) {
-  const CallSite where{"/src/driver/Quarvel.cpp", "ProcessArgs"};
-  const std::string title = AssertionTitle(where);
-  EXPECT_EQ(title.rfind("Assertion ", 0), 0u);
-  EXPECT_NE(title.find(" at Quarvel.ProcessArgs"), std::string::npos) << title;
+TEST(Assertions, TitleNamesTheProgramAndThePlaceOfTheStop) {
+  EXPECT_EQ(AssertionTitle("quarvel", "Quarvel.ProcessArgs"),
+            "Assertion quarvel at Quarvel.ProcessArgs");
+  EXPECT_EQ(AssertionTitle(std::string(200, 'p'), "Quarvel.ProcessArgs"),
+            "Assertion " + std::string(124, 'p'));
 }
 
-TEST(Assertions, TrueConditionDoesNothingFalseThrowsTheMessage) {
-  EXPECT_NO_THROW(Assert(true, "never"));
+TEST(Assertions, TrueConditionDoesNothingFalseThrowsTheMessageAndThePlace) {
+  EXPECT_NO_THROW(Assert(true, "never", "Quarvel.ProcessArgs"));
   try {
-    Assert(false, "AllocParamsArray FAIL");
+    Assert(false, "AllocParamsArray FAIL", "Quarvel.ProcessArgs");
     FAIL();
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.message(), "AllocParamsArray FAIL");
+    EXPECT_EQ(stop.where(), "Quarvel.ProcessArgs");
   }
 }
 

@@ -96,14 +96,15 @@ TEST(QuarvelErr, MutualImportWithNameMissingPrintsTheWholeChainShortened) {
 TEST(QuarvelErr, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {
   Console r;
   try {
-    Assert(r.ctx, false, "", kErrAsFail);
+    Assert(r.ctx, false, "", kErrAsFail, "Quarvel.LinkProgram");
     FAIL() << "no stop";
   } catch (const FatalStop& stop) {
     EXPECT_EQ(stop.message(), "as Fail");
+    EXPECT_EQ(stop.where(), "Quarvel.LinkProgram");
   }
   EXPECT_EQ(r.ctx.ErrStatus, 0x2000u);
   EXPECT_EQ(r.out.str(), "");
-  Assert(r.ctx, true, "never", kErrLdFail);
+  Assert(r.ctx, true, "never", kErrLdFail, "Quarvel.LinkProgram");
   EXPECT_EQ(r.ctx.ErrStatus, 0x2000u);
 }
 
