@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "Require.h"
-#include "driver/QuarvelDefs.h"
+#include "driver/CommandLine.h"
 #include "support/ArgsSupport.h"
 #include "support/Assertions.h"
 #include "support/ProgramArgs.h"

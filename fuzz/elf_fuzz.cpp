@@ -9,9 +9,9 @@
 #include <limits>
 #include <span>
 
-#include "objinfo/ObjInfo.h"
-#include "objinfo/QuarvelKeys.h"
-#include "platform/ElfFile.h"
+#include "objinfo/ObjectInfo.h"
+#include "objinfo/KeySymbols.h"
+#include "objinfo/ElfImage.h"
 #include "support/Assertions.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "Require.h"
-#include "driver/QuarvelUtil.h"
-#include "objinfo/QuarvelKeys.h"
+#include "model/ObjectDirectories.h"
+#include "objinfo/KeySymbols.h"
 #include "support/Assertions.h"
 #include "support/TextTokens.h"
 

@@ -1,5 +1,5 @@
 // Quarvel: the link step of the Modula-2 compiler.
-#include "driver/Quarvel.h"
+#include "driver/Driver.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/ProgramArgs.h"

@@ -3,12 +3,11 @@
 #include <iostream>
 #include <vector>
 
-#include "driver/QuarvelUtil.h"
-#include "output/QuarvelOut.h"
+#include "output/LinkScript.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
-#include "support/Assertions.h"
-#include "support/OsRun.h"
+#include "platform/OsRun.h"
+#include "support/TextTokens.h"
 
 namespace quarvel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/QuarvelDefs.h"
+#include "model/Context.h"
 
 namespace quarvel {
 

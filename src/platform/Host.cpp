@@ -147,3 +147,14 @@ std::string ProgramName() {
 long ProcessId() { return static_cast<long>(::getpid()); }
 
 }  // namespace quarvel::host
+
+namespace quarvel {
+
+void AbsoluteFileSpec(std::string_view name, std::string& result) {
+  result.clear();
+  // As with a lock on an empty name, the empty name is the current directory.
+  const std::string hostName = name.empty() ? "." : host::ResolveAssign(name);
+  result = host::FullPath(hostName);
+}
+
+}  // namespace quarvel

@@ -41,6 +41,19 @@ bool IsReadable(const std::string& path);
 // The absolute path of an existing file or directory; empty on failure.
 std::string FullPath(const std::string& path);
 
+}  // namespace quarvel::host
+
+namespace quarvel {
+
+// The full path of an existing file or directory named by an AmigaDOS name
+// (an assign resolved, the empty name being the current directory); result
+// empty on failure.
+void AbsoluteFileSpec(std::string_view name, std::string& result);
+
+}  // namespace quarvel
+
+namespace quarvel::host {
+
 std::string ProgramName();  // basename of argv[0]
 long ProcessId();
 

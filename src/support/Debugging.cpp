@@ -13,6 +13,7 @@ namespace quarvel {
 namespace {
 constexpr int kLinesPerPage = 51;
 constexpr std::size_t kBodyMax = 256;
+constexpr std::size_t kTraceBuffer = 257;
 }  // namespace
 
 Debugging::Debugging(std::istream* answers, std::ostream* trace)
@@ -84,6 +85,14 @@ void Debugging::DebugPause(std::string_view message, std::int32_t value) {
     default:
       break;
   }
+}
+
+void DebugEnter(Debugging& debug, std::string_view name) {
+  debug.DebugPause(ConstructName(name, " ENTER").substr(0, kTraceBuffer), 0);
+}
+
+void DebugExit(Debugging& debug, std::string_view name) {
+  debug.DebugPause(ConstructName(name, " EXIT").substr(0, kTraceBuffer), 0);
 }
 
 }  // namespace quarvel

@@ -41,4 +41,9 @@ class Debugging {
   std::ostream* trace_;
 };
 
+// The trace at the entry and at the exit of an operation: name and " ENTER"
+// (or " EXIT"), cut to 257 characters, paused on with the value 0.
+void DebugEnter(Debugging& debug, std::string_view name);
+void DebugExit(Debugging& debug, std::string_view name);
+
 }  // namespace quarvel

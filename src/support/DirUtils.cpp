@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/Host.h"
-
 namespace quarvel {
 namespace {
 
@@ -181,13 +179,6 @@ void ClrFileSpec(FileSpec& spec) {
 bool ExplodeFileName(std::string_view spec, bool wildcardsAllowed, FileSpec& result) {
   ClrFileSpec(result);
   return SpecScanner(spec, wildcardsAllowed).Explode(result);
-}
-
-void AbsoluteFileSpec(std::string_view name, std::string& result) {
-  result.clear();
-  // As with a lock on an empty name, the empty name is the current directory.
-  const std::string hostName = name.empty() ? "." : host::ResolveAssign(name);
-  result = host::FullPath(hostName);
 }
 
 }  // namespace quarvel

@@ -1,4 +1,4 @@
-// File specs: splitting device:dir/name.ext and full-path resolution.
+// File specs: splitting device:dir/name.ext into its parts.
 #pragma once
 
 #include <array>
@@ -24,7 +24,5 @@ std::string_view FieldText(const auto& field) {
 
 void ClrFileSpec(FileSpec& spec);
 bool ExplodeFileName(std::string_view spec, bool wildcardsAllowed, FileSpec& result);
-// The full path of an existing file or directory; result empty on failure.
-void AbsoluteFileSpec(std::string_view name, std::string& result);
 
 }  // namespace quarvel

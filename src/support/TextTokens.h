@@ -1,4 +1,5 @@
-// Text tokens and number conversions on plain 8-bit characters.
+// Text tokens, number conversions and name building on plain 8-bit
+// characters.
 #pragma once
 
 #include <cstddef>
@@ -31,5 +32,9 @@ std::string ConvertHex(std::uint32_t value, unsigned width);
 std::string ConvertOctal(std::uint32_t value, unsigned width);
 std::string ConvertCardinal(std::uint32_t value, unsigned width);
 std::string ConvertInteger(std::int32_t value, unsigned width);
+
+// first, second and third joined: file names and symbol names.
+std::string ConstructName(std::string_view first, std::string_view second,
+                          std::string_view third = {});
 
 }  // namespace quarvel

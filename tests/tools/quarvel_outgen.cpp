@@ -24,8 +24,10 @@
 #include <string>
 #include <string_view>
 
-#include "driver/QuarvelDefs.h"
-#include "output/QuarvelOut.h"
+#include "model/Context.h"
+#include "driver/LinkSequence.h"
+#include "output/LinkScript.h"
+#include "output/StartupSource.h"
 #include "output/ToolRun.h"
 #include "support/Assertions.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/QuarvelDefs.h"
+#include "driver/CommandLine.h"
 #include "support/Assertions.h"
 #include "support/ProgramArgs.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/QuarvelDefs.h"
-#include "platform/ElfFile.h"
+#include "model/Context.h"
+#include "objinfo/ElfImage.h"
 
 extern char** environ;
 

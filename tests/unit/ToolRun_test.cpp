@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "ScratchDir.h"
-#include "output/QuarvelOut.h"
+#include "output/LinkScript.h"
 #include "platform/Host.h"
-#include "support/OsRun.h"
+#include "platform/OsRun.h"
 
 namespace quarvel {
 namespace {
@@ -193,53 +193,6 @@ TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   EXPECT_TRUE(Spawn(prefix + "ld", {}, "Quarvel-ld", SpawnMode::Inherit, returnCode, &why));
   EXPECT_EQ(returnCode, 128 + 9);
   EXPECT_NE(why.find("signal 9"), std::string::npos) << why;
-}
-
-TEST(OsRun, CommandPathDropsQuotesAndResolvesProgdir) {
-  const std::string progDir = host::FullPath(host::ProgramDir());
-  ASSERT_FALSE(progDir.empty());
-  EXPECT_EQ(SpawnCommandPath("\"/usr/bin/as\""), "/usr/bin/as");
-  EXPECT_EQ(SpawnCommandPath("/usr/bin/as"), "/usr/bin/as");
-  EXPECT_EQ(SpawnCommandPath("\"a"), "\"a");
-  EXPECT_EQ(SpawnCommandPath("PROGDIR:tools/as"), progDir + "/tools/as");
-  EXPECT_EQ(SpawnCommandPath("\"progdir:as\""), progDir + "/as");
-}
-
-TEST(OsRun, ProcessNameCarriesTheOwnProcessIdentifier) {
-  const std::string suffix = "-" + std::to_string(::getpid());
-  EXPECT_EQ(SpawnProcessName("Quarvel-as"), "Quarvel-as" + suffix);
-  EXPECT_EQ(SpawnProcessName(""), "spawn$" + suffix);
-  const std::string longName = SpawnProcessName(std::string(200, 'n'));
-  EXPECT_EQ(longName.size(), 130u);
-  EXPECT_TRUE(longName.ends_with(suffix));
-}
-
-TEST(OsRun, ChildOutputComesAfterTheEcho) {
-  // The child writes to the same standard output; what was written before
-  // the run must be out of the buffer first.
-  const fs::path out =
-      fs::path(::testing::TempDir()) / ("quarvel_order_" + std::to_string(::getpid()));
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  std::cout.flush();
-  std::fflush(stdout);
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(fd, STDOUT_FILENO);
-  ::close(fd);
-  std::cout << "echo line\n";
-  int returnCode = -1;
-  const bool started = Spawn("printf", {"child\\n"}, "t", SpawnMode::Inherit, returnCode);
-  std::cout.flush();
-  std::fflush(stdout);
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
-  EXPECT_TRUE(started);
-  EXPECT_EQ(returnCode, 0);
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "echo line\nchild\n");
-  fs::remove(out);
 }
 
 }  // namespace

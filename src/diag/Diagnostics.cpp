@@ -1,0 +1,113 @@
+#include "diag/Diagnostics.h"
+
+#include <array>
+
+#include "support/Assertions.h"
+#include "support/TextTokens.h"
+
+namespace quarvel {
+namespace {
+
+constexpr std::array<std::string_view, 18> kErrorTable = {
+    "Can't Open Obj File '%s'!",
+    "Obj File '%s' is Invalid!",
+    "Obj File '%s' Wrong Version!",
+    "Module '%s' Has Bad Key!",
+    "Not Enough Memory To Continue!",
+    "Key Mismatch",
+    "Can't Open Output File '%s'!",
+    "Module 'SystemRTS' Not Imported!",
+    "Sym File '%s' is Invalid!",
+    "Sym File '%s' Has Bad key!",
+    "Conflicting REAL implementations!",
+    "LONGREAL requires IEEE REAL!",
+    "Invalid Args",
+    "as Fail",
+    "ld Fail",
+    "Quarvel unclassified error",
+    "",
+    "MutualImport:",
+};
+
+bool IsError(ErrCode code) { return code < kNoError; }
+
+}  // namespace
+
+std::string_view ErrorMessage(ErrCode code) {
+  return code < kErrorTable.size() ? kErrorTable[code] : std::string_view{};
+}
+
+void ProcessErrorCode(Context& ctx, ErrCode code, bool print) {
+  if (IsError(code)) {
+    ctx.ErrStatus |= 1u << code;
+    const int atLeast = code == kErrNoMemory ? 20 : 5;
+    if (ctx.ReturnCode < atLeast) ctx.ReturnCode = atLeast;
+  }
+  if (!print) return;
+  if (IsError(code)) {
+    ctx.out << "ERROR: ";
+  } else if (code > kNoError) {
+    ctx.out << "Warning ";
+  }
+}
+
+void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2) {
+  ProcessErrorCode(ctx, code, true);
+  const std::string_view message = ErrorMessage(code);
+  std::size_t start = 0;
+  int argument = 0;
+  for (auto at = message.find("%s"); at != std::string_view::npos;
+       at = message.find("%s", start)) {
+    ctx.out << message.substr(start, at - start);
+    if (argument == 0) ctx.out << text1;
+    if (argument == 1) ctx.out << text2;
+    start = at + 2;
+    ++argument;
+  }
+  ctx.out << message.substr(start) << '\n';
+}
+
+void PrintErr(Context& ctx, ErrCode code, std::string_view text) {
+  PrintErr2(ctx, code, text, {});
+}
+
+void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name) {
+  ProcessErrorCode(ctx, code, true);
+  ctx.out << ErrorMessage(code);
+  bool printing = false;
+  bool firstDot = true;
+  bool found = false;
+  ResetList(list);
+  MLNode* node = nullptr;
+  while (!found && ReadList(list, node)) {
+    found = node->name == name;
+    if (!printing || found || ctx.Verbose) {
+      ctx.out << ' ' << node->name;
+      printing = true;
+    } else {
+      if (firstDot) {
+        ctx.out << ' ';
+        firstDot = false;
+      }
+      ctx.out << '.';
+    }
+  }
+  ctx.out << '\n';
+}
+
+void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
+            std::string_view where) {
+  if (condition) return;
+  ProcessErrorCode(ctx, code, false);
+  Halt(message.empty() ? ErrorMessage(code) : message, where);
+}
+
+void PrintErrStatus(Context& ctx) {
+  ctx.out << "ErrStatus: " << ConvertHex(ctx.ErrStatus & 0xFFFF, 4);
+}
+
+int ExitCodeFor(const Context& ctx, bool stopped) {
+  return stopped && ctx.ReturnCode == 0 ? 20 : ctx.ReturnCode;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,29 @@
+// The driver: one run of quarvel, from the settings and the command line
+// through the link sequence for the program module to the closing step.
+#pragma once
+
+#include "model/Context.h"
+
+namespace quarvel {
+
+// The termination step: the closing line, the output files still open
+// closed, the catalogue released.
+void FinishRun(Context& ctx);
+
+// One run of the program, as the main module's body and its termination.
+// Run answers the process's exit code; fatal stops end in it too.
+class Driver {
+ public:
+  explicit Driver(Context& ctx) : ctx_(ctx) {}
+  int Run();
+
+ private:
+  void Body();
+  void Terminate();
+
+  Context& ctx_;
+  bool initialised_ = false;
+  bool terminated_ = false;
+};
+
+}  // namespace quarvel

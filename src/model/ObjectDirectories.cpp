@@ -1,0 +1,50 @@
+#include "model/ObjectDirectories.h"
+
+#include "platform/Host.h"
+#include "support/Assertions.h"
+
+namespace quarvel {
+
+void BuildObjDirList(Context& ctx) {
+  auto add = [&](std::string_view dir) {
+    Assert(AddMLName(ctx.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList",
+           "Quarvel.BuildObjDirList");
+  };
+  add(ctx.InfilDir);
+  if (!ctx.InDir.empty()) add(ctx.InDir);
+  add(host::ResolveAssign("M2Lv3:"));
+  if (!ctx.InfilDir.empty()) add("");
+}
+
+bool ScanDirList(MLList& list, std::string& fileName, int& index) {
+  index = -1;
+  ResetList(list);
+  if (list.empty()) return false;
+  index = 0;
+  MLNode* node = nullptr;
+  while (ReadList(list, node)) {
+    std::string candidate = node->name + fileName;
+    if (host::IsReadable(candidate)) {
+      fileName = std::move(candidate);
+      return true;
+    }
+    ++index;
+  }
+  index = -1;
+  return false;
+}
+
+void DirListGetIndex(MLList& list, int index, std::string& dir) {
+  ResetList(list);
+  MLNode* node = nullptr;
+  if (!ReadList(list, node)) {
+    dir.clear();
+    return;
+  }
+  for (int i = 0; i < index; ++i) {
+    Assert(ReadList(list, node), "DirListGetIndex: Bad List", "QuarvelUtil.DirListGetIndex");
+  }
+  dir = node->name;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,233 @@
+#include "objinfo/ElfImage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <new>
+
+#include "support/Assertions.h"
+
+namespace quarvel {
+namespace {
+
+constexpr std::array<std::uint8_t, 4> kMagic{0x7F, 'E', 'L', 'F'};
+
+// True when size bytes at offset lie inside a file of fileSize bytes.
+bool Inside(std::size_t fileSize, std::uint32_t offset, std::uint32_t size) {
+  return offset <= fileSize && size <= fileSize - offset;
+}
+
+bool HasBytes(const Elf32_Shdr& header) {
+  return header.sh_type != SHT_NULL && header.sh_type != SHT_NOBITS;
+}
+
+bool HasMagic(std::span<const std::byte> bytes) {
+  if (bytes.size() < kMagic.size()) return false;
+  for (std::size_t i = 0; i < kMagic.size(); ++i) {
+    if (std::to_integer<std::uint8_t>(bytes[i]) != kMagic[i]) return false;
+  }
+  return true;
+}
+
+// The reason the header does not describe an ELF32 big-endian file with a
+// section header table, or empty when it does.
+std::string HeaderFault(std::span<const std::byte> bytes) {
+  if (!HasMagic(bytes)) return "not an ELF file";
+  if (bytes.size() < sizeof(Elf32_Ehdr)) return "ELF header extends past the end of the file";
+  const auto header = ReadStruct<Elf32_Ehdr>(bytes, 0);
+  if (header.e_ident[EI_CLASS] != ELFCLASS32) return "not a 32-bit (ELFCLASS32) ELF file";
+  if (header.e_ident[EI_DATA] != ELFDATA2MSB) return "not a big-endian (ELFDATA2MSB) ELF file";
+  if (header.e_shentsize != sizeof(Elf32_Shdr)) {
+    return "section header entry size is " + std::to_string(header.e_shentsize) + ", not 40";
+  }
+  if (header.e_shoff == 0) return "no section header table";
+  return {};
+}
+
+// The file descriptor of Open, closed on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads size bytes from the start of the file; false with reason on error.
+bool ReadAll(int fd, std::byte* data, std::size_t size, std::string* reason) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (reason) *reason = n < 0 ? std::strerror(errno) : "file shrank while being read";
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ElfImage> ElfImage::Parse(std::string name, std::span<const std::byte> bytes,
+                                        std::string* reason) {
+  auto refuse = [reason](std::string why) -> std::optional<ElfImage> {
+    if (reason) *reason = std::move(why);
+    return std::nullopt;
+  };
+  if (std::string fault = HeaderFault(bytes); !fault.empty()) return refuse(std::move(fault));
+
+  const auto header = ReadStruct<Elf32_Ehdr>(bytes, 0);
+  const std::uint32_t shoff = header.e_shoff;
+  const std::size_t size = bytes.size();
+  if (!Inside(size, shoff, sizeof(Elf32_Shdr))) {
+    return refuse("section header table extends past the end of the file");
+  }
+  std::uint32_t count = header.e_shnum;
+  if (count == 0) count = ReadStruct<Elf32_Shdr>(bytes, shoff).sh_size;
+  if (count == 0) return refuse("no section headers");
+  if (count > (size - shoff) / sizeof(Elf32_Shdr)) {
+    return refuse("section header table extends past the end of the file");
+  }
+  // e_shstrndx is not used to find the section-name table, but a header
+  // that gives a table that cannot exist describes a broken file.
+  std::uint32_t names = header.e_shstrndx;
+  if (names == SHN_XINDEX) {
+    names = ReadStruct<Elf32_Shdr>(bytes, shoff).sh_link;
+    if (names == SHN_UNDEF) {
+      return refuse("section-name table index is SHN_XINDEX, but section header 0 gives none");
+    }
+  }
+  if (names >= count) {
+    return refuse("section-name table index " + std::to_string(names) + " does not exist");
+  }
+  return ElfImage(std::move(name), bytes, shoff, count);
+}
+
+Elf32_Shdr ElfImage::RawSectionHeader(std::uint32_t index) const {
+  return ReadStruct<Elf32_Shdr>(bytes_, shoff_ + std::size_t{index} * sizeof(Elf32_Shdr));
+}
+
+std::optional<std::span<const std::byte>> ElfImage::SectionBytes(const Elf32_Shdr& header) const {
+  if (!HasBytes(header) || !Inside(bytes_.size(), header.sh_offset, header.sh_size)) {
+    return std::nullopt;
+  }
+  return bytes_.subspan(header.sh_offset, header.sh_size);
+}
+
+std::optional<Elf32_Shdr> ElfImage::GetSectionHeader(std::uint32_t index) const {
+  if (index >= sectionCount_) return std::nullopt;
+  const Elf32_Shdr header = RawSectionHeader(index);
+  if (HasBytes(header) && !SectionBytes(header)) return std::nullopt;
+  return header;
+}
+
+std::optional<std::string_view> ElfImage::GetElfString(std::uint32_t section,
+                                                       std::uint32_t offset) const {
+  const auto header = GetSectionHeader(section);
+  if (!header) return std::nullopt;
+  const auto data = SectionBytes(*header);
+  if (!data || offset >= data->size()) return std::nullopt;
+  const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
+  const auto end = text.find('\0', offset);
+  if (end == std::string_view::npos) return std::nullopt;
+  return text.substr(offset, end - offset);
+}
+
+ElfImage::SymbolTable ElfImage::FindSymbolTable() const {
+  std::uint32_t index = 1;
+  while (index < sectionCount_ && RawSectionHeader(index).sh_type != SHT_SYMTAB) ++index;
+  if (index >= sectionCount_) return {};
+
+  const Elf32_Shdr symtab = RawSectionHeader(index);
+  if (symtab.sh_entsize != sizeof(Elf32_Sym)) {
+    Fail("symbol table entry size is " + std::to_string(symtab.sh_entsize) + ", not 16");
+  }
+  if (symtab.sh_size % sizeof(Elf32_Sym) != 0) {
+    Fail("symbol table size " + std::to_string(symtab.sh_size) + " is not a multiple of 16");
+  }
+  if (!Inside(bytes_.size(), symtab.sh_offset, symtab.sh_size)) {
+    Fail("symbol table extends past the end of the file");
+  }
+  const std::uint32_t link = symtab.sh_link;
+  if (link >= sectionCount_) {
+    Fail("symbol table links to section " + std::to_string(link) + ", which does not exist");
+  }
+  const Elf32_Shdr strtab = RawSectionHeader(link);
+  if (strtab.sh_type != SHT_STRTAB) {
+    Fail("string table of the symbol table (section " + std::to_string(link) +
+         ") is not of type SHT_STRTAB");
+  }
+  const auto strings = SectionBytes(strtab);
+  if (!strings) Fail("string table of the symbol table extends past the end of the file");
+  const std::string_view text(reinterpret_cast<const char*>(strings->data()), strings->size());
+  if (!text.empty() && text.back() != '\0') {
+    Fail("string table of the symbol table does not end in a zero byte");
+  }
+  return SymbolTable{bytes_.subspan(symtab.sh_offset, symtab.sh_size),
+                     static_cast<std::uint32_t>(symtab.sh_size / sizeof(Elf32_Sym)), text};
+}
+
+std::optional<std::string_view> ElfImage::SymbolName(const SymbolTable& table, std::uint32_t index,
+                                                     std::uint32_t offset) const {
+  if (offset == 0) return std::nullopt;
+  if (offset >= table.strings.size()) {
+    Fail("name of symbol " + std::to_string(index) + " lies outside the string table");
+  }
+  // The table ends in a zero byte, so the search always finds one.
+  return table.strings.substr(offset, table.strings.find('\0', offset) - offset);
+}
+
+void ElfImage::CheckSectionIndex(std::uint32_t index, const Elf32_Sym& symbol) const {
+  if (symbol.st_shndx == SHN_XINDEX) {
+    Fail("symbol " + std::to_string(index) +
+         " has an extended section index (SHN_XINDEX), which is not supported");
+  }
+}
+
+void ElfImage::Fail(std::string_view problem) const { Halt(name_ + ": " + std::string(problem), "ElfFile.Fail");
+}
+
+std::unique_ptr<ElfFile> ElfFile::Open(const std::string& path, std::string* reason) {
+  auto refuse = [reason](std::string why) -> std::unique_ptr<ElfFile> {
+    if (reason) *reason = std::move(why);
+    return nullptr;
+  };
+  // O_NONBLOCK: a FIFO planted under an object file's name must not hang
+  // the open; it is refused below as not a regular file.
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return refuse(std::strerror(errno));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return refuse(std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return refuse("is a directory");
+  if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
+  // Offsets of an ELF32 file are 32-bit: nothing beyond 4 GiB can be used.
+  if (static_cast<std::uintmax_t>(info.st_size) > std::numeric_limits<std::uint32_t>::max()) {
+    return refuse("too large for an ELF32 file");
+  }
+  const auto size = static_cast<std::size_t>(info.st_size);
+
+  auto file = std::make_unique<ElfFile>(Key{});
+  try {
+    file->bytes_ = std::make_unique_for_overwrite<std::byte[]>(size);
+  } catch (const std::bad_alloc&) {
+    return refuse("not enough memory to read the file");
+  }
+  if (!ReadAll(fd.get(), file->bytes_.get(), size, reason)) return nullptr;
+  file->image_ =
+      ElfImage::Parse(path, std::span<const std::byte>(file->bytes_.get(), size), reason);
+  if (!file->image_) return nullptr;
+  return file;
+}
+
+}  // namespace quarvel

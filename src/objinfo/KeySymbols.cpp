@@ -1,0 +1,102 @@
+#include "objinfo/KeySymbols.h"
+
+#include <algorithm>
+
+#include "support/Assertions.h"
+#include "support/TextTokens.h"
+
+namespace quarvel {
+namespace {
+
+constexpr std::size_t kKeyDigits = 12;
+constexpr std::size_t kGroupDigits = 4;
+constexpr std::string_view kInitMarker = "$_init";
+constexpr std::string_view kTermMarker = "$_term";
+
+bool IsAsciiLetter(char c) {
+  const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return upper >= 'A' && upper <= 'Z';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A letter or "_" first, then letters, digits and "_".
+bool IsModuleName(std::string_view name) {
+  if (name.empty() || !(IsAsciiLetter(name.front()) || name.front() == '_')) return false;
+  for (const char c : name.substr(1)) {
+    if (!(IsAsciiLetter(c) || IsDigit(c) || c == '_')) return false;
+  }
+  return true;
+}
+
+// A name ends at its first character 0, and is looked at within its window.
+std::string_view SymbolWindow(std::string_view name) {
+  return name.substr(0, std::min(name.find('\0'), kSymbolWindow));
+}
+
+// True when the first occurrence of marker from index 1 ends the name. Only
+// a name that ends with the marker can qualify, so only those are searched.
+bool EndsWithMarker(std::string_view name, std::string_view marker) {
+  return name.ends_with(marker) && name.find(marker, 1) == name.size() - marker.size();
+}
+
+// Sets hasInit or hasTerm for a defined symbol that carries a marker.
+void NoteMarkers(KeyScanInfo& scan, std::string_view name) {
+  const std::string_view window = SymbolWindow(name);
+  if (window.size() <= kInitMarker.size()) return;
+  if (EndsWithMarker(window, kInitMarker)) {
+    scan.hasInit = true;
+  } else if (EndsWithMarker(window, kTermMarker)) {
+    scan.hasTerm = true;
+  }
+}
+
+}  // namespace
+
+KeyScanInfo::KeyScanInfo() {
+  scratchName.reserve(32);
+  ownName.reserve(32);
+}
+
+bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
+  const std::string_view window = SymbolWindow(symbol);
+  std::size_t pos = 0;
+  dNextToken(window, "$", modName, pos);
+  if (!IsModuleName(modName)) return false;
+  ++pos;                                   // past the "$"
+  if (pos >= window.size()) return false;  // no key text
+  std::string keyText;
+  dNextToken(window, DefaultDelims, keyText, pos);
+  if (keyText.size() != kKeyDigits) return false;
+  const std::string_view digits = keyText;
+  for (std::size_t word = 0; word < key.w.size(); ++word) {
+    std::uint32_t value = 0;
+    bool error = true;
+    StrHex(digits.substr(word * kGroupDigits, kGroupDigits), value, error);
+    if (error) return false;
+    key.w[word] = static_cast<std::uint16_t>(value);
+  }
+  return true;
+}
+
+bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name) {
+  if (!name) return true;
+  const std::uint32_t section = symbol.st_shndx;
+  if (section == scan.keySection) {
+    Assert(TstKeySymbol(*name, scan.ownName, scan.ownKey), "BUG: TstKeySymbol fail in KeySection",
+           "QuarvelKeys.ProcessSymb");
+    ++scan.numKeys;
+  } else if (section == SHN_UNDEF) {
+    ModKey key;
+    if (TstKeySymbol(*name, scan.scratchName, key)) {
+      Assert(AddMLName(scan.imports, scan.scratchName, key), "ProcessSymb: AddMLName FAIL",
+             "QuarvelKeys.ProcessSymb");
+      ++scan.numKeys;
+    }
+  } else {
+    NoteMarkers(scan, *name);
+  }
+  return true;
+}
+
+}  // namespace quarvel

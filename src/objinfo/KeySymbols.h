@@ -1,0 +1,43 @@
+// Module keys in the symbols of an object file: the key-symbol grammar
+// (module name, "$", twelve hexadecimal digits) and the classification of
+// each symbol of the symbol table into own key, import key, initialisation
+// or termination marker.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/ModuleCatalogue.h"
+#include "objinfo/ElfImage.h"
+
+namespace quarvel {
+
+// Names are looked at within their first kSymbolWindow characters.
+inline constexpr std::size_t kSymbolWindow = 10000;
+
+// What the symbol walk learns from one object file.
+struct KeyScanInfo {
+  KeyScanInfo();
+
+  std::uint32_t keySection = 0;  // index of the Mod2Key section, 0 when none
+  std::string scratchName;       // module name of the latest import key symbol
+  std::string ownName;           // from the own key symbol; empty until seen
+  ModKey ownKey;
+  unsigned numKeys = 0;  // own key symbol plus one per import key symbol
+  MLList imports;        // one node per import key symbol, in table order
+  bool hasInit = false;
+  bool hasTerm = false;
+};
+
+// True when symbol is a key symbol; modName and key are then its module
+// name and key. On false they may have been partly overwritten.
+bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key);
+
+// Classifies one symbol of the symbol table (only its section index and
+// its name are read) into the scan state. A symbol of the key section that
+// is not a key symbol stops the run. Answers true: the walk goes on.
+bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name);
+
+}  // namespace quarvel

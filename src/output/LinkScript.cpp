@@ -1,0 +1,107 @@
+#include "output/LinkScript.h"
+
+#include <cctype>
+#include <iostream>
+
+#include "model/ObjectDirectories.h"
+#include "platform/Host.h"
+#include "support/Assertions.h"
+#include "support/TextTokens.h"
+
+namespace quarvel {
+namespace {
+
+constexpr unsigned kItemsPerLine = 5;
+constexpr std::string_view kAtDoLnkFile = "QuarvelOut.DoLnkFile";
+
+// Characters that ld reads as part of an unquoted file name, and those
+// that may begin one.
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("_$./\\~+-:=[]").find(c) != std::string_view::npos;
+}
+bool IsNameStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) ||
+         std::string_view("_$./\\~").find(c) != std::string_view::npos;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// True when ld's script lexer reads item, unquoted, as exactly this one
+// file name (a library's "-l" form included).
+bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
+  if (item.empty() || item == "AS_NEEDED") return false;
+  const bool libraryForm = kind == LinkItemKind::Library &&
+                           (item.front() == '=' || (StartsWith(item, "-l") && item.size() > 2));
+  if (!libraryForm && !IsNameStart(item.front())) return false;
+  for (const char c : item)
+    if (!IsNameChar(c)) return false;
+  return true;
+}
+
+void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind) {
+  ctx.LnkChan.Write(LinkScriptItem(item, kind));
+}
+
+}  // namespace
+
+std::string LnkFilePath(const std::string& progName, std::string* reason) {
+  const std::string dir = host::TempDir(reason);
+  if (dir.empty()) return {};
+  return ConstructName(dir, progName, ".lnk");
+}
+
+bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileName) {
+  std::string reason;
+  fileName = LnkFilePath(progName, &reason);
+  if (fileName.empty()) {
+    fileName = ConstructName("T:", progName, ".lnk");
+    std::cerr << "Temporary directory refused: " << reason << '\n';
+    return false;
+  }
+  if (ctx.LnkChan.Open(fileName)) return true;
+  std::cerr << ctx.LnkChan.error() << '\n';
+  return false;
+}
+
+std::string LinkScriptItem(std::string_view item, LinkItemKind kind) {
+  std::string name(item);
+  if (kind == LinkItemKind::Object && (StartsWith(item, "=") || StartsWith(item, "$SYSROOT")))
+    name.insert(0, "./");
+  if (ReadsAsOneName(name, kind)) return name;
+  Assert(name.find('"') == std::string::npos,
+         ConstructName("Can't name a file with a double quote in the link script: ", name),
+         kAtDoLnkFile);
+  return ConstructName("\"", name, "\"");
+}
+
+bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName) {
+  OutputFile& chan = ctx.LnkChan;
+  chan.Write("INPUT(");
+  WriteItem(ctx, ConstructName(dir, progName, "_start.o"), LinkItemKind::Object);
+  unsigned count = 1;
+  std::string objDir;
+  ResetList(ctx.ModuleList);
+  for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
+    Assert(node->info != nullptr, "ModuleList Bug in DoLnkFile", kAtDoLnkFile);
+    chan.Write(count % kItemsPerLine == 0 ? ")\nINPUT(" : " ");
+    DirListGetIndex(ctx.ObjDirList, node->info->dirIndex, objDir);
+    WriteItem(ctx, ConstructName(objDir, node->info->name, ".o"), LinkItemKind::Object);
+    ++count;
+  }
+  chan.Write(")\n");
+  if (ctx.NumLinkLibs > 0) {
+    ResetList(ctx.LinkLibList);
+    for (MLNode* node = nullptr; ReadList(ctx.LinkLibList, node);) {
+      chan.Write("INPUT(");
+      WriteItem(ctx, node->name, LinkItemKind::Library);
+      chan.Write(")\n");
+    }
+  }
+  chan.Line("SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}");
+  return true;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,41 @@
+// The link script of a link: the GNU ld script that names every input
+// (startup object, module objects, libraries) and keeps the Mod2Key
+// sections in the program.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/Context.h"
+
+namespace quarvel {
+
+// Link script. fileName becomes "T:" (the host's private temporary
+// directory), progName and ".lnk" joined, and ctx.LnkChan is opened on it.
+// False when the temporary directory is refused or the file cannot be
+// opened; the reason is written to standard error.
+bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileName);
+// The INPUT lines (startup object, module objects, libraries) and the
+// SECTIONS line that keeps Mod2Key. Always true.
+bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName);
+
+// The link script's path for progName: the host's "T:", progName and
+// ".lnk". Empty with reason set when the temporary directory is refused.
+std::string LnkFilePath(const std::string& progName, std::string* reason = nullptr);
+
+// How an input file name is written in the link script. An object file
+// names a file; a library is the user's own ld input spelling, so its
+// leading "-l" (ld's library search) and a leading "=" or "$SYSROOT"
+// (ld's sysroot prefix) keep their meaning.
+enum class LinkItemKind { Object, Library };
+
+// The item as ld's script syntax must see it: unchanged when ld reads it as
+// one file name; in double quotes when it holds a character that the
+// script syntax splits on or cannot begin a name with; an object item that
+// ld would take for a library ("-l...") is quoted, and one that ld would
+// put under the sysroot (leading "=" or "$SYSROOT") gets "./" in front.
+// A name with a double quote cannot be written at all (ld's quoted names
+// cannot hold one): the run stops, naming the file, as a stop of DoLnkFile.
+std::string LinkScriptItem(std::string_view item, LinkItemKind kind);
+
+}  // namespace quarvel

@@ -1,0 +1,244 @@
+#include "output/StartupSource.h"
+
+#include <array>
+#include <initializer_list>
+
+#include "support/Assertions.h"
+#include "support/TextTokens.h"
+
+namespace quarvel {
+namespace {
+
+constexpr std::string_view kIndent = "   ";
+constexpr std::string_view kVersionTag = "$VER: Quarvel 0.5 (2.8.2012)";
+constexpr std::size_t kTraceBuffer = 257;
+constexpr unsigned kFrameBase = 152;  // frame bytes besides the module state bytes
+constexpr std::string_view kAtCallsStartupFile = "QuarvelOut.CallsStartupFile";
+
+// The register table: "%r0" to "%r31".
+const std::array<std::string, 32>& Registers() {
+  static const std::array<std::string, 32> names = [] {
+    std::array<std::string, 32> table;
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = "%r" + std::to_string(i);
+    return table;
+  }();
+  return names;
+}
+
+const std::string& R(int number) { return Registers().at(static_cast<std::size_t>(number)); }
+
+// Writes the lines of the startup source: plain lines, indented literal
+// lines and the instruction forms, each ended by a line feed.
+class StartupWriter {
+ public:
+  explicit StartupWriter(OutputFile& chan) : chan_(chan) {}
+
+  void Line(std::string_view text = {}) { chan_.Line(text); }
+  void Fixed(std::string_view text) { Indented({text}); }
+  // mnemonic reg,disp(base)
+  void RegDispBase(std::string_view mnemonic, int reg, long disp, int base) {
+    Indented({mnemonic, " ", R(reg), ",", std::to_string(disp), "(", R(base), ")"});
+  }
+  // mnemonic number,reg
+  void NumReg(std::string_view mnemonic, long number, int reg) {
+    Indented({mnemonic, " ", std::to_string(number), ",", R(reg)});
+  }
+  // mnemonic reg,number
+  void RegNum(std::string_view mnemonic, int reg, long number) {
+    Indented({mnemonic, " ", R(reg), ",", std::to_string(number)});
+  }
+  // mnemonic reg,reg,number
+  void RegRegNum(std::string_view mnemonic, int reg1, int reg2, long number) {
+    Indented({mnemonic, " ", R(reg1), ",", R(reg2), ",", std::to_string(number)});
+  }
+  // mnemonic reg,reg,text
+  void RegRegText(std::string_view mnemonic, int reg1, int reg2, std::string_view text) {
+    Indented({mnemonic, " ", R(reg1), ",", R(reg2), ",", text});
+  }
+  // bl module suffix
+  void Call(std::string_view module, std::string_view suffix) { Indented({"bl ", module, suffix}); }
+  void Indented(std::initializer_list<std::string_view> pieces) {
+    chan_.Write(kIndent);
+    Pieces(pieces);
+  }
+  void Pieces(std::initializer_list<std::string_view> pieces) {
+    for (const auto piece : pieces) chan_.Write(piece);
+    chan_.Write("\n");
+  }
+
+ private:
+  OutputFile& chan_;
+};
+
+// F: the number of modules with an initialisation body.
+unsigned InitCount(const Context& ctx) {
+  return ctx.NumInitOnly + ctx.NumTermOnly + ctx.NumInitAndTerm;
+}
+
+// S: F + 152 rounded up to a multiple of 16.
+long FrameSize(const Context& ctx) {
+  return static_cast<long>((InitCount(ctx) + kFrameBase + 15) / 16 * 16);
+}
+
+// The text of a comment line: a line feed or another control character in
+// a path would end the comment and have the rest of the path assembled, so
+// each becomes "?".
+std::string CommentText(std::string_view text) {
+  std::string comment(text);
+  for (char& c : comment)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return comment;
+}
+
+void Trace(Context& ctx, std::string_view label, std::string_view text) {
+  ctx.debug.DebugPause(ConstructName(label, " ", text).substr(0, kTraceBuffer), 0);
+}
+
+void Echo(Context& ctx, std::string_view text) {
+  if (ctx.Verbose) ctx.out << text << '\n';
+}
+
+void LoadStartData(StartupWriter& w, const std::string& progName) {
+  w.RegRegText("addis", 13, 0, ConstructName(progName, "$_startdata@ha"));
+  w.RegRegText("addi", 13, 13, ConstructName(progName, "$_startdata@l"));
+}
+
+void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
+  w.Fixed("#------Entry");
+  w.RegNum("mfspr", 0, 8);
+  w.RegDispBase("stw", 0, 4, 1);
+  w.RegDispBase("stwu", 1, -frame, 1);
+  w.RegRegNum("addi", 11, 1, frame);
+  w.Fixed("bl SystemRTS$SaveRegs");
+  w.RegDispBase("stw", 14, 8, 1);
+  w.RegRegNum("addi", 14, 1, 8);
+  w.RegDispBase("stw", 13, 4, 14);
+  w.Fixed("#------BlockCode");
+  LoadStartData(w, progName);
+  w.Call(kSystemRTS, "$Startup");
+  w.RegDispBase("lbz", 0, 0, 13);
+  w.Fixed("cmpwi cr0,%r0,0");
+  w.Indented({"bne cr0,", progName, "$_stop"});
+  w.RegNum("li", 0, 1);
+  w.RegDispBase("stb", 0, 0, 13);
+}
+
+void WriteInitCalls(Context& ctx, StartupWriter& w) {
+  long k = 1;
+  ResetList(ctx.ModuleList);
+  for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits",
+           kAtCallsStartupFile);
+    const ModuleInfo& module = *node->info;
+    Trace(ctx, "CurrentModule", module.name);
+    if (!module.hasInit) continue;
+    Trace(ctx, "DoInit", module.name);
+    Echo(ctx, module.name);
+    w.RegNum("li", 0, 1);
+    w.RegDispBase("stb", 0, k, 13);
+    w.Call(module.name, "$_init");
+    ++k;
+  }
+}
+
+void WriteStopLabel(StartupWriter& w, const std::string& progName) {
+  w.Call(kSystemRTS, "$Terminate");
+  w.Indented({".globl ", progName, "$_stop"});
+  w.Indented({".type ", progName, "$_stop", "@function"});
+  w.Pieces({progName, "$_stop", ":"});
+  LoadStartData(w, progName);
+}
+
+void WriteTermCalls(Context& ctx, StartupWriter& w) {
+  long k = InitCount(ctx);
+  EndsetList(ctx.ModuleList);
+  for (MLNode* node = nullptr; ReadListReverse(ctx.ModuleList, node);) {
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms",
+           kAtCallsStartupFile);
+    const ModuleInfo& module = *node->info;
+    if (module.hasTerm) {
+      Echo(ctx, module.name);
+      w.RegDispBase("lbz", 0, k, 13);
+      w.Fixed("cmpwi cr0,%r0,1");
+      w.Fixed("bne cr0,16");
+      w.Call(module.name, "$_term");
+      w.RegRegNum("addi", 0, 0, 2);
+      w.RegDispBase("stb", 0, k, 13);
+      --k;
+    } else if (module.hasInit) {
+      --k;
+    }
+  }
+}
+
+void WriteExit(Context& ctx, StartupWriter& w, long frame) {
+  w.Call(kSystemRTS, "$ExitPgm");
+  Trace(ctx, "Before Postlog", "");
+  w.Fixed("#------Exit");
+  w.RegDispBase("lwz", 13, 4, 14);
+  w.RegDispBase("lwz", 14, 0, 14);
+  w.RegRegNum("addi", 11, 1, frame);
+  w.Fixed("bl SystemRTS$RestoreRegs");
+  w.RegDispBase("lwz", 1, 0, 1);
+  w.RegDispBase("lwz", 0, 4, 1);
+  w.NumReg("mtspr", 8, 0);
+  w.Fixed("bclr 20,lt");
+}
+
+}  // namespace
+
+bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
+                     std::string& fileName) {
+  fileName = ConstructName(dir, progName, "_start.asm");
+  return ctx.StartupChan.Open(fileName);
+}
+
+void IntroStartupFile(Context& ctx, const std::string& progName, const std::string& fileName) {
+  StartupWriter w(ctx.StartupChan);
+  const std::string startData = ConstructName(progName, "$_startdata");
+  const std::string start = ConstructName(progName, "$_start");
+  w.Pieces({"#", CommentText(fileName)});
+  w.Line("#");
+  w.Pieces({"#Created by ", kVersionTag});
+  w.Line("#");
+  w.Line();
+  w.Fixed(".section .data, \"aw\", @progbits");
+  w.Fixed(".align 2");
+  w.Indented({".globl ", startData});
+  w.Pieces({startData, ":"});
+  w.Pieces({".fill ", std::to_string(InitCount(ctx) + 1), ", 1, 0"});
+  if (ctx.MinStack > 0) w.Pieces({".asciz \"$STACK:", std::to_string(ctx.MinStack), "\""});
+  w.Line();
+  w.Fixed(".section .text");
+  w.Fixed(".align 2");
+  w.Fixed(".globl _start");
+  w.Line("_start:");
+  w.Indented({".globl ", start});
+  w.Indented({".type ", start, "@function"});
+  w.Pieces({start, ":"});
+}
+
+void CallsStartupFile(Context& ctx, const std::string& progName) {
+  DebugEnter(ctx.debug, "CallsStartupFile");
+  Assert(ctx.NumTermOnly == 0, "FINALLY w/o any BEGIN is NYI", kAtCallsStartupFile);
+  StartupWriter w(ctx.StartupChan);
+  const long frame = FrameSize(ctx);
+  Echo(ctx, "---------------------------");
+  WriteEntry(w, progName, frame);
+  Echo(ctx, "----- inits -----");
+  WriteInitCalls(ctx, w);
+  Trace(ctx, "After Init Calls", progName);
+  WriteStopLabel(w, progName);
+  Echo(ctx, "----- terms -----");
+  WriteTermCalls(ctx, w);
+  WriteExit(ctx, w, frame);
+  DebugExit(ctx.debug, "CallsStartupFile");
+}
+
+void FinishStartupFile(Context& ctx, std::string_view compilerId) {
+  StartupWriter w(ctx.StartupChan);
+  w.Line();
+  w.Fixed(ConstructName(".version \"", compilerId, "\""));
+}
+
+}  // namespace quarvel

@@ -1,0 +1,27 @@
+// The startup source of a link: GNU assembler for 32-bit big-endian PowerPC
+// that runs every module's initialisation body in ModuleList order and the
+// termination bodies in reverse order, between the runtime system's start
+// and exit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "model/Context.h"
+
+namespace quarvel {
+
+// Startup source. fileName becomes dir, progName, "_start" and ".asm"
+// joined, and ctx.StartupChan is opened on it (an existing file is
+// emptied). False when it cannot be opened.
+bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
+                     std::string& fileName);
+// The header, the start data block and the entry labels.
+void IntroStartupFile(Context& ctx, const std::string& progName, const std::string& fileName);
+// The code: entry, initialisation calls in ModuleList order, the stop
+// label, termination calls in reverse order, exit.
+void CallsStartupFile(Context& ctx, const std::string& progName);
+// The trailer with the compiler identification.
+void FinishStartupFile(Context& ctx, std::string_view compilerId);
+
+}  // namespace quarvel

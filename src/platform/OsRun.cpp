@@ -1,0 +1,70 @@
+#include "platform/OsRun.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <iostream>
+
+#include "platform/Host.h"
+#include "platform/Process.h"
+
+namespace quarvel {
+namespace {
+
+constexpr std::size_t kProcessNameMax = 130;
+constexpr std::string_view kProgDir = "PROGDIR:";
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) ==
+                  std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+bool IsQuoted(std::string_view text) {
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// The absolute path of "PROGDIR:"; the unresolved host directory when the
+// path cannot be had.
+std::string ProgramDirPath() {
+  const std::string dir = host::ProgramDir();
+  std::string full = host::FullPath(dir);
+  return full.empty() ? dir : full;
+}
+
+}  // namespace
+
+std::string SpawnProcessName(std::string_view processName) {
+  const std::string suffix = "-" + std::to_string(host::ProcessId());
+  if (processName.empty()) return "spawn$" + suffix;
+  const std::size_t room = kProcessNameMax > suffix.size() ? kProcessNameMax - suffix.size() : 0;
+  return std::string(processName.substr(0, room)) + suffix;
+}
+
+std::string SpawnCommandPath(std::string_view program) {
+  if (IsQuoted(program)) program = program.substr(1, program.size() - 2);
+  if (!StartsWithNoCase(program, kProgDir)) return std::string(program);
+  std::string path = ProgramDirPath();
+  if (path.empty() || (path.back() != '/' && path.back() != ':')) path.push_back('/');
+  path.append(program.substr(kProgDir.size()));
+  return path;
+}
+
+bool Spawn(std::string_view program, const std::vector<std::string>& arguments,
+           std::string_view processName, SpawnMode /*mode: always Inherit*/, int& returnCode,
+           std::string* why) {
+  const std::string path = SpawnCommandPath(program);
+  // The echo of the command line must be complete before the child writes.
+  std::cout.flush();
+  std::fflush(stdout);
+  std::cerr.flush();
+  const host::ProcessResult result = host::RunProcess(path, arguments);
+  returnCode = result.exitCode;
+  if (why != nullptr && !result.error.empty())
+    *why = SpawnProcessName(processName) + ": " + path + ": " + result.error;
+  return returnCode != -1;
+}
+
+}  // namespace quarvel

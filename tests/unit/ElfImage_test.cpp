@@ -1,0 +1,562 @@
+#include "objinfo/ElfImage.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ObjFixture.h"
+#include "objinfo/ObjectInfo.h"
+#include "support/Assertions.h"
+
+namespace quarvel {
+namespace {
+
+std::span<const std::byte> Span(const std::string& bytes) {
+  return std::as_bytes(std::span(bytes.data(), bytes.size()));
+}
+
+// ---------------------------------------------------------------------------
+// The reader's view of assembled files against readelf's.
+
+struct SectionView {
+  std::string name;
+  std::uint32_t type, offset, size, entsize;
+  friend bool operator==(const SectionView&, const SectionView&) = default;
+};
+
+struct SymbolView {
+  std::uint32_t value, size;
+  unsigned type, bind;
+  std::uint32_t shndx;
+  std::string name;  // for a symbol without a name, the section name readelf shows
+  friend bool operator==(const SymbolView&, const SymbolView&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SectionView& s) {
+  return os << s.name << " type " << s.type << " off " << s.offset << " size " << s.size << " es "
+            << s.entsize;
+}
+
+std::ostream& operator<<(std::ostream& os, const SymbolView& s) {
+  return os << s.name << " value " << s.value << " size " << s.size << " type " << s.type
+            << " bind " << s.bind << " ndx " << s.shndx;
+}
+
+bool IsNumber(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::uint32_t Hex(const std::string& text) {
+  return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+// Lines "[Nr] Name Type Addr Off Size ES ..." of readelf -W -S; section 0
+// has no name.
+std::vector<SectionView> ReadelfSections(const std::string& text) {
+  static const std::map<std::string, std::uint32_t> kTypes = {
+      {"NULL", 0}, {"PROGBITS", 1}, {"SYMTAB", 2}, {"STRTAB", 3}, {"RELA", 4}, {"NOBITS", 8}};
+  std::vector<SectionView> sections;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const auto open = line.find('[');
+    const auto close = line.find(']');
+    if (open == std::string::npos || close == std::string::npos || close < open) continue;
+    std::string index = line.substr(open + 1, close - open - 1);
+    index.erase(0, index.find_first_not_of(' '));
+    if (!IsNumber(index)) continue;
+    std::istringstream fields(line.substr(close + 1));
+    SectionView s{};
+    std::string type, addr, off, size, es;
+    if (index != "0") fields >> s.name;
+    fields >> type >> addr >> off >> size >> es;
+    s.type = kTypes.at(type);
+    s.offset = Hex(off);
+    s.size = Hex(size);
+    s.entsize = Hex(es);
+    sections.push_back(s);
+  }
+  return sections;
+}
+
+// Lines "Num: Value Size Type Bind Vis Ndx Name" of readelf -W -s.
+std::vector<SymbolView> ReadelfSymbols(const std::string& text) {
+  static const std::map<std::string, unsigned> kTypes = {
+      {"NOTYPE", 0}, {"OBJECT", 1}, {"FUNC", 2}, {"SECTION", 3}, {"FILE", 4}};
+  static const std::map<std::string, unsigned> kBinds = {{"LOCAL", 0}, {"GLOBAL", 1}, {"WEAK", 2}};
+  std::vector<SymbolView> symbols;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string num, value, size, type, bind, vis, ndx, name;
+    fields >> num >> value >> size >> type >> bind >> vis >> ndx >> name;
+    if (num.size() < 2 || num.back() != ':' || !IsNumber(num.substr(0, num.size() - 1))) continue;
+    SymbolView s{};
+    s.value = Hex(value);
+    s.size = static_cast<std::uint32_t>(std::stoul(size));
+    s.type = kTypes.at(type);
+    s.bind = kBinds.at(bind);
+    s.shndx = ndx == "UND"   ? 0
+              : ndx == "ABS" ? 0xFFF1
+                             : static_cast<std::uint32_t>(std::stoul(ndx));
+    s.name = name;
+    symbols.push_back(s);
+  }
+  return symbols;
+}
+
+TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
+  test::ObjFixture fx;
+  const std::string longName = "L" + std::string(200, 'x');
+  std::vector<std::string> many{"Many", "ABCDEF012345", "--procs", "300", "--init"};
+  for (int i = 0; i < 20; ++i) {
+    many.insert(many.end(), {"--import", "Imp" + std::to_string(i) + ":0000111" +
+                                             std::to_string(i % 10) + "2222"});
+  }
+  const std::vector<std::vector<std::string>> modules = {
+      {"WholeStr", "701FDB7ADB7A", "--import", "SystemRTS:058B4E504E50", "--init", "--term",
+       "--procs", "2", "--call", "Str2$Assign"},
+      many,
+      {longName, "000000000001", "--term", "--def", longName + "$Other"},
+      {"Prog", "123412341234", "--progbits-key", "--undef", "Ext$Thing"},
+  };
+  for (const auto& args : modules) {
+    SCOPED_TRACE(args[0].substr(0, 20));
+    const std::string path = fx.Module("m", args);
+    const std::string bytes = test::ReadBytes(path);
+    const auto image = ElfImage::Parse(path, Span(bytes));
+    ASSERT_TRUE(image);
+    const std::uint32_t names = test::ElfBytes(bytes).Header().e_shstrndx;
+
+    const auto expectedSections = ReadelfSections(fx.Readelf(path, {"-W", "-S"}));
+    std::vector<SectionView> sections;
+    for (std::uint32_t i = 0; i < image->SectionCount(); ++i) {
+      const auto header = image->GetSectionHeader(i);
+      ASSERT_TRUE(header) << "section " << i;
+      const auto name = image->GetElfString(names, header->sh_name);
+      ASSERT_TRUE(name) << "section " << i;
+      sections.push_back({std::string(*name), header->sh_type, header->sh_offset, header->sh_size,
+                          header->sh_entsize});
+    }
+    EXPECT_EQ(sections, expectedSections);
+    EXPECT_FALSE(image->GetSectionHeader(image->SectionCount()));
+
+    std::vector<SymbolView> symbols;
+    image->WalkSymbols([&](const Elf32_Sym& sym, std::optional<std::string_view> name) {
+      const unsigned type = sym.st_info & 0xF;
+      // readelf shows a section symbol by its section's name.
+      std::string shown;
+      if (name) {
+        shown = *name;
+      } else if (type == 3) {
+        shown = sections.at(sym.st_shndx).name;
+      }
+      EXPECT_EQ(name.has_value(), sym.st_name != 0);
+      symbols.push_back({sym.st_value, sym.st_size, type, static_cast<unsigned>(sym.st_info >> 4),
+                         sym.st_shndx, shown});
+      return true;
+    });
+    EXPECT_EQ(symbols, ReadelfSymbols(fx.Readelf(path, {"-W", "-s"})));
+    EXPECT_GT(symbols.size(), 5u);
+  }
+}
+
+TEST(ElfImage, WalkStopsWhenTheVisitorSaysSo) {
+  test::ObjFixture fx;
+  const std::string bytes = test::ReadBytes(fx.Module("W", {"W", "123412341234", "--procs", "9"}));
+  const auto image = ElfImage::Parse("W.o", Span(bytes));
+  ASSERT_TRUE(image);
+  int visited = 0;
+  image->WalkSymbols(
+      [&](const Elf32_Sym&, std::optional<std::string_view>) { return ++visited < 3; });
+  EXPECT_EQ(visited, 3);
+}
+
+TEST(ElfImage, GetElfStringGivesOnlyTerminatedTextsInsideTheSection) {
+  test::ObjFixture fx;
+  test::ElfBytes elf(test::ReadBytes(fx.Module("S", {"S", "123412341234", "--init"})));
+  const std::uint32_t strtab = elf.SectionIndex(".strtab");
+  const std::uint32_t bss = elf.SectionIndex(".bss");
+  const std::uint32_t size = elf.Section(strtab).sh_size;
+  const std::uint32_t initName = elf.Symbol(elf.SymbolIndex("S$_init")).st_name;
+  {
+    const auto image = ElfImage::Parse("S.o", Span(elf.bytes()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetElfString(strtab, initName), "S$_init");
+    EXPECT_EQ(image->GetElfString(strtab, initName + 2), "_init");
+    EXPECT_EQ(image->GetElfString(strtab, size - 1), "");
+    EXPECT_FALSE(image->GetElfString(strtab, size));
+    EXPECT_FALSE(image->GetElfString(strtab, 0xFFFFFFFF));
+    EXPECT_FALSE(image->GetElfString(bss, 0));  // no bytes
+    EXPECT_FALSE(image->GetElfString(image->SectionCount(), 0));
+  }
+  // Without the final zero the last text has no end.
+  elf.bytes()[elf.Section(strtab).sh_offset + size - 1] = 'x';
+  const auto image = ElfImage::Parse("S.o", Span(elf.bytes()));
+  ASSERT_TRUE(image);
+  EXPECT_FALSE(image->GetElfString(strtab, size - 1));
+  EXPECT_EQ(image->GetElfString(strtab, initName), "S$_init");
+}
+
+TEST(ElfImage, ZeroSectionCountTakesTheCountFromSectionHeaderZero) {
+  test::ObjFixture fx;
+  const std::string path = fx.Module("X", {"X", "123412341234"});
+  test::ElfBytes elf(test::ReadBytes(path));
+  const std::uint32_t count = elf.Header().e_shnum;
+  const std::uint32_t mod2key = elf.SectionIndex("Mod2Key");
+  Elf32_Ehdr header = elf.Header();
+  header.e_shnum = 0;
+  elf.SetHeader(header);
+  Elf32_Shdr zero = elf.Section(0);
+  zero.sh_size = count;
+  elf.SetSection(0, zero);
+  const auto image = ElfImage::Parse(path, Span(elf.bytes()));
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->SectionCount(), count);
+  EXPECT_EQ(FindKeySection(*image), mod2key);
+}
+
+// ---------------------------------------------------------------------------
+// Malformed files: each gives result 0 naming the file, or a stop that names
+// it, and never reads outside the file.
+
+struct Outcome {
+  ErrCode result = 255;
+  std::optional<std::string> stop;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunAccess(const std::string& dir, const std::string& module) {
+  std::ostringstream out, trace;
+  std::istringstream answers;
+  Context ctx{out, Debugging(&answers, &trace)};
+  test::SetObjDirs(ctx, {dir});
+  std::unique_ptr<ModuleInfo> info;
+  std::string name = module;
+  Outcome outcome;
+  testing::internal::CaptureStderr();
+  try {
+    outcome.result = AccessObjInfo(ctx, name, NullKey, info);
+  } catch (const FatalStop& stop) {
+    outcome.stop = stop.message();
+  } catch (const std::exception& e) {
+    outcome.stop = std::string("unexpected exception: ") + e.what();
+  }
+  outcome.err = testing::internal::GetCapturedStderr();
+  outcome.out = out.str();
+  return outcome;
+}
+
+std::string Expand(std::string text, const std::string& path, std::uint32_t section,
+                   std::uint32_t symbol) {
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"%f", path}, {"%n", std::to_string(section)}, {"%y", std::to_string(symbol)}}) {
+    for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+      text.replace(at, key.size(), value);
+    }
+  }
+  return text;
+}
+
+enum class Expect { kCantOpen, kStop, kNoKeyInfo };
+
+using Edit = std::function<void(test::ElfBytes&)>;
+
+struct MalformedCase {
+  std::string what;
+  std::string section;  // the section edited, for %n
+  Edit edit;
+  Expect expect;
+  std::string stop;  // the stop's exact message (%f file, %n section index, %y symbol index)
+  std::string note;  // "%f: note" on the error output
+};
+
+template <typename F>
+Edit OnHeader(F change) {
+  return [change](test::ElfBytes& elf) {
+    Elf32_Ehdr header = elf.Header();
+    change(header);
+    elf.SetHeader(header);
+  };
+}
+
+template <typename F>
+Edit OnSection(std::string name, F change) {
+  return [name, change](test::ElfBytes& elf) {
+    const std::uint32_t index = elf.SectionIndex(name);
+    Elf32_Shdr header = elf.Section(index);
+    change(header, elf);
+    elf.SetSection(index, header);
+  };
+}
+
+const std::string kOwnKey = "Base$0ABC12341234";
+
+std::vector<MalformedCase> MalformedCases() {
+  using S = Elf32_Shdr;
+  using B = test::ElfBytes;
+  const auto size = [](B& elf) { return static_cast<std::uint32_t>(elf.bytes().size()); };
+  return {
+      {"empty file", "", [](B& e) { e.bytes().clear(); }, Expect::kCantOpen, "", "not an ELF file"},
+      {"not ELF", "", [](B& e) { e.bytes()[1] = 'X'; }, Expect::kCantOpen, "", "not an ELF file"},
+      {"only the magic", "", [](B& e) { e.bytes().resize(4); }, Expect::kCantOpen, "",
+       "ELF header extends past the end of the file"},
+      {"ELF64", "", OnHeader([](Elf32_Ehdr& h) { h.e_ident[EI_CLASS] = 2; }), Expect::kCantOpen, "",
+       "not a 32-bit (ELFCLASS32) ELF file"},
+      {"little-endian", "", OnHeader([](Elf32_Ehdr& h) { h.e_ident[EI_DATA] = 1; }),
+       Expect::kCantOpen, "", "not a big-endian (ELFDATA2MSB) ELF file"},
+      {"section header entry size 32", "", OnHeader([](Elf32_Ehdr& h) { h.e_shentsize = 32; }),
+       Expect::kCantOpen, "", "section header entry size is 32, not 40"},
+      {"no section header table", "", OnHeader([](Elf32_Ehdr& h) { h.e_shoff = 0; }),
+       Expect::kCantOpen, "", "no section header table"},
+      {"section header table at the end", "",
+       [size](B& e) {
+         Elf32_Ehdr h = e.Header();
+         h.e_shoff = size(e);
+         e.SetHeader(h);
+       },
+       Expect::kCantOpen, "", "section header table extends past the end of the file"},
+      {"section header table near 4 GiB", "",
+       OnHeader([](Elf32_Ehdr& h) { h.e_shoff = 0xFFFFFFF0; }), Expect::kCantOpen, "",
+       "section header table extends past the end of the file"},
+      {"e_shnum 65535", "", OnHeader([](Elf32_Ehdr& h) { h.e_shnum = 65535; }), Expect::kCantOpen,
+       "", "section header table extends past the end of the file"},
+      {"e_shnum one too many", "",
+       OnHeader([](Elf32_Ehdr& h) { h.e_shnum = static_cast<std::uint16_t>(h.e_shnum + 1); }),
+       Expect::kCantOpen, "", "section header table extends past the end of the file"},
+      {"e_shnum 0 and no count in section 0", "", OnHeader([](Elf32_Ehdr& h) { h.e_shnum = 0; }),
+       Expect::kCantOpen, "", "no section headers"},
+      // e_shstrndx SHN_UNDEF: the header names no table, so the count alone
+      // keeps the scan from the names.
+      {"e_shnum too small to reach the names", "", OnHeader([](Elf32_Ehdr& h) {
+         h.e_shnum = 3;
+         h.e_shstrndx = SHN_UNDEF;
+       }),
+       Expect::kStop, ".shstrtab not found", "no string table names itself \".shstrtab\""},
+      {"code section beyond the file", ".text",
+       OnSection(".text", [size](S& s, B& e) { s.sh_offset = size(e); }), Expect::kStop,
+       "GetSectionHeader FAIL", "section %n extends past the end of the file"},
+      {"code section of 4 GiB", ".text", OnSection(".text", [](S& s, B&) { s.sh_size = ~0u; }),
+       Expect::kStop, "GetSectionHeader FAIL", "section %n extends past the end of the file"},
+      {"section names beyond the file", ".shstrtab",
+       OnSection(".shstrtab", [](S& s, B&) { s.sh_offset = 0xFFFFFF00; }), Expect::kStop,
+       "GetSectionHeader FAIL", "section %n extends past the end of the file"},
+      {"section-name table's own name outside it", "",
+       OnSection(".shstrtab", [](S& s, B&) { s.sh_name = 0xFFFF; }), Expect::kStop,
+       ".shstrtab not found", "no string table names itself \".shstrtab\""},
+      {"section names without a zero byte", "",
+       OnSection(".shstrtab",
+                 [](S& s, B& e) {
+                   for (std::uint32_t i = 0; i < s.sh_size; ++i) {
+                     char& c = e.bytes()[s.sh_offset + i];
+                     if (c == '\0') c = 'x';
+                   }
+                 }),
+       Expect::kStop, ".shstrtab not found", "no string table names itself \".shstrtab\""},
+      {"section names without a final zero", ".shstrtab",
+       OnSection(".shstrtab", [](S& s, B& e) { e.bytes()[s.sh_offset + s.sh_size - 1] = 'x'; }),
+       Expect::kStop, "GetElfString FAIL",
+       "the section-name table (section %n) does not end in a zero byte"},
+      {"e_shstrndx SHN_XINDEX without an index in section 0", "",
+       OnHeader([](Elf32_Ehdr& h) { h.e_shstrndx = SHN_XINDEX; }), Expect::kCantOpen, "",
+       "section-name table index is SHN_XINDEX, but section header 0 gives none"},
+      {"e_shstrndx SHN_XINDEX, section 0 giving no section", "",
+       [](B& e) {
+         Elf32_Ehdr h = e.Header();
+         h.e_shstrndx = SHN_XINDEX;
+         e.SetHeader(h);
+         Elf32_Shdr zero = e.Section(0);
+         zero.sh_link = 70000;
+         e.SetSection(0, zero);
+       },
+       Expect::kCantOpen, "", "section-name table index 70000 does not exist"},
+      {"e_shstrndx past the sections", "", OnHeader([](Elf32_Ehdr& h) { h.e_shstrndx = 200; }),
+       Expect::kCantOpen, "", "section-name table index 200 does not exist"},
+      {"name of Mod2Key outside the section names", "Mod2Key",
+       OnSection("Mod2Key", [](S& s, B&) { s.sh_name = 0x10000; }), Expect::kStop,
+       "GetElfString FAIL", "the name of section %n is no text of the section-name table"},
+      {"name of .bss outside the section names", ".bss",
+       OnSection(".bss", [](S& s, B&) { s.sh_name = ~0u; }), Expect::kStop, "GetElfString FAIL",
+       "the name of section %n is no text of the section-name table"},
+      {"Mod2Key of type PROGBITS", "", OnSection("Mod2Key", [](S& s, B&) { s.sh_type = 1; }),
+       Expect::kStop, "%f -> No section \"Mod2Key\" in obj file", ""},
+      {"symbol table past the end", ".symtab",
+       OnSection(".symtab", [size](S& s, B& e) { s.sh_offset = size(e) - 8; }), Expect::kStop,
+       "GetSectionHeader FAIL", "section %n extends past the end of the file"},
+      {"symbol table of nearly 4 GiB", ".symtab",
+       OnSection(".symtab", [](S& s, B&) { s.sh_size = 0xFFFFFFF0; }), Expect::kStop,
+       "GetSectionHeader FAIL", "section %n extends past the end of the file"},
+      {"symbol table size not a multiple of 16", "",
+       OnSection(".symtab", [](S& s, B&) { s.sh_size = 100; }), Expect::kStop,
+       "%f: symbol table size 100 is not a multiple of 16", ""},
+      {"symbol entry size 12", "", OnSection(".symtab", [](S& s, B&) { s.sh_entsize = 12; }),
+       Expect::kStop, "%f: symbol table entry size is 12, not 16", ""},
+      {"symbol entry size 0", "", OnSection(".symtab", [](S& s, B&) { s.sh_entsize = 0; }),
+       Expect::kStop, "%f: symbol table entry size is 0, not 16", ""},
+      {"symbol table linked to no section", "",
+       OnSection(".symtab", [](S& s, B&) { s.sh_link = 999; }), Expect::kStop,
+       "%f: symbol table links to section 999, which does not exist", ""},
+      {"symbol table linked to section 0", "",
+       OnSection(".symtab", [](S& s, B&) { s.sh_link = 0; }), Expect::kStop,
+       "%f: string table of the symbol table (section 0) is not of type SHT_STRTAB", ""},
+      {"symbol table linked to itself", ".symtab",
+       OnSection(".symtab", [](S& s, B& e) { s.sh_link = e.SectionIndex(".symtab"); }),
+       Expect::kStop, "%f: string table of the symbol table (section %n) is not of type SHT_STRTAB",
+       ""},
+      {"symbol names past the end", ".strtab",
+       OnSection(".strtab", [size](S& s, B& e) { s.sh_offset = size(e) - 1; }), Expect::kStop,
+       "GetSectionHeader FAIL", "section %n extends past the end of the file"},
+      {"symbol names without a final zero", "",
+       OnSection(".strtab", [](S& s, B& e) { e.bytes()[s.sh_offset + s.sh_size - 1] = 'x'; }),
+       Expect::kStop, "%f: string table of the symbol table does not end in a zero byte", ""},
+      {"symbol name offset far outside", "",
+       [](B& e) {
+         const std::uint32_t i = e.SymbolIndex(kOwnKey);
+         Elf32_Sym sym = e.Symbol(i);
+         sym.st_name = ~0u;
+         e.SetSymbol(i, sym);
+       },
+       Expect::kStop, "%f: name of symbol %y lies outside the string table", ""},
+      {"symbol name offset just past the names", "",
+       [](B& e) {
+         const std::uint32_t i = e.SymbolIndex(kOwnKey);
+         Elf32_Sym sym = e.Symbol(i);
+         sym.st_name = e.Section(e.SectionIndex(".strtab")).sh_size;
+         e.SetSymbol(i, sym);
+       },
+       Expect::kStop, "%f: name of symbol %y lies outside the string table", ""},
+      {"symbol with an extended section index", "",
+       [](B& e) {
+         const std::uint32_t i = e.SymbolIndex(kOwnKey);
+         Elf32_Sym sym = e.Symbol(i);
+         sym.st_shndx = SHN_XINDEX;
+         e.SetSymbol(i, sym);
+       },
+       Expect::kStop,
+       "%f: symbol %y has an extended section index (SHN_XINDEX), which is not supported", ""},
+      {"no symbol table at all", "", OnSection(".symtab", [](S& s, B&) { s.sh_type = 1; }),
+       Expect::kNoKeyInfo, "", ""},
+  };
+}
+
+class MalformedFiles : public ::testing::Test {
+ protected:
+  MalformedFiles()
+      : path(fx.Module("Base", {"Base", "0ABC12341234", "--import", "SystemRTS:058B4E504E50",
+                                "--init", "--term", "--procs", "2"})),
+        original(test::ReadBytes(path)) {}
+
+  // Checks that result 0 was given with the error line naming the file.
+  void ExpectCantOpen(const Outcome& o, const std::string& path) {
+    EXPECT_FALSE(o.stop) << *o.stop;
+    EXPECT_EQ(o.result, kErrCantOpenObj);
+    EXPECT_EQ(o.out, "ERROR: Can't Open Obj File '" + path + "'!\n");
+  }
+
+  test::ObjFixture fx;
+  std::string path;
+  std::string original;
+};
+
+TEST_F(MalformedFiles, GiveResult0OrAStopThatNamesTheFile) {
+  const std::uint32_t ownKeySymbol = test::ElfBytes(original).SymbolIndex(kOwnKey);
+  for (const auto& c : MalformedCases()) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t section =
+        c.section.empty() ? 0 : test::ElfBytes(original).SectionIndex(c.section);
+    test::ElfBytes elf(original);
+    c.edit(elf);
+    test::WriteBytes(path, elf.bytes());
+    const Outcome o = RunAccess(fx.dir(), "Base");
+    switch (c.expect) {
+      case Expect::kCantOpen:
+        ExpectCantOpen(o, path);
+        EXPECT_NE(o.err.find(path + ": " + c.note + "\n"), std::string::npos) << o.err;
+        break;
+      case Expect::kStop:
+        ASSERT_TRUE(o.stop) << "result " << int(o.result);
+        EXPECT_EQ(*o.stop, Expand(c.stop, path, section, ownKeySymbol));
+        if (!c.note.empty()) {
+          const std::string note = Expand("%f: " + c.note, path, section, ownKeySymbol);
+          EXPECT_NE(o.err.find(note), std::string::npos) << o.err;
+        }
+        break;
+      case Expect::kNoKeyInfo:
+        EXPECT_FALSE(o.stop);
+        EXPECT_EQ(o.result, kErrNoKeyInfo);
+        break;
+    }
+  }
+}
+
+// The section scan of FindKeySection meets sections outside the file first;
+// the walk checks the symbol table and its names by itself all the same.
+TEST_F(MalformedFiles, SymbolWalkStopsOnTablesOutsideTheFile) {
+  using S = Elf32_Shdr;
+  using B = test::ElfBytes;
+  struct Case {
+    std::string what;
+    Edit edit;
+    std::string stop;
+  };
+  const std::vector<Case> cases = {
+      {"symbol table past the end",
+       OnSection(".symtab", [](S& s, B& e) { s.sh_offset = e.bytes().size() - 8; }),
+       "symbol table extends past the end of the file"},
+      {"symbol table of nearly 4 GiB",
+       OnSection(".symtab", [](S& s, B&) { s.sh_size = 0xFFFFFFF0; }),
+       "symbol table extends past the end of the file"},
+      {"symbol table at 4 GiB", OnSection(".symtab", [](S& s, B&) { s.sh_offset = 0xFFFFFFF0; }),
+       "symbol table extends past the end of the file"},
+      {"symbol names past the end",
+       OnSection(".strtab", [](S& s, B& e) { s.sh_offset = e.bytes().size() - 1; }),
+       "string table of the symbol table extends past the end of the file"},
+      {"symbol names of 4 GiB", OnSection(".strtab", [](S& s, B&) { s.sh_size = ~0u; }),
+       "string table of the symbol table extends past the end of the file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ElfBytes elf(original);
+    c.edit(elf);
+    const auto image = ElfImage::Parse("Base.o", Span(elf.bytes()));
+    ASSERT_TRUE(image);
+    testing::internal::CaptureStderr();
+    try {
+      image->WalkSymbols([](const Elf32_Sym&, std::optional<std::string_view>) { return true; });
+      ADD_FAILURE() << "no stop";
+    } catch (const FatalStop& stop) {
+      EXPECT_EQ(stop.message(), "Base.o: " + c.stop);
+    }
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+TEST_F(MalformedFiles, TruncatedAnywhereGiveResult0) {
+  for (std::size_t size = 0; size < original.size(); ++size) {
+    SCOPED_TRACE("truncated to " + std::to_string(size));
+    test::WriteBytes(path, original.substr(0, size));
+    ExpectCantOpen(RunAccess(fx.dir(), "Base"), path);
+  }
+}
+
+TEST_F(MalformedFiles, DirectoryOrFifoUnderTheFileNameGivesResult0) {
+  const std::string dir = fx.Subdir("Dir.o");
+  Outcome o = RunAccess(fx.dir(), "Dir");
+  ExpectCantOpen(o, fx.dir() + "Dir.o");
+  EXPECT_NE(o.err.find(fx.dir() + "Dir.o: is a directory"), std::string::npos) << o.err;
+
+  const std::string fifo = fx.dir() + "Pipe.o";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  o = RunAccess(fx.dir(), "Pipe");
+  ExpectCantOpen(o, fifo);
+  EXPECT_NE(o.err.find(fifo + ": not a regular file"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace quarvel

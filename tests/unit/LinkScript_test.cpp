@@ -1,0 +1,151 @@
+#include "output/LinkScript.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "OutputFixture.h"
+
+namespace quarvel {
+namespace {
+
+using test::Module;
+class LinkScriptTest : public test::OutputTest {};
+using test::StopMessage;
+namespace fs = std::filesystem;
+
+TEST_F(LinkScriptTest, ModuleNodeWithoutRecordStops) {
+  ASSERT_TRUE(AddMLName(ctx.ModuleList, "Broken", NullKey));
+  AddDirs({""});
+  ctx.LnkChan.Open((dir / "B.lnk").string());
+  EXPECT_EQ(StopMessage([&] { DoLnkFile(ctx, "", "B"); }), "ModuleList Bug in DoLnkFile");
+}
+
+TEST_F(LinkScriptTest, HelloLinkScriptWithLibm) {
+  AddDirs({"", "M2Lv3:"});
+  AddModules({{"SystemRTS", false, false, 1},
+              {"Types", false, false, 1},
+              {"Storage", true, false, 1},
+              {"StdChans", true, true, 1},
+              {"Hello", true, false, 0}});
+  ASSERT_TRUE(AddMLName(ctx.LinkLibList, "libm.a", NullKey));
+  ctx.NumLinkLibs = 1;
+  EXPECT_EQ(Script("Hello"),
+            "INPUT(Hello_start.o M2Lv3:SystemRTS.o M2Lv3:Types.o M2Lv3:Storage.o "
+            "M2Lv3:StdChans.o)\n"
+            "INPUT(Hello.o)\n"
+            "INPUT(libm.a)\n"
+            "SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}\n");
+}
+
+TEST_F(LinkScriptTest, LinkScriptPutsFiveItemsOnEachInputLine) {
+  AddDirs({"", "lib/"});
+  const std::vector<std::string> names = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+  struct Case {
+    std::size_t modules;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {4, "INPUT(Work:out/P_start.o lib/A.o B.o lib/C.o D.o)\n"},
+      {9,
+       "INPUT(Work:out/P_start.o lib/A.o B.o lib/C.o D.o)\n"
+       "INPUT(lib/E.o F.o lib/G.o H.o lib/I.o)\n"},
+      {10,
+       "INPUT(Work:out/P_start.o lib/A.o B.o lib/C.o D.o)\n"
+       "INPUT(lib/E.o F.o lib/G.o H.o lib/I.o)\n"
+       "INPUT(J.o)\n"},
+  };
+  for (const auto& c : cases) {
+    DiscardList(ctx.ModuleList);
+    std::vector<Module> modules;
+    for (std::size_t i = 0; i < c.modules; ++i)
+      modules.push_back({names[i], true, false, i % 2 == 0 ? 1 : 0});
+    AddModules(modules);
+    EXPECT_EQ(Script("P", "Work:out/"), c.expected + "SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}\n")
+        << c.modules << " modules";
+  }
+}
+
+TEST(LinkScriptItem, ItemsThatLdWouldSplitAreQuoted) {
+  struct Case {
+    std::string item;
+    LinkItemKind kind;
+    std::string written;
+  };
+  const auto O = LinkItemKind::Object;
+  const auto L = LinkItemKind::Library;
+  const std::vector<Case> cases = {
+      {"Hello.o", O, "Hello.o"},
+      {"M2Lv3:SystemRTS.o", O, "M2Lv3:SystemRTS.o"},
+      {"/usr/lib/m2lv3/Types.o", O, "/usr/lib/m2lv3/Types.o"},
+      {"../x-y+z/a=b[1]~.o", O, "../x-y+z/a=b[1]~.o"},
+      {"libm.a", L, "libm.a"},
+      {"My Prog_start.o", O, "\"My Prog_start.o\""},
+      {"a,b.o", O, "\"a,b.o\""},
+      {"lib(x).o", O, "\"lib(x).o\""},
+      {"dir/a&b$x.o", O, "\"dir/a&b$x.o\""},
+      {"tab\there.o", O, "\"tab\there.o\""},
+      {"semi;colon.o", O, "\"semi;colon.o\""},
+      {"x/*note*/y.o", O, "\"x/*note*/y.o\""},
+      {"caf\xc3\xa9.o", O, "\"caf\xc3\xa9.o\""},
+      {"1st.o", O, "\"1st.o\""},
+      {"-lfoo.o", O, "\"-lfoo.o\""},
+      {"-lm", L, "-lm"},
+      {"-x.a", L, "\"-x.a\""},
+      {"=lib/x.o", O, "./=lib/x.o"},
+      {"$SYSROOT/x.o", O, "./$SYSROOT/x.o"},
+      {"=/usr/lib/libm.a", L, "=/usr/lib/libm.a"},
+      {"AS_NEEDED", L, "\"AS_NEEDED\""},
+      {"", L, "\"\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LinkScriptItem(c.item, c.kind), c.written) << c.item;
+}
+
+TEST(LinkScriptItem, DoubleQuoteInANameStops) {
+  const std::string message =
+      StopMessage([] { LinkScriptItem("say\"hi\".o", LinkItemKind::Object); });
+  EXPECT_NE(message.find("double quote"), std::string::npos) << message;
+  EXPECT_NE(message.find("say\"hi\".o"), std::string::npos) << message;
+}
+
+TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {
+  AddDirs({"", "/opt/my lib/"});
+  AddModules({{"SystemRTS", false, false, 1}, {"Main", true, false, 0}});
+  ASSERT_TRUE(AddMLName(ctx.LinkLibList, "-lm", NullKey));
+  ASSERT_TRUE(AddMLName(ctx.LinkLibList, "extra libs/libx.a", NullKey));
+  ctx.NumLinkLibs = 2;
+  EXPECT_EQ(Script("Main", "out dir/"),
+            "INPUT(\"out dir/Main_start.o\" \"/opt/my lib/SystemRTS.o\" Main.o)\n"
+            "INPUT(-lm)\n"
+            "INPUT(\"extra libs/libx.a\")\n"
+            "SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}\n");
+}
+
+TEST_F(LinkScriptTest, OpenLnkFileWritesIntoThePrivateTemporaryDirectory) {
+  const char* saved = std::getenv("TMPDIR");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("TMPDIR", dir.c_str(), 1);
+  std::string name;
+  EXPECT_TRUE(OpenLnkFile(ctx, "Hello", name));
+  EXPECT_EQ(name, (dir / ("quarvel-" + std::to_string(::getuid())) / "Hello.lnk").string());
+  EXPECT_EQ(name, LnkFilePath("Hello"));
+  ctx.LnkChan.Close();
+  EXPECT_TRUE(fs::exists(name));
+
+  // A temporary directory open to others is refused.
+  fs::permissions(fs::path(name).parent_path(), fs::perms::others_write, fs::perm_options::add);
+  EXPECT_FALSE(OpenLnkFile(ctx, "Hello", name));
+  EXPECT_EQ(name, "T:Hello.lnk");
+  EXPECT_FALSE(ctx.LnkChan.IsOpen());
+  if (saved)
+    ::setenv("TMPDIR", savedValue.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace quarvel

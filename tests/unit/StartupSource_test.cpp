@@ -1,0 +1,276 @@
+#include "output/StartupSource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "OutputFixture.h"
+
+namespace quarvel {
+namespace {
+
+using test::Module;
+class StartupSourceTest : public test::OutputTest {};
+using test::StopMessage;
+namespace fs = std::filesystem;
+
+const std::vector<Module> kHelloModules = {
+    {"SystemRTS", false, false, 1},
+    {"Storage", true, false, 1},
+    {"StdChans", true, true, 1},
+    {"Hello", true, false, 0},
+};
+
+std::string HelloStartup(const std::string& fileName, const std::string& cookieLine) {
+  return "#" + fileName +
+         "\n"
+         "#\n"
+         "#Created by $VER: Quarvel 0.5 (2.8.2012)\n"
+         "#\n"
+         "\n"
+         "   .section .data, \"aw\", @progbits\n"
+         "   .align 2\n"
+         "   .globl Hello$_startdata\n"
+         "Hello$_startdata:\n"
+         ".fill 4, 1, 0\n" +
+         cookieLine +
+         "\n"
+         "   .section .text\n"
+         "   .align 2\n"
+         "   .globl _start\n"
+         "_start:\n"
+         "   .globl Hello$_start\n"
+         "   .type Hello$_start@function\n"
+         "Hello$_start:\n"
+         "   #------Entry\n"
+         "   mfspr %r0,8\n"
+         "   stw %r0,4(%r1)\n"
+         "   stwu %r1,-160(%r1)\n"
+         "   addi %r11,%r1,160\n"
+         "   bl SystemRTS$SaveRegs\n"
+         "   stw %r14,8(%r1)\n"
+         "   addi %r14,%r1,8\n"
+         "   stw %r13,4(%r14)\n"
+         "   #------BlockCode\n"
+         "   addis %r13,%r0,Hello$_startdata@ha\n"
+         "   addi %r13,%r13,Hello$_startdata@l\n"
+         "   bl SystemRTS$Startup\n"
+         "   lbz %r0,0(%r13)\n"
+         "   cmpwi cr0,%r0,0\n"
+         "   bne cr0,Hello$_stop\n"
+         "   li %r0,1\n"
+         "   stb %r0,0(%r13)\n"
+         "   li %r0,1\n"
+         "   stb %r0,1(%r13)\n"
+         "   bl Storage$_init\n"
+         "   li %r0,1\n"
+         "   stb %r0,2(%r13)\n"
+         "   bl StdChans$_init\n"
+         "   li %r0,1\n"
+         "   stb %r0,3(%r13)\n"
+         "   bl Hello$_init\n"
+         "   bl SystemRTS$Terminate\n"
+         "   .globl Hello$_stop\n"
+         "   .type Hello$_stop@function\n"
+         "Hello$_stop:\n"
+         "   addis %r13,%r0,Hello$_startdata@ha\n"
+         "   addi %r13,%r13,Hello$_startdata@l\n"
+         "   lbz %r0,2(%r13)\n"
+         "   cmpwi cr0,%r0,1\n"
+         "   bne cr0,16\n"
+         "   bl StdChans$_term\n"
+         "   addi %r0,%r0,2\n"
+         "   stb %r0,2(%r13)\n"
+         "   bl SystemRTS$ExitPgm\n"
+         "   #------Exit\n"
+         "   lwz %r13,4(%r14)\n"
+         "   lwz %r14,0(%r14)\n"
+         "   addi %r11,%r1,160\n"
+         "   bl SystemRTS$RestoreRegs\n"
+         "   lwz %r1,0(%r1)\n"
+         "   lwz %r0,4(%r1)\n"
+         "   mtspr 8,%r0\n"
+         "   bclr 20,lt\n"
+         "\n"
+         "   .version \"Vantu PPC Mod2 v3.2 Compiler (24.6.2012)\"\n";
+}
+
+TEST_F(StartupSourceTest, HelloStartupSourceIsWrittenLineForLine) {
+  struct Case {
+    std::int32_t minStack;
+    std::string outDir;
+    std::string cookieLine;
+  };
+  const std::vector<Case> cases = {
+      {100000, "", ".asciz \"$STACK:100000\"\n"},
+      {0, "", ""},
+      {100000, "Work:out/", ".asciz \"$STACK:100000\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outDir + " stack " + std::to_string(c.minStack));
+    DiscardList(ctx.ModuleList);
+    ctx.NumInitOnly = ctx.NumTermOnly = ctx.NumInitAndTerm = 0;
+    AddModules(kHelloModules);
+    ctx.MinStack = c.minStack;
+    EXPECT_EQ(Startup("Hello", c.outDir), HelloStartup(c.outDir + "Hello_start.asm", c.cookieLine));
+  }
+}
+
+TEST_F(StartupSourceTest, ALineFeedInThePathStaysInTheHeaderComment) {
+  AddModules(kHelloModules);
+  const std::string text = Startup("Hello", "x\n.byte 0 #\r/");
+  EXPECT_TRUE(text.starts_with("#x?.byte 0 #?/Hello_start.asm\n#\n")) << text;
+}
+
+TEST_F(StartupSourceTest, StartupWithoutAnyInitialisationBodyHasNoGroups) {
+  AddModules({{"SystemRTS"}, {"Types"}, {"Empty"}});
+  const std::string text = Startup("Empty");
+  EXPECT_NE(text.find("\nEmpty$_startdata:\n.fill 1, 1, 0\n\n   .section .text\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("   stwu %r1,-160(%r1)\n   addi %r11,%r1,160\n"), std::string::npos);
+  // Line 38 follows line 37, line 44 follows line 43.
+  EXPECT_NE(text.find("   stb %r0,0(%r13)\n   bl SystemRTS$Terminate\n"), std::string::npos);
+  EXPECT_NE(text.find("   addi %r13,%r13,Empty$_startdata@l\n   bl SystemRTS$ExitPgm\n"),
+            std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 54);  // lines 1-55 without line 11
+  EXPECT_EQ(text.find("_init"), std::string::npos);
+  EXPECT_EQ(text.find("_term"), std::string::npos);
+}
+
+// 38 modules with an initialisation body, 11 of them (the program module
+// among them) also with a termination body.
+TEST_F(StartupSourceTest, ThirtyEightModulesGetOneStateByteEachAndMirroredTerminations) {
+  std::vector<Module> modules = {{"SystemRTS"}};
+  for (int i = 1; i <= 37; ++i) modules.push_back({"M" + std::to_string(i), true, i % 4 == 1});
+  modules.push_back({"Main", true, true});
+  AddModules(modules);
+  ASSERT_EQ(ctx.NumInitAndTerm, 11u);
+  ctx.MinStack = 100000;
+  const std::string text = Startup("Main");
+
+  EXPECT_NE(text.find("\n.fill 39, 1, 0\n.asciz \"$STACK:100000\"\n"), std::string::npos);
+  EXPECT_NE(text.find("   stwu %r1,-192(%r1)\n   addi %r11,%r1,192\n"), std::string::npos);
+  EXPECT_NE(text.find("   addi %r11,%r1,192\n   bl SystemRTS$RestoreRegs\n"), std::string::npos);
+  EXPECT_NE(text.find("   stb %r0,38(%r13)\n   bl Main$_init\n   bl SystemRTS$Terminate\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("Main$_startdata@l\n   lbz %r0,38(%r13)\n   cmpwi cr0,%r0,1\n"
+                      "   bne cr0,16\n   bl Main$_term\n   addi %r0,%r0,2\n   stb %r0,38(%r13)\n"),
+            std::string::npos);
+
+  // The k-th module with an initialisation body owns byte k; the init
+  // groups come in ModuleList order, the term groups, with the same bytes,
+  // in reverse order after the stop label.
+  std::vector<std::pair<std::string, int>> withTerm;
+  std::size_t pos = 0;
+  int k = 0;
+  for (const auto& m : modules) {
+    if (!m.init) continue;
+    ++k;
+    const std::string group =
+        "   li %r0,1\n   stb %r0," + std::to_string(k) + "(%r13)\n   bl " + m.name + "$_init\n";
+    pos = text.find(group, pos);
+    ASSERT_NE(pos, std::string::npos) << group;
+    if (m.term) withTerm.emplace_back(m.name, k);
+  }
+  ASSERT_EQ(k, 38);
+  ASSERT_EQ(withTerm.size(), 11u);
+  pos = text.find("Main$_stop:\n", pos);
+  for (auto it = withTerm.rbegin(); it != withTerm.rend(); ++it) {
+    const std::string byte = std::to_string(it->second) + "(%r13)\n";
+    const std::string group = "   lbz %r0," + byte + "   cmpwi cr0,%r0,1\n   bne cr0,16\n   bl " +
+                              it->first + "$_term\n   addi %r0,%r0,2\n   stb %r0," + byte;
+    pos = text.find(group, pos);
+    ASSERT_NE(pos, std::string::npos) << group;
+  }
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 55 + 3 * 38 + 6 * 11);
+}
+
+TEST_F(StartupSourceTest, FrameSizeRoundsUpToSixteen) {
+  for (const auto& [f, size] :
+       std::vector<std::pair<int, int>>{{3, 160}, {8, 160}, {9, 176}, {24, 176}, {25, 192}}) {
+    DiscardList(ctx.ModuleList);
+    ctx.NumInitOnly = 0;
+    std::vector<Module> modules;
+    for (int i = 0; i < f; ++i) modules.push_back({"M" + std::to_string(i), true});
+    AddModules(modules);
+    const std::string text = Startup("P");
+    EXPECT_NE(text.find("   stwu %r1,-" + std::to_string(size) + "(%r1)\n"), std::string::npos)
+        << "F = " << f;
+  }
+}
+
+TEST_F(StartupSourceTest, VerboseEchoListsTheCallsInOrder) {
+  AddModules(kHelloModules);
+  ctx.Verbose = true;
+  Startup("Hello");
+  EXPECT_EQ(console.str(),
+            "---------------------------\n"
+            "----- inits -----\n"
+            "Storage\nStdChans\nHello\n"
+            "----- terms -----\n"
+            "StdChans\n");
+}
+
+TEST_F(StartupSourceTest, StartupIsSilentWithoutVerbose) {
+  AddModules(kHelloModules);
+  Startup("Hello");
+  EXPECT_EQ(console.str(), "");
+}
+
+TEST_F(StartupSourceTest, TraceShowsEntryModulesInitsAndExit) {
+  AddModules(kHelloModules);
+  ctx.debug.DebugOn();
+  Startup("Hello");
+  const std::vector<std::string> expected = {"CallsStartupFile ENTER", "CurrentModule SystemRTS",
+                                             "CurrentModule Storage",  "DoInit Storage",
+                                             "CurrentModule StdChans", "DoInit StdChans",
+                                             "CurrentModule Hello",    "DoInit Hello",
+                                             "After Init Calls Hello", "Before Postlog ",
+                                             "CallsStartupFile EXIT"};
+  const std::string shown = "\n" + trace.str();
+  std::size_t pos = 0;
+  for (const auto& entry : expected) {
+    pos = shown.find("\n" + entry + "\n", pos);
+    ASSERT_NE(pos, std::string::npos) << entry << " missing or out of order in\n" << shown;
+  }
+}
+
+TEST_F(StartupSourceTest, TerminationWithoutInitialisationStopsAfterTheHeader) {
+  AddModules({{"SystemRTS"}, {"Odd", false, true}, {"P", true}});
+  ctx.MinStack = 4000;
+  const std::string path = (dir / "P_start.asm").string();
+  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "P", ctx.StartupFileName));
+  EXPECT_EQ(ctx.StartupFileName, path);
+  IntroStartupFile(ctx, "P", ctx.StartupFileName);
+  EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, "P"); }), "FINALLY w/o any BEGIN is NYI");
+  ctx.StartupChan.Close();
+  const std::string text = Read(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 19);
+  EXPECT_TRUE(text.ends_with("P$_start:\n"));
+}
+
+TEST_F(StartupSourceTest, ModuleNodeWithoutRecordStops) {
+  ASSERT_TRUE(AddMLName(ctx.ModuleList, "Broken", NullKey));
+  ctx.StartupChan.Open((dir / "B_start.asm").string());
+  EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, "B"); }),
+            "ModuleList Bug in CallsStartupFile inits");
+}
+
+TEST_F(StartupSourceTest, OpenStartupFileReplacesAnExistingFileAndFailsInAMissingDirectory) {
+  const fs::path path = dir / "Hello_start.asm";
+  std::ofstream(path) << "old contents that are longer than nothing\n";
+  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "Hello", ctx.StartupFileName));
+  ctx.StartupChan.Write("x\n");
+  ASSERT_TRUE(ctx.StartupChan.Close());
+  EXPECT_EQ(Read(path), "x\n");
+  std::string name;
+  EXPECT_FALSE(OpenStartupFile(ctx, dir.string() + "/missing/", "Hello", name));
+  EXPECT_EQ(name, dir.string() + "/missing/Hello_start.asm");
+}
+
+}  // namespace
+}  // namespace quarvel
