@@ -39,15 +39,15 @@ std::string_view ErrorMessage(ErrCode code) {
 
 void ProcessErrorCode(Context& ctx, ErrCode code, bool print) {
   if (IsError(code)) {
-    ctx.ErrStatus |= 1u << code;
+    ctx.diag.ErrStatus |= 1u << code;
     const int atLeast = code == kErrNoMemory ? 20 : 5;
-    if (ctx.ReturnCode < atLeast) ctx.ReturnCode = atLeast;
+    if (ctx.diag.ReturnCode < atLeast) ctx.diag.ReturnCode = atLeast;
   }
   if (!print) return;
   if (IsError(code)) {
-    ctx.out << "ERROR: ";
+    ctx.channels.out << "ERROR: ";
   } else if (code > kNoError) {
-    ctx.out << "Warning ";
+    ctx.channels.out << "Warning ";
   }
 }
 
@@ -58,13 +58,13 @@ void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_v
   int argument = 0;
   for (auto at = message.find("%s"); at != std::string_view::npos;
        at = message.find("%s", start)) {
-    ctx.out << message.substr(start, at - start);
-    if (argument == 0) ctx.out << text1;
-    if (argument == 1) ctx.out << text2;
+    ctx.channels.out << message.substr(start, at - start);
+    if (argument == 0) ctx.channels.out << text1;
+    if (argument == 1) ctx.channels.out << text2;
     start = at + 2;
     ++argument;
   }
-  ctx.out << message.substr(start) << '\n';
+  ctx.channels.out << message.substr(start) << '\n';
 }
 
 void PrintErr(Context& ctx, ErrCode code, std::string_view text) {
@@ -73,7 +73,7 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text) {
 
 void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name) {
   ProcessErrorCode(ctx, code, true);
-  ctx.out << ErrorMessage(code);
+  ctx.channels.out << ErrorMessage(code);
   bool printing = false;
   bool firstDot = true;
   bool found = false;
@@ -81,18 +81,18 @@ void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name
   MLNode* node = nullptr;
   while (!found && ReadList(list, node)) {
     found = node->name == name;
-    if (!printing || found || ctx.Verbose) {
-      ctx.out << ' ' << node->name;
+    if (!printing || found || ctx.settings.Verbose) {
+      ctx.channels.out << ' ' << node->name;
       printing = true;
     } else {
       if (firstDot) {
-        ctx.out << ' ';
+        ctx.channels.out << ' ';
         firstDot = false;
       }
-      ctx.out << '.';
+      ctx.channels.out << '.';
     }
   }
-  ctx.out << '\n';
+  ctx.channels.out << '\n';
 }
 
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
@@ -103,11 +103,11 @@ void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code
 }
 
 void PrintErrStatus(Context& ctx) {
-  ctx.out << "ErrStatus: " << ConvertHex(ctx.ErrStatus & 0xFFFF, 4);
+  ctx.channels.out << "ErrStatus: " << ConvertHex(ctx.diag.ErrStatus & 0xFFFF, 4);
 }
 
 int ExitCodeFor(const Context& ctx, bool stopped) {
-  return stopped && ctx.ReturnCode == 0 ? 20 : ctx.ReturnCode;
+  return stopped && ctx.diag.ReturnCode == 0 ? 20 : ctx.diag.ReturnCode;
 }
 
 }  // namespace quarvel

@@ -5,8 +5,8 @@
 namespace quarvel {
 
 void ListModule(Context& ctx, const ModuleInfo& info, MLHeader imports) {
-  if (!ctx.VerbosePlus) {
-    ctx.out << info.name << '\n';
+  if (!ctx.settings.VerbosePlus) {
+    ctx.channels.out << info.name << '\n';
     return;
   }
   std::string text = "\n" + info.name + "  " + KeyToHexStr(info.key) + "\n";
@@ -18,7 +18,7 @@ void ListModule(Context& ctx, const ModuleInfo& info, MLHeader imports) {
     any = true;
   }
   if (!any) text += "   <No Imports>\n";
-  ctx.out << text;
+  ctx.channels.out << text;
 }
 
 }  // namespace quarvel

@@ -28,28 +28,28 @@ void ClientSection(Context& ctx, const ModuleInfo& module, std::string_view labe
     if (KeyMatch(c->key, module.key) != matching) continue;
     if (count > 0 && count % kNamesPerLine == 0) line += "\n" + std::string(label.size(), ' ');
     line += " " + c->name;
-    if (!matching && ctx.Verbose) line += " " + KeyToHexStr(c->key);
+    if (!matching && ctx.settings.Verbose) line += " " + KeyToHexStr(c->key);
     ++count;
   }
-  ctx.out << line << '\n';
+  ctx.channels.out << line << '\n';
 }
 
 }  // namespace
 
 void PrintKeyMismatches(Context& ctx, MLHeader modules) {
-  ctx.out << "\n---------------------\nModule Key Mismatches\n---------------------\n";
+  ctx.channels.out << "\n---------------------\nModule Key Mismatches\n---------------------\n";
   ResetList(modules);
   for (MLNode* node = nullptr; ReadList(modules, node);) {
     if (node->info == nullptr || !HasMismatch(*node->info)) continue;
     const ModuleInfo& module = *node->info;
-    ctx.out << module.name;
-    if (ctx.Verbose) ctx.out << ' ' << KeyToHexStr(module.key);
-    ctx.out << '\n';
+    ctx.channels.out << module.name;
+    if (ctx.settings.Verbose) ctx.channels.out << ' ' << KeyToHexStr(module.key);
+    ctx.channels.out << '\n';
     ClientSection(ctx, module, kMatchingLabel, true);
     ClientSection(ctx, module, kMismatchingLabel, false);
-    ctx.out << '\n';
+    ctx.channels.out << '\n';
   }
-  ctx.out << '\n';
+  ctx.channels.out << '\n';
 }
 
 }  // namespace quarvel

@@ -38,19 +38,15 @@ std::string DirectoryPrefix(std::string dir) {
 }  // namespace
 
 void InitSettings(Context& ctx) {
-  ctx.StartupChan.Close();
-  ctx.LnkChan.Close();
-  for (MLList* list : {&ctx.ModuleList, &ctx.EnteredList, &ctx.PgmModList, &ctx.ObjDirList,
-                       &ctx.LinkLibList})
-    InitEmptyList(*list);
-  ctx.MinStack = 0;
-  ctx.NumLinkLibs = 0;
-  ctx.InclDbg = ctx.Verbose = ctx.VerbosePlus = ctx.DebugTrace = false;
-  ctx.UseLibm = ctx.UseLibc = false;
-  for (std::string* s : {&ctx.PgmModName, &ctx.InfilDir, &ctx.InDir, &ctx.OutDir,
-                         &ctx.MapFileName, &ctx.StartupFileName, &ctx.LnkFileName})
-    s->clear();
-  ctx.out << kBanner << "\n\n";
+  ctx.channels.StartupChan.Close();
+  ctx.channels.LnkChan.Close();
+  ctx.channels.StartupFileName.clear();
+  ctx.channels.LnkFileName.clear();
+  host::Environment env = std::move(ctx.settings.env);
+  ctx.settings = Settings{};
+  ctx.settings.env = std::move(env);
+  ctx.catalogue = Catalogue{};
+  ctx.channels.out << kBanner << "\n\n";
 }
 
 void ProcessArgs(Context& ctx) {
@@ -58,38 +54,38 @@ void ProcessArgs(Context& ctx) {
   Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
   const bool matched = ProcessCLI(kTemplate, p);
-  if (!matched || p[kHelp].given) ctx.out << kTemplate << '\n';
+  if (!matched || p[kHelp].given) ctx.channels.out << kTemplate << '\n';
   if (!matched) Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
 
   FileSpec spec;
   Assert(ExplodeFileName(p[kInfil].str.value_or(""), false, spec),
          "Bad CLI arg for Module name", kAtProcessArgs);
-  ctx.PgmModName = FieldText(spec.name);
-  ctx.InfilDir = host::ResolveTypedPath(ConstructName(FieldText(spec.device), FieldText(spec.path)));
+  ctx.settings.PgmModName = FieldText(spec.name);
+  ctx.settings.InfilDir = host::ResolveTypedPath(ctx.settings.env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
 
-  if (p[kIndir].given) ctx.InDir = DirectoryPrefix(host::ResolveTypedPath(p[kIndir].str.value_or("")));
+  if (p[kIndir].given) ctx.settings.InDir = DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kIndir].str.value_or("")));
   if (p[kOutdir].given)
-    ctx.OutDir = DirectoryPrefix(host::ResolveTypedPath(p[kOutdir].str.value_or("")));
+    ctx.settings.OutDir = DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kOutdir].str.value_or("")));
   if (p[kStack].given) {
     Assert(p[kStack].num >= 0, "Negative stack size?", kAtProcessArgs);
-    ctx.MinStack = p[kStack].num;
+    ctx.settings.MinStack = p[kStack].num;
   }
   if (p[kLibname].given) {
-    const std::string lib = host::ResolveTypedPath(p[kLibname].str.value_or(""));
-    Assert(AddMLName(ctx.LinkLibList, lib, NullKey), "AddMLName to LinkLibList FAIL",
+    const std::string lib = host::ResolveTypedPath(ctx.settings.env, p[kLibname].str.value_or(""));
+    Assert(AddMLName(ctx.settings.LinkLibList, lib, NullKey), "AddMLName to LinkLibList FAIL",
            kAtProcessArgs);
     if (ContainsNoCase(lib, "libm.a")) {
-      ctx.UseLibm = true;
+      ctx.settings.UseLibm = true;
     } else if (ContainsNoCase(lib, "libc.so")) {
-      ctx.UseLibc = true;
+      ctx.settings.UseLibc = true;
     }
-    ++ctx.NumLinkLibs;
+    ++ctx.settings.NumLinkLibs;
   }
-  if (p[kListmap].given) ctx.MapFileName = p[kListmap].str.value_or("");
-  if (p[kInclDbg].given) ctx.InclDbg = true;
-  if (p[kVerbose].given) ctx.Verbose = true;
-  if (p[kVerbosePlus].given) ctx.VerbosePlus = ctx.Verbose = true;
-  if (p[kDebug].given) ctx.DebugTrace = true;
+  if (p[kListmap].given) ctx.settings.MapFileName = p[kListmap].str.value_or("");
+  if (p[kInclDbg].given) ctx.settings.InclDbg = true;
+  if (p[kVerbose].given) ctx.settings.Verbose = true;
+  if (p[kVerbosePlus].given) ctx.settings.VerbosePlus = ctx.settings.Verbose = true;
+  if (p[kDebug].given) ctx.settings.DebugTrace = true;
   Assert(!p[kVersion].given, "CLI arg NYI", kAtProcessArgs);
   DisposeParamsArray(kTemplate, params);
 }

@@ -1,6 +1,6 @@
 #include "driver/Driver.h"
 
-#include <iostream>
+#include <ostream>
 #include <new>
 
 #include "diag/Diagnostics.h"
@@ -15,36 +15,36 @@ namespace quarvel {
 namespace {
 
 // The assertion box of a fatal stop, on the error output.
-void ShowAssertion(const FatalStop& stop) {
-  const std::string title = AssertionTitle(host::ProgramName(), stop.where());
-  std::cerr << title << '\n' << AssertionBody(stop.message(), title.size()) << '\n' << std::flush;
+void ShowAssertion(Context& ctx, const FatalStop& stop) {
+  const std::string title = AssertionTitle(ctx.settings.env.programName, stop.where());
+  ctx.channels.err << title << '\n' << AssertionBody(stop.message(), title.size()) << '\n' << std::flush;
 }
 
 }  // namespace
 
 void FinishRun(Context& ctx) {
-  ctx.out << "Quarvel done ";
+  ctx.channels.out << "Quarvel done ";
   PrintErrStatus(ctx);
-  ctx.out << '\n';
-  if (ctx.StartupChan.IsOpen()) ctx.StartupChan.Close();
-  if (ctx.LnkChan.IsOpen()) ctx.LnkChan.Close();
-  CleanupModuleList(ctx);
+  ctx.channels.out << '\n';
+  if (ctx.channels.StartupChan.IsOpen()) ctx.channels.StartupChan.Close();
+  if (ctx.channels.LnkChan.IsOpen()) ctx.channels.LnkChan.Close();
+  CleanupModuleList(ctx.catalogue);
 }
 
 void Driver::Body() {
   initialised_ = true;
   InitSettings(ctx_);
   ProcessArgs(ctx_);
-  if (ctx_.DebugTrace) {
-    ctx_.debug.DebugOn(0);
-    ctx_.debug.DebugPause("MinStack", ctx_.MinStack);
+  if (ctx_.settings.DebugTrace) {
+    ctx_.debug.DebugOn();
+    ctx_.debug.DebugPause("MinStack", ctx_.settings.MinStack);
   }
   StopIfInterrupted();
   BuildObjDirList(ctx_);
-  Assert(AddMLName(ctx_.PgmModList, ctx_.PgmModName, NullKey), "AddMLName FAIL for PgmModName",
+  Assert(AddMLName(ctx_.settings.PgmModList, ctx_.settings.PgmModName, NullKey), "AddMLName FAIL for PgmModName",
          "Quarvel.Body");
-  ResetList(ctx_.PgmModList);
-  for (MLNode* node = nullptr; ReadList(ctx_.PgmModList, node);) LinkProgram(ctx_, node->name);
+  ResetList(ctx_.settings.PgmModList);
+  for (MLNode* node = nullptr; ReadList(ctx_.settings.PgmModList, node);) LinkProgram(ctx_, node->name);
 }
 
 void Driver::Terminate() {
@@ -58,22 +58,22 @@ int Driver::Run() {
   try {
     Body();
   } catch (const FatalStop& stop) {
-    ShowAssertion(stop);
+    ShowAssertion(ctx_, stop);
     stopped = true;
   } catch (const InterruptStop&) {
     stopped = true;
   } catch (const std::bad_alloc&) {
     ProcessErrorCode(ctx_, kErrNoMemory, false);
-    std::cerr << "Quarvel out of memory\n";
+    ctx_.channels.err << "Quarvel out of memory\n";
     stopped = true;
   }
   // An interrupt that came too late for any check still fails the run.
   if (host::Interrupted()) {
-    std::cerr << "Quarvel run interrupted\n";
+    ctx_.channels.err << "Quarvel run interrupted\n";
     stopped = true;
   }
   Terminate();
-  ctx_.out.flush();
+  ctx_.channels.out.flush();
   return ExitCodeFor(ctx_, stopped);
 }
 

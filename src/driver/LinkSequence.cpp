@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <iostream>
+#include <ostream>
 
 #include "diag/Diagnostics.h"
 #include "diag/MismatchReport.h"
@@ -20,15 +20,15 @@ namespace {
 
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
 
-void ReportOutputFailure(const OutputFile& file) {
-  if (!file.error().empty()) std::cerr << file.error() << '\n';
+void ReportOutputFailure(Context& ctx, const OutputFile& file) {
+  if (!file.error().empty()) ctx.channels.err << file.error() << '\n';
 }
 
 // Closes an output file that was written completely; a failed write or
 // close leaves a truncated file, which is removed so that no tool reads it.
-bool CloseComplete(OutputFile& file) {
+bool CloseComplete(Context& ctx, OutputFile& file) {
   if (file.Close()) return true;
-  ReportOutputFailure(file);
+  ReportOutputFailure(ctx, file);
   ::unlink(file.path().c_str());
   return false;
 }
@@ -37,70 +37,70 @@ bool CloseComplete(OutputFile& file) {
 // assembler run; the run then ends as when the link script cannot be opened.
 bool TempDirAccepted(Context& ctx) {
   std::string reason;
-  if (!host::TempDir(&reason).empty()) return true;
-  std::cerr << "Temporary directory refused: " << reason << '\n'
+  if (!host::TempDir(ctx.settings.env, &reason).empty()) return true;
+  ctx.channels.err << "Temporary directory refused: " << reason << '\n'
             << "Remove it, or set TMPDIR to a directory of your own.\n";
-  ctx.LnkFileName = ConstructName("T:", ctx.PgmModName, ".lnk");
-  PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
+  ctx.channels.LnkFileName = ConstructName("T:", ctx.settings.PgmModName, ".lnk");
+  PrintErr(ctx, kErrUnclassified, ctx.channels.LnkFileName);
   return false;
 }
 
 }  // namespace
 
 void LinkProgram(Context& ctx, std::string name) {
-  ctx.out << "\n    " << name << '\n';
-  DiscardList(ctx.ModuleList);
-  ctx.NumInitOnly = ctx.NumTermOnly = ctx.NumInitAndTerm = 0;
+  ctx.channels.out << "\n    " << name << '\n';
+  DiscardList(ctx.catalogue.ModuleList);
+  ctx.catalogue.NumInitOnly = ctx.catalogue.NumTermOnly = ctx.catalogue.NumInitAndTerm = 0;
 
   std::string root(kSystemRTS);
   GetModule(ctx, nullptr, root, NullKey);
-  if (ctx.UseLibc) {
+  if (ctx.settings.UseLibc) {
     std::string cLib(kCNewLib);
     GetModule(ctx, nullptr, cLib, NullKey);
   }
   GetModule(ctx, nullptr, name, NullKey);
 
   auto produce = [&] {
-    if ((ctx.ErrStatus & 0xFFFF) != 0) {
-      if ((ctx.ErrStatus & (1u << kErrKeyMismatch)) != 0)
-        PrintKeyMismatches(ctx, ctx.ModuleList.Header());
+    if ((ctx.diag.ErrStatus & 0xFFFF) != 0) {
+      if ((ctx.diag.ErrStatus & (1u << kErrKeyMismatch)) != 0)
+        PrintKeyMismatches(ctx, ctx.catalogue.ModuleList.Header());
       return;
     }
-    Assert(!PopDiscardMLNode(ctx.EnteredList), "Bug: EnteredList not empty after pass 1",
+    Assert(!PopDiscardMLNode(ctx.catalogue.EnteredList), "Bug: EnteredList not empty after pass 1",
            kAtLinkProgram);
     StopIfInterrupted();
-    if (ctx.DebugTrace) ctx.debug.DebugOn(0);
+    if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
     if (!TempDirAccepted(ctx)) return;
 
-    if (!OpenStartupFile(ctx, ctx.OutDir, ctx.PgmModName, ctx.StartupFileName)) {
-      ReportOutputFailure(ctx.StartupChan);
-      PrintErr(ctx, kErrCantOpenOutput, ctx.StartupFileName);
+    if (!OpenStartupFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName, ctx.channels.StartupFileName)) {
+      ReportOutputFailure(ctx, ctx.channels.StartupChan);
+      PrintErr(ctx, kErrCantOpenOutput, ctx.channels.StartupFileName);
       return;
     }
-    IntroStartupFile(ctx, ctx.PgmModName, ctx.StartupFileName);
-    CallsStartupFile(ctx, ctx.PgmModName);
+    IntroStartupFile(ctx, ctx.settings.PgmModName, ctx.channels.StartupFileName);
+    CallsStartupFile(ctx, ctx.settings.PgmModName);
     FinishStartupFile(ctx, kCompilerId);
-    if (!CloseComplete(ctx.StartupChan)) {
-      PrintErr(ctx, kErrCantOpenOutput, ctx.StartupFileName);
+    if (!CloseComplete(ctx, ctx.channels.StartupChan)) {
+      PrintErr(ctx, kErrCantOpenOutput, ctx.channels.StartupFileName);
       return;
     }
     Assert(ctx, RunAssembler(ctx), "", kErrAsFail, kAtLinkProgram);
 
-    if (!OpenLnkFile(ctx, ctx.PgmModName, ctx.LnkFileName)) {
-      ReportOutputFailure(ctx.LnkChan);
-      PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
+    if (!OpenLnkFile(ctx, ctx.settings.PgmModName, ctx.channels.LnkFileName)) {
+      ReportOutputFailure(ctx, ctx.channels.LnkChan);
+      PrintErr(ctx, kErrUnclassified, ctx.channels.LnkFileName);
       return;
     }
-    Assert(DoLnkFile(ctx, ctx.OutDir, ctx.PgmModName), "DoLnkFile returned FALSE",
+    Assert(DoLnkFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName), "DoLnkFile returned FALSE",
            kAtLinkProgram);
-    if (!CloseComplete(ctx.LnkChan)) {
-      PrintErr(ctx, kErrUnclassified, ctx.LnkFileName);
+    if (!CloseComplete(ctx, ctx.channels.LnkChan)) {
+      PrintErr(ctx, kErrUnclassified, ctx.channels.LnkFileName);
       return;
     }
-    Assert(ctx, RunLinker(ctx, ctx.OutDir, ctx.PgmModName), "", kErrLdFail, kAtLinkProgram);
+    Assert(ctx, RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName), "", kErrLdFail, kAtLinkProgram);
   };
   produce();
-  CleanupModuleList(ctx);
+  CleanupModuleList(ctx.catalogue);
 }
 
 }  // namespace quarvel

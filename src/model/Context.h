@@ -1,53 +1,40 @@
-// The settings and the catalogue of one run, held in one context object that
-// the driver owns and passes to every operation that needs them.
+// The context of one run, in four groups as the run uses them: the
+// settings (the command line, and the host environment read once at the
+// start), the module catalogue, the diagnostics (error status and return
+// code) and the channels (the console streams and the two output files).
+// The front end owns it and passes it first to every operation that needs
+// it; nothing mutable is global, and nothing below the front end reaches the
+// process's standard streams except through the channels.
 #pragma once
 
 #include <cstdint>
-#include <iostream>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 
 #include "model/ModuleCatalogue.h"
+#include "platform/Host.h"
 #include "platform/OutputFile.h"
 #include "support/Debugging.h"
 
 namespace quarvel {
 
+// The runtime system, always the first root of discovery, and the C library
+// interface module, a root when the C library was asked for.
 inline constexpr std::string_view kSystemRTS = "SystemRTS";
 inline constexpr std::string_view kCNewLib = "CNewLib";
 
-struct Context {
-  explicit Context(std::ostream& out = std::cout, Debugging debugging = Debugging())
-      : out(out), debug(debugging) {}
-  Context(const Context&) = delete;
-  Context& operator=(const Context&) = delete;
+struct Settings {
+  host::Environment env;  // the assigns and the program's name, read once
 
-  std::ostream& out;  // the console: standard output of the run
-  Debugging debug;
-
-  // Diagnostics state.
-  std::uint32_t ErrStatus = 0;
-  int ReturnCode = 0;
-
-  // Catalogue lists. ModuleList and EnteredList are searched by name.
-  MLList ModuleList{true};
-  MLList EnteredList{true};
-  MLList PgmModList;
-  MLList ObjDirList;
-  MLList LinkLibList;
-
-  std::string PgmModName;
-  std::string InfilDir;
-  std::string InDir;
-  std::string OutDir;
-  std::string MapFileName;
-  std::string StartupFileName;
-  std::string LnkFileName;
-
+  std::string PgmModName;  // -infil, its name part
+  std::string InfilDir;    // -infil, its device and directory part
+  std::string InDir;       // -indir, ending in ":" or "/" unless empty
+  std::string OutDir;      // -outdir, the same
+  std::string MapFileName;  // -listmap
   std::int32_t MinStack = 0;
+  MLList LinkLibList;  // -libname
   unsigned NumLinkLibs = 0;
-  unsigned NumInitOnly = 0;
-  unsigned NumTermOnly = 0;
-  unsigned NumInitAndTerm = 0;
   bool InclDbg = false;
   bool Verbose = false;
   bool VerbosePlus = false;
@@ -55,11 +42,59 @@ struct Context {
   bool UseLibm = false;
   bool UseLibc = false;
 
+  MLList PgmModList;  // the program modules to link: the one named
+  MLList ObjDirList;  // the object directories, in search order
+};
+
+struct Catalogue {
+  // ModuleList holds the modules in initialisation order, EnteredList those
+  // whose imports are being walked (most recent first); both are searched
+  // by name.
+  MLList ModuleList{true};
+  MLList EnteredList{true};
+  // The modules of ModuleList by their bodies.
+  unsigned NumInitOnly = 0;
+  unsigned NumTermOnly = 0;
+  unsigned NumInitAndTerm = 0;
+};
+
+struct Diagnostics {
+  std::uint32_t ErrStatus = 0;  // bit n: error n has occurred
+  int ReturnCode = 0;           // 0, 5 or 20; only ever raised
+};
+
+struct Channels {
+  Channels(std::ostream& out, std::ostream& err, std::istream* terminal)
+      : out(out), err(err), terminal(terminal) {}
+
+  std::ostream& out;       // standard output: the console of the run
+  std::ostream& err;       // standard error: notes, assertion boxes, the trace
+  std::istream* terminal;  // the terminal's input; none without a terminal
+
   OutputFile StartupChan;
   OutputFile LnkChan;
+  std::string StartupFileName;
+  std::string LnkFileName;
+};
+
+class Context {
+ public:
+  Context(std::ostream& out, std::ostream& err, std::istream* terminal = nullptr,
+          host::Environment env = {})
+      : channels(out, err, terminal), debug(terminal, err, env.programName) {
+    settings.env = std::move(env);
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  Settings settings;
+  Catalogue catalogue;
+  Diagnostics diag;
+  Channels channels;
+  Debugging debug;  // the trace: answers from the terminal, lines on err
 };
 
 // Releases the catalogue: every node of ModuleList and the records it owns.
-inline void CleanupModuleList(Context& ctx) { DiscardList(ctx.ModuleList); }
+inline void CleanupModuleList(Catalogue& catalogue) { DiscardList(catalogue.ModuleList); }
 
 }  // namespace quarvel

@@ -7,13 +7,13 @@ namespace quarvel {
 
 void BuildObjDirList(Context& ctx) {
   auto add = [&](std::string_view dir) {
-    Assert(AddMLName(ctx.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList",
+    Assert(AddMLName(ctx.settings.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList",
            "Quarvel.BuildObjDirList");
   };
-  add(ctx.InfilDir);
-  if (!ctx.InDir.empty()) add(ctx.InDir);
-  add(host::ResolveAssign("M2Lv3:"));
-  if (!ctx.InfilDir.empty()) add("");
+  add(ctx.settings.InfilDir);
+  if (!ctx.settings.InDir.empty()) add(ctx.settings.InDir);
+  add(host::ResolveAssign(ctx.settings.env, "M2Lv3:"));
+  if (!ctx.settings.InfilDir.empty()) add("");
 }
 
 bool ScanDirList(MLList& list, std::string& fileName, int& index) {

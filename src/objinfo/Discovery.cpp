@@ -35,13 +35,13 @@ void AddClient(ModuleInfo& module, ModuleInfo* client, const ModKey& expectedKey
 void Meet(Context& ctx, std::vector<Entered>& walk, ModuleInfo* client, std::string& name,
           const ModKey& expectedKey) {
   ModuleInfo* known = nullptr;
-  if (FindModule(ctx.ModuleList, name, known)) {
+  if (FindModule(ctx.catalogue.ModuleList, name, known)) {
     AddClient(*known, client, expectedKey);
     if (!KeyMatch(expectedKey, known->key)) PrintErr2(ctx, kErrKeyMismatch, name, "");
     return;
   }
-  if (FindModule(ctx.EnteredList, name, known)) {
-    if (name != kSystemRTS) PrintErrML(ctx, kWarnMutualImport, ctx.EnteredList.Header(), name);
+  if (FindModule(ctx.catalogue.EnteredList, name, known)) {
+    if (name != kSystemRTS) PrintErrML(ctx, kWarnMutualImport, ctx.catalogue.EnteredList.Header(), name);
     return;
   }
 
@@ -62,7 +62,7 @@ void Meet(Context& ctx, std::vector<Entered>& walk, ModuleInfo* client, std::str
       Halt("BUG: Unexpected return value from AccessObjInfo", kAtMeet);
   }
   Assert(info != nullptr, "BUG: Unexpected return value from AccessObjInfo", kAtMeet);
-  if (ctx.Verbose) ListModule(ctx, *info, info->imports.Header());
+  if (ctx.settings.Verbose) ListModule(ctx, *info, info->imports.Header());
   ResetList(info->imports);
   const unsigned imports = info->numKeys > 0 ? info->numKeys - 1 : 0;
   walk.push_back(Entered{client, expectedKey, std::move(info), imports, result});
@@ -70,11 +70,11 @@ void Meet(Context& ctx, std::vector<Entered>& walk, ModuleInfo* client, std::str
 
 // All imports of the top module are walked: it leaves EnteredList and takes
 // its place in the initialisation order.
-void Catalogue(Context& ctx, Entered& done) {
-  Assert(PopDiscardMLNode(ctx.EnteredList), "EnteredList corrupt, PopDiscard() FAIL",
+void CatalogueModule(Context& ctx, Entered& done) {
+  Assert(PopDiscardMLNode(ctx.catalogue.EnteredList), "EnteredList corrupt, PopDiscard() FAIL",
          "Discovery.Catalogue");
   AddClient(*done.info, done.client, done.expectedKey);
-  Assert(AddModuleNode(ctx.ModuleList, std::move(done.info)), "AddModuleNode FAIL in GetModule",
+  Assert(AddModuleNode(ctx.catalogue.ModuleList, std::move(done.info)), "AddModuleNode FAIL in GetModule",
          "Discovery.Catalogue");
 }
 
@@ -93,7 +93,7 @@ ErrCode GetModule(Context& ctx, ModuleInfo* client, std::string& name, const Mod
     if (top.importsLeft == 0) {
       Entered done = std::move(top);
       walk.pop_back();
-      Catalogue(ctx, done);
+      CatalogueModule(ctx, done);
       continue;
     }
     --top.importsLeft;

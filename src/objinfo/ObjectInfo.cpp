@@ -54,11 +54,11 @@ std::uint32_t FindSectionNameTable(const ElfImage& elf, std::uint32_t count) {
 
 void CountBodies(Context& ctx, const ModuleInfo& info) {
   if (info.hasInit && info.hasTerm) {
-    ++ctx.NumInitAndTerm;
+    ++ctx.catalogue.NumInitAndTerm;
   } else if (info.hasInit) {
-    ++ctx.NumInitOnly;
+    ++ctx.catalogue.NumInitOnly;
   } else if (info.hasTerm) {
-    ++ctx.NumTermOnly;
+    ++ctx.catalogue.NumTermOnly;
   }
 }
 
@@ -113,7 +113,7 @@ ErrCode AccessObjInfo(Context& ctx, std::string& name, const ModKey& expectedKey
   ErrCode result = kNoError;
   std::string fileName = name + ".o";
   int dirIndex = -1;
-  const bool found = ScanDirList(ctx.ObjDirList, fileName, dirIndex);
+  const bool found = ScanDirList(ctx.settings.ObjDirList, fileName, dirIndex);
 
   // The handle closes the file when it goes out of scope, so a stop while
   // the file is open releases it too.
@@ -121,7 +121,7 @@ ErrCode AccessObjInfo(Context& ctx, std::string& name, const ModKey& expectedKey
   std::unique_ptr<ElfFile> file = found ? ElfFile::Open(fileName, &reason) : nullptr;
   if (!file) {
     PrintErr(ctx, kErrCantOpenObj, fileName);
-    if (!reason.empty()) std::cerr << fileName << ": " << reason << '\n';
+    if (!reason.empty()) ctx.channels.err << fileName << ": " << reason << '\n';
     return kErrCantOpenObj;
   }
 
@@ -130,7 +130,7 @@ ErrCode AccessObjInfo(Context& ctx, std::string& name, const ModKey& expectedKey
   file.reset();
 
   if (scan.ownName.empty()) {
-    ctx.debug.DebugOn(0);
+    ctx.debug.DebugOn();
     fileName += " -> M2 Key Info not found in obj file";
     ctx.debug.DebugPause(fileName, 0);
     ctx.debug.DebugPause(name, static_cast<std::int32_t>(name.size()));
@@ -146,7 +146,7 @@ ErrCode AccessObjInfo(Context& ctx, std::string& name, const ModKey& expectedKey
     PrintErr(ctx, kErrNoMemory, {});
     return kErrNoMemory;
   }
-  Assert(PushMLName(ctx.EnteredList, name, scan.ownKey), "AddMLName FAIL for EnteredList",
+  Assert(PushMLName(ctx.catalogue.EnteredList, name, scan.ownKey), "AddMLName FAIL for EnteredList",
          "ObjInfo.AccessObjInfo");
   if (info->dirIndex == -1) info->dirIndex = dirIndex;
   info->imports = std::move(scan.imports);

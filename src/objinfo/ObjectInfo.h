@@ -20,7 +20,7 @@ inline constexpr ErrCode kErrNoKeyInfo = 1;
 inline constexpr int kNewModuleOk = 0;
 inline constexpr int kNewModuleNoMemory = 3;
 
-// Finds name + ".o" in ctx.ObjDirList, reads its key symbols and checks its
+// Finds name + ".o" in ctx.settings.ObjDirList, reads its key symbols and checks its
 // own key against expectedKey (NullKey matches any key). Results:
 //   0  not found or not an ELF32 big-endian file (error 0 printed)
 //   1  no own key symbol (shown on the debug trace)
@@ -29,7 +29,7 @@ inline constexpr int kNewModuleNoMemory = 3;
 //  16  success
 // On 5 and 16, name becomes the name in the file's own key symbol, info
 // holds the new record (to be appended to ModuleList by the caller) and the
-// module is pushed on ctx.EnteredList. Malformed files stop the run; the
+// module is pushed on ctx.catalogue.EnteredList. Malformed files stop the run; the
 // file is closed on every way out.
 ErrCode AccessObjInfo(Context& ctx, std::string& name, const ModKey& expectedKey,
                       std::unique_ptr<ModuleInfo>& info);

@@ -1,7 +1,7 @@
 #include "output/LinkScript.h"
 
 #include <cctype>
-#include <iostream>
+#include <ostream>
 
 #include "model/ObjectDirectories.h"
 #include "platform/Host.h"
@@ -42,27 +42,28 @@ bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
 }
 
 void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind) {
-  ctx.LnkChan.Write(LinkScriptItem(item, kind));
+  ctx.channels.LnkChan.Write(LinkScriptItem(item, kind));
 }
 
 }  // namespace
 
-std::string LnkFilePath(const std::string& progName, std::string* reason) {
-  const std::string dir = host::TempDir(reason);
+std::string LnkFilePath(const host::Environment& env, const std::string& progName,
+                        std::string* reason) {
+  const std::string dir = host::TempDir(env, reason);
   if (dir.empty()) return {};
   return ConstructName(dir, progName, ".lnk");
 }
 
 bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileName) {
   std::string reason;
-  fileName = LnkFilePath(progName, &reason);
+  fileName = LnkFilePath(ctx.settings.env, progName, &reason);
   if (fileName.empty()) {
     fileName = ConstructName("T:", progName, ".lnk");
-    std::cerr << "Temporary directory refused: " << reason << '\n';
+    ctx.channels.err << "Temporary directory refused: " << reason << '\n';
     return false;
   }
-  if (ctx.LnkChan.Open(fileName)) return true;
-  std::cerr << ctx.LnkChan.error() << '\n';
+  if (ctx.channels.LnkChan.Open(fileName)) return true;
+  ctx.channels.err << ctx.channels.LnkChan.error() << '\n';
   return false;
 }
 
@@ -78,23 +79,23 @@ std::string LinkScriptItem(std::string_view item, LinkItemKind kind) {
 }
 
 bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName) {
-  OutputFile& chan = ctx.LnkChan;
+  OutputFile& chan = ctx.channels.LnkChan;
   chan.Write("INPUT(");
   WriteItem(ctx, ConstructName(dir, progName, "_start.o"), LinkItemKind::Object);
   unsigned count = 1;
   std::string objDir;
-  ResetList(ctx.ModuleList);
-  for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
+  ResetList(ctx.catalogue.ModuleList);
+  for (MLNode* node = nullptr; ReadList(ctx.catalogue.ModuleList, node);) {
     Assert(node->info != nullptr, "ModuleList Bug in DoLnkFile", kAtDoLnkFile);
     chan.Write(count % kItemsPerLine == 0 ? ")\nINPUT(" : " ");
-    DirListGetIndex(ctx.ObjDirList, node->info->dirIndex, objDir);
+    DirListGetIndex(ctx.settings.ObjDirList, node->info->dirIndex, objDir);
     WriteItem(ctx, ConstructName(objDir, node->info->name, ".o"), LinkItemKind::Object);
     ++count;
   }
   chan.Write(")\n");
-  if (ctx.NumLinkLibs > 0) {
-    ResetList(ctx.LinkLibList);
-    for (MLNode* node = nullptr; ReadList(ctx.LinkLibList, node);) {
+  if (ctx.settings.NumLinkLibs > 0) {
+    ResetList(ctx.settings.LinkLibList);
+    for (MLNode* node = nullptr; ReadList(ctx.settings.LinkLibList, node);) {
       chan.Write("INPUT(");
       WriteItem(ctx, node->name, LinkItemKind::Library);
       chan.Write(")\n");

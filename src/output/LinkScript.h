@@ -11,9 +11,9 @@
 namespace quarvel {
 
 // Link script. fileName becomes "T:" (the host's private temporary
-// directory), progName and ".lnk" joined, and ctx.LnkChan is opened on it.
+// directory), progName and ".lnk" joined, and ctx.channels.LnkChan is opened on it.
 // False when the temporary directory is refused or the file cannot be
-// opened; the reason is written to standard error.
+// opened; the reason is written to the error output.
 bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileName);
 // The INPUT lines (startup object, module objects, libraries) and the
 // SECTIONS line that keeps Mod2Key. Always true.
@@ -21,7 +21,8 @@ bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName
 
 // The link script's path for progName: the host's "T:", progName and
 // ".lnk". Empty with reason set when the temporary directory is refused.
-std::string LnkFilePath(const std::string& progName, std::string* reason = nullptr);
+std::string LnkFilePath(const host::Environment& env, const std::string& progName,
+                        std::string* reason = nullptr);
 
 // How an input file name is written in the link script. An object file
 // names a file; a library is the user's own ld input spelling, so its

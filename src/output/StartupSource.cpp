@@ -72,7 +72,7 @@ class StartupWriter {
 
 // F: the number of modules with an initialisation body.
 unsigned InitCount(const Context& ctx) {
-  return ctx.NumInitOnly + ctx.NumTermOnly + ctx.NumInitAndTerm;
+  return ctx.catalogue.NumInitOnly + ctx.catalogue.NumTermOnly + ctx.catalogue.NumInitAndTerm;
 }
 
 // S: F + 152 rounded up to a multiple of 16.
@@ -95,7 +95,7 @@ void Trace(Context& ctx, std::string_view label, std::string_view text) {
 }
 
 void Echo(Context& ctx, std::string_view text) {
-  if (ctx.Verbose) ctx.out << text << '\n';
+  if (ctx.settings.Verbose) ctx.channels.out << text << '\n';
 }
 
 void LoadStartData(StartupWriter& w, const std::string& progName) {
@@ -125,8 +125,8 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
 
 void WriteInitCalls(Context& ctx, StartupWriter& w) {
   long k = 1;
-  ResetList(ctx.ModuleList);
-  for (MLNode* node = nullptr; ReadList(ctx.ModuleList, node);) {
+  ResetList(ctx.catalogue.ModuleList);
+  for (MLNode* node = nullptr; ReadList(ctx.catalogue.ModuleList, node);) {
     Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits",
            kAtCallsStartupFile);
     const ModuleInfo& module = *node->info;
@@ -151,8 +151,8 @@ void WriteStopLabel(StartupWriter& w, const std::string& progName) {
 
 void WriteTermCalls(Context& ctx, StartupWriter& w) {
   long k = InitCount(ctx);
-  EndsetList(ctx.ModuleList);
-  for (MLNode* node = nullptr; ReadListReverse(ctx.ModuleList, node);) {
+  EndsetList(ctx.catalogue.ModuleList);
+  for (MLNode* node = nullptr; ReadListReverse(ctx.catalogue.ModuleList, node);) {
     Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms",
            kAtCallsStartupFile);
     const ModuleInfo& module = *node->info;
@@ -190,11 +190,11 @@ void WriteExit(Context& ctx, StartupWriter& w, long frame) {
 bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
                      std::string& fileName) {
   fileName = ConstructName(dir, progName, "_start.asm");
-  return ctx.StartupChan.Open(fileName);
+  return ctx.channels.StartupChan.Open(fileName);
 }
 
 void IntroStartupFile(Context& ctx, const std::string& progName, const std::string& fileName) {
-  StartupWriter w(ctx.StartupChan);
+  StartupWriter w(ctx.channels.StartupChan);
   const std::string startData = ConstructName(progName, "$_startdata");
   const std::string start = ConstructName(progName, "$_start");
   w.Pieces({"#", CommentText(fileName)});
@@ -207,7 +207,7 @@ void IntroStartupFile(Context& ctx, const std::string& progName, const std::stri
   w.Indented({".globl ", startData});
   w.Pieces({startData, ":"});
   w.Pieces({".fill ", std::to_string(InitCount(ctx) + 1), ", 1, 0"});
-  if (ctx.MinStack > 0) w.Pieces({".asciz \"$STACK:", std::to_string(ctx.MinStack), "\""});
+  if (ctx.settings.MinStack > 0) w.Pieces({".asciz \"$STACK:", std::to_string(ctx.settings.MinStack), "\""});
   w.Line();
   w.Fixed(".section .text");
   w.Fixed(".align 2");
@@ -220,8 +220,8 @@ void IntroStartupFile(Context& ctx, const std::string& progName, const std::stri
 
 void CallsStartupFile(Context& ctx, const std::string& progName) {
   DebugEnter(ctx.debug, "CallsStartupFile");
-  Assert(ctx.NumTermOnly == 0, "FINALLY w/o any BEGIN is NYI", kAtCallsStartupFile);
-  StartupWriter w(ctx.StartupChan);
+  Assert(ctx.catalogue.NumTermOnly == 0, "FINALLY w/o any BEGIN is NYI", kAtCallsStartupFile);
+  StartupWriter w(ctx.channels.StartupChan);
   const long frame = FrameSize(ctx);
   Echo(ctx, "---------------------------");
   WriteEntry(w, progName, frame);
@@ -236,7 +236,7 @@ void CallsStartupFile(Context& ctx, const std::string& progName) {
 }
 
 void FinishStartupFile(Context& ctx, std::string_view compilerId) {
-  StartupWriter w(ctx.StartupChan);
+  StartupWriter w(ctx.channels.StartupChan);
   w.Line();
   w.Fixed(ConstructName(".version \"", compilerId, "\""));
 }

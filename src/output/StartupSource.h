@@ -12,7 +12,7 @@
 namespace quarvel {
 
 // Startup source. fileName becomes dir, progName, "_start" and ".asm"
-// joined, and ctx.StartupChan is opened on it (an existing file is
+// joined, and ctx.channels.StartupChan is opened on it (an existing file is
 // emptied). False when it cannot be opened.
 bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
                      std::string& fileName);

@@ -1,6 +1,6 @@
 #include "output/ToolRun.h"
 
-#include <iostream>
+#include <ostream>
 #include <vector>
 
 #include "output/LinkScript.h"
@@ -36,21 +36,24 @@ struct ToolArguments {
 bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments,
              std::string_view processName) {
   StopIfInterrupted();
-  const std::string program = ConstructName(host::ToolPrefix(), tool);
-  ctx.out << program << ' ' << arguments.text << '\n';
-  ctx.out.flush();
+  const std::string program = ConstructName(ctx.settings.env.toolPrefix, tool);
+  std::ostream& err = ctx.channels.err;
+  ctx.channels.out << program << ' ' << arguments.text << '\n';
+  // The echo and all else so far must be out before the tool writes.
+  ctx.channels.out.flush();
+  err.flush();
   int returnCode = -1;
   std::string why;
   const bool started =
-      Spawn(program, arguments.words, processName, SpawnMode::Inherit, returnCode, &why);
+      Spawn(ctx.settings.env, program, arguments.words, processName, returnCode, &why);
   if (!started && host::Interrupted()) {
-    std::cerr << why << '\n';
+    err << why << '\n';
   } else if (!started) {
-    std::cerr << why << "\nThe tool " << program
+    err << why << "\nThe tool " << program
               << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
                  "front of \"as\" and \"ld\".\n";
   } else if (!why.empty()) {
-    std::cerr << why << '\n';
+    err << why << '\n';
   }
   return started && returnCode == 0;
 }
@@ -58,7 +61,7 @@ bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments
 }  // namespace
 
 bool RunAssembler(Context& ctx) {
-  const std::string base = ConstructName(ctx.OutDir, ctx.PgmModName, "_start");
+  const std::string base = ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName, "_start");
   ToolArguments arguments;
   arguments.Add(" ", "-o");
   arguments.AddFile(" ", base + ".o");
@@ -70,24 +73,24 @@ bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName
   ToolArguments arguments;
   arguments.Add("", "-o");
   arguments.AddFile(" ", ConstructName(dir, progName));
-  if (ctx.NumLinkLibs > 0) {
-    if (ctx.UseLibm) {
+  if (ctx.settings.NumLinkLibs > 0) {
+    if (ctx.settings.UseLibm) {
       arguments.Add(" ", "--defsym");
       arguments.Add(" ", "__set_errno=SystemRTS$HALTX");
-    } else if (ctx.UseLibc) {
+    } else if (ctx.settings.UseLibc) {
       arguments.Add(" ", "--defsym");
       arguments.Add(" ", "INewlib=CNewLib$_data");
     }
   }
-  std::string script = LnkFilePath(progName);
+  std::string script = LnkFilePath(ctx.settings.env, progName);
   if (script.empty()) script = ConstructName("T:", progName, ".lnk");
   arguments.AddFile(" ", script);
   arguments.Add(" ", "-q");
   arguments.Add(" ", "-nostdlib");
-  if (!ctx.InclDbg) arguments.Add(" ", "-x");
-  if (!ctx.MapFileName.empty()) {
+  if (!ctx.settings.InclDbg) arguments.Add(" ", "-x");
+  if (!ctx.settings.MapFileName.empty()) {
     arguments.Add(" ", "-Map");
-    arguments.AddFile(" ", ConstructName(dir, ctx.MapFileName));
+    arguments.AddFile(" ", ConstructName(dir, ctx.settings.MapFileName));
   }
   return RunTool(ctx, "ld", arguments, "Quarvel-ld");
 }

@@ -8,12 +8,12 @@
 
 namespace quarvel {
 
-// Assembles OutDir P_start.asm into OutDir P_start.o (P = ctx.PgmModName).
+// Assembles OutDir P_start.asm into OutDir P_start.o (P = ctx.settings.PgmModName).
 // True when the assembler was started and returned 0.
 bool RunAssembler(Context& ctx);
 
 // Links the program dir P from the link script "T:" P ".lnk", with the
-// symbol definition for the requested library, -x unless ctx.InclDbg and a
+// symbol definition for the requested library, -x unless ctx.settings.InclDbg and a
 // map file dir MapFileName when one was asked for. True when ld was started
 // and returned 0.
 bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName);

@@ -4,15 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace quarvel::host {
 namespace {
-
-std::string g_argv0;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -47,10 +47,6 @@ bool OnPath(const std::string& program) {
   return false;
 }
 
-}  // namespace
-
-void SetArgv0(const char* argv0) { g_argv0 = argv0 ? argv0 : ""; }
-
 std::string ToolPrefix() {
   if (const char* prefix = std::getenv("QUARVEL_TOOLPREFIX")) return prefix;
   if (OnPath("ppc-amigaos-as")) return "ppc-amigaos-";
@@ -58,19 +54,18 @@ std::string ToolPrefix() {
   return "ppc-amigaos-";
 }
 
-std::string M2LibDir() {
-  const std::string lib = Getenv("QUARVEL_M2LIB");
-  if (std::getenv("QUARVEL_M2LIB") != nullptr) return WithSlash(lib);
-  return ProgramDir() + "../lib/m2lv3/";
-}
-
-std::string ProgramDir() {
+std::string ProgramDir(std::string_view argv0) {
   char buffer[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  std::string exe = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : g_argv0;
+  std::string exe = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string(argv0);
   const auto slash = exe.find_last_of('/');
   if (slash == std::string::npos) return "./";
   return exe.substr(0, slash + 1);
+}
+
+std::string M2LibDir(const std::string& programDir) {
+  if (std::getenv("QUARVEL_M2LIB") != nullptr) return WithSlash(Getenv("QUARVEL_M2LIB"));
+  return programDir + "../lib/m2lv3/";
 }
 
 std::string TempDirPath() {
@@ -79,9 +74,41 @@ std::string TempDirPath() {
   return WithSlash(base) + "quarvel-" + std::to_string(::getuid()) + "/";
 }
 
-std::string TempDir(std::string* reason) {
-  std::string dir = TempDirPath();
-  dir.pop_back();
+std::string ProgramName(std::string_view argv0) {
+  const auto slash = argv0.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
+  return name.empty() ? "?" : std::string(name);
+}
+
+struct Assign {
+  std::string_view name;
+  const std::string Environment::*value;
+};
+
+std::string Resolve(const Environment& env, std::string_view path,
+                    std::initializer_list<Assign> assigns) {
+  for (const auto& assign : assigns) {
+    if (StartsWithNoCase(path, assign.name))
+      return env.*assign.value + std::string(path.substr(assign.name.size()));
+  }
+  return std::string(path);
+}
+
+}  // namespace
+
+Environment ReadEnvironment(std::string_view argv0) {
+  Environment env;
+  env.toolPrefix = ToolPrefix();
+  env.programDir = ProgramDir(argv0);
+  env.m2Lib = M2LibDir(env.programDir);
+  env.tempDir = TempDirPath();
+  env.programName = ProgramName(argv0);
+  return env;
+}
+
+std::string TempDir(const Environment& env, std::string* reason) {
+  std::string dir = env.tempDir;
+  if (!dir.empty() && dir.back() == '/') dir.pop_back();
   auto refuse = [&](const std::string& why) {
     if (reason) *reason = dir + ": " + why;
     return std::string();
@@ -96,38 +123,18 @@ std::string TempDir(std::string* reason) {
   return dir + "/";
 }
 
-std::string ResolveAssign(std::string_view amigaPath) {
-  struct Assign {
-    std::string_view name;
-    std::string (*value)();
-  };
-  static constexpr Assign kAssigns[] = {
-      {"SDK:gcc/bin/", &ToolPrefix},
-      {"M2Lv3:", &M2LibDir},
-      {"PROGDIR:", &ProgramDir},
-  };
-  for (const auto& assign : kAssigns) {
-    if (StartsWithNoCase(amigaPath, assign.name))
-      return assign.value() + std::string(amigaPath.substr(assign.name.size()));
-  }
-  return std::string(amigaPath);
+std::string ResolveAssign(const Environment& env, std::string_view amigaPath) {
+  return Resolve(env, amigaPath,
+                 {{"SDK:gcc/bin/", &Environment::toolPrefix},
+                  {"M2Lv3:", &Environment::m2Lib},
+                  {"PROGDIR:", &Environment::programDir}});
 }
 
-std::string ResolveTypedPath(std::string_view typed) {
-  struct Assign {
-    std::string_view name;
-    std::string (*value)();
-  };
-  static constexpr Assign kAssigns[] = {
-      {"M2Lv3:", &M2LibDir},
-      {"T:", &TempDirPath},
-      {"PROGDIR:", &ProgramDir},
-  };
-  for (const auto& assign : kAssigns) {
-    if (StartsWithNoCase(typed, assign.name))
-      return assign.value() + std::string(typed.substr(assign.name.size()));
-  }
-  return std::string(typed);
+std::string ResolveTypedPath(const Environment& env, std::string_view typed) {
+  return Resolve(env, typed,
+                 {{"M2Lv3:", &Environment::m2Lib},
+                  {"T:", &Environment::tempDir},
+                  {"PROGDIR:", &Environment::programDir}});
 }
 
 bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
@@ -138,22 +145,18 @@ std::string FullPath(const std::string& path) {
   return buffer;
 }
 
-std::string ProgramName() {
-  const auto slash = g_argv0.find_last_of('/');
-  std::string name = slash == std::string::npos ? g_argv0 : g_argv0.substr(slash + 1);
-  return name.empty() ? "?" : name;
-}
-
 long ProcessId() { return static_cast<long>(::getpid()); }
+
+bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 }  // namespace quarvel::host
 
 namespace quarvel {
 
-void AbsoluteFileSpec(std::string_view name, std::string& result) {
+void AbsoluteFileSpec(const host::Environment& env, std::string_view name, std::string& result) {
   result.clear();
   // As with a lock on an empty name, the empty name is the current directory.
-  const std::string hostName = name.empty() ? "." : host::ResolveAssign(name);
+  const std::string hostName = name.empty() ? "." : host::ResolveAssign(env, name);
   result = host::FullPath(hostName);
 }
 

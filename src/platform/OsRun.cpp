@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <iostream>
 
-#include "platform/Host.h"
 #include "platform/Process.h"
 
 namespace quarvel {
@@ -28,8 +25,8 @@ bool IsQuoted(std::string_view text) {
 
 // The absolute path of "PROGDIR:"; the unresolved host directory when the
 // path cannot be had.
-std::string ProgramDirPath() {
-  const std::string dir = host::ProgramDir();
+std::string ProgramDirPath(const host::Environment& env) {
+  const std::string& dir = env.programDir;
   std::string full = host::FullPath(dir);
   return full.empty() ? dir : full;
 }
@@ -43,23 +40,19 @@ std::string SpawnProcessName(std::string_view processName) {
   return std::string(processName.substr(0, room)) + suffix;
 }
 
-std::string SpawnCommandPath(std::string_view program) {
+std::string SpawnCommandPath(const host::Environment& env, std::string_view program) {
   if (IsQuoted(program)) program = program.substr(1, program.size() - 2);
   if (!StartsWithNoCase(program, kProgDir)) return std::string(program);
-  std::string path = ProgramDirPath();
+  std::string path = ProgramDirPath(env);
   if (path.empty() || (path.back() != '/' && path.back() != ':')) path.push_back('/');
   path.append(program.substr(kProgDir.size()));
   return path;
 }
 
-bool Spawn(std::string_view program, const std::vector<std::string>& arguments,
-           std::string_view processName, SpawnMode /*mode: always Inherit*/, int& returnCode,
-           std::string* why) {
-  const std::string path = SpawnCommandPath(program);
-  // The echo of the command line must be complete before the child writes.
-  std::cout.flush();
-  std::fflush(stdout);
-  std::cerr.flush();
+bool Spawn(const host::Environment& env, std::string_view program,
+           const std::vector<std::string>& arguments, std::string_view processName,
+           int& returnCode, std::string* why) {
+  const std::string path = SpawnCommandPath(env, program);
   const host::ProcessResult result = host::RunProcess(path, arguments);
   returnCode = result.exitCode;
   if (why != nullptr && !result.error.empty())

@@ -1,11 +1,9 @@
 #include "support/Debugging.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <iostream>
+#include <istream>
+#include <ostream>
 
-#include "platform/Host.h"
 #include "support/Assertions.h"
 #include "support/TextTokens.h"
 
@@ -16,12 +14,10 @@ constexpr std::size_t kBodyMax = 256;
 constexpr std::size_t kTraceBuffer = 257;
 }  // namespace
 
-Debugging::Debugging(std::istream* answers, std::ostream* trace)
-    : answers_(answers), trace_(trace) {}
+Debugging::Debugging(std::istream* answers, std::ostream& trace, std::string programName)
+    : answers_(answers), trace_(trace), programName_(std::move(programName)) {}
 
-std::ostream& Debugging::Trace() { return trace_ ? *trace_ : std::cerr; }
-
-void Debugging::DebugOn(int /*level*/) { on_ = true; }
+void Debugging::DebugOn() { on_ = true; }
 
 // Off closes the trace window; the next trace line after DebugOn opens it
 // again, under its title.
@@ -33,12 +29,12 @@ void Debugging::DebugOff() {
 void Debugging::Debug(std::string_view message, std::int32_t value) {
   if (!on_) return;
   if (!windowOpen_) {
-    Trace() << host::ProgramName() << " Debugging\n";
+    trace_ << programName_ << " Debugging\n";
     windowOpen_ = true;
   } else if (line_ == 0) {
-    Trace() << '\f';  // a new page of the window
+    trace_ << '\f';  // a new page of the window
   }
-  Trace() << message << ConvertInteger(value, 10) << '\n';
+  trace_ << message << ConvertInteger(value, 10) << '\n';
   line_ = (line_ + 1) % kLinesPerPage;
 }
 
@@ -56,14 +52,10 @@ std::string Debugging::Visible(std::string_view message) {
 }
 
 char Debugging::Answer() {
-  std::istream* in = answers_;
-  if (in == nullptr) {
-    if (!isatty(STDIN_FILENO)) return 'C';
-    in = &std::cin;
-  }
-  Trace() << "[Cont|Halt|Off]? " << std::flush;
+  if (answers_ == nullptr) return 'C';
+  trace_ << "[Cont|Halt|Off]? " << std::flush;
   std::string line;
-  if (!std::getline(*in, line)) return 'C';
+  if (!std::getline(*answers_, line)) return 'C';
   const auto first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return 'C';
   const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[first])));
@@ -74,8 +66,8 @@ void Debugging::DebugPause(std::string_view message, std::int32_t value) {
   Debug(message, value);
   if (!on_) return;
   const std::string title =
-      (ConvertInteger(value, 0) + "   " + host::ProgramName() + " DebugPause").substr(0, 82);
-  Trace() << title << '\n' << Visible(message) << '\n';
+      (ConvertInteger(value, 0) + "   " + programName_ + " DebugPause").substr(0, 82);
+  trace_ << title << '\n' << Visible(message) << '\n';
   switch (Answer()) {
     case 'H':
       Halt("Ending", "Debugging.DebugPause");

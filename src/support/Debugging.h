@@ -1,9 +1,9 @@
 // The interactive debug trace. While it is on, every DebugPause writes a
-// trace line to the error output and asks Cont, Halt or Off on the terminal;
-// without a terminal, or at the end of input, the answer is Cont. The trace
-// window is the error output: its title, the program name and " Debugging",
-// is written when the first line after DebugOn opens it, and a form feed
-// starts each new page of 51 lines.
+// trace line to the trace stream (the error output) and asks Cont, Halt or
+// Off on the terminal; without a terminal, or at the end of input, the
+// answer is Cont. The trace window is the trace stream: its title, the
+// program name and " Debugging", is written when the first line after
+// DebugOn opens it, and a form feed starts each new page of 51 lines.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +15,12 @@ namespace quarvel {
 
 class Debugging {
  public:
-  // answers: where answers are read; none means the terminal on standard
-  // input when there is one. trace: where trace lines and boxes go; none
-  // means standard error.
-  explicit Debugging(std::istream* answers = nullptr, std::ostream* trace = nullptr);
+  // answers: the terminal, where answers are read; none when there is no
+  // terminal. trace: where trace lines and boxes go. programName: the name
+  // in the titles of the window and the boxes.
+  Debugging(std::istream* answers, std::ostream& trace, std::string programName);
 
-  void DebugOn(int level = 0);
+  void DebugOn();
   void DebugOff();
   bool IsOn() const { return on_; }
 
@@ -32,13 +32,13 @@ class Debugging {
 
  private:
   char Answer();
-  std::ostream& Trace();
 
   bool on_ = false;
   bool windowOpen_ = false;
   int line_ = 0;
   std::istream* answers_;
-  std::ostream* trace_;
+  std::ostream& trace_;
+  std::string programName_;
 };
 
 // The trace at the entry and at the exit of an operation: name and " ENTER"

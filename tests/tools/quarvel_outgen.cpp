@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "model/Context.h"
+#include "platform/Host.h"
 #include "driver/LinkSequence.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
@@ -63,34 +64,34 @@ void AddModule(Context& ctx, std::string description) {
     colon = next;
   }
   if (info->hasInit && info->hasTerm)
-    ++ctx.NumInitAndTerm;
+    ++ctx.catalogue.NumInitAndTerm;
   else if (info->hasInit)
-    ++ctx.NumInitOnly;
+    ++ctx.catalogue.NumInitOnly;
   else if (info->hasTerm)
-    ++ctx.NumTermOnly;
-  if (!AddModuleNode(ctx.ModuleList, std::move(info))) Usage("out of memory");
+    ++ctx.catalogue.NumTermOnly;
+  if (!AddModuleNode(ctx.catalogue.ModuleList, std::move(info))) Usage("out of memory");
 }
 
 bool WriteAndRun(Context& ctx, bool run) {
-  if (!OpenStartupFile(ctx, ctx.OutDir, ctx.PgmModName, ctx.StartupFileName)) {
-    std::cerr << ctx.StartupChan.error() << '\n';
+  if (!OpenStartupFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName, ctx.channels.StartupFileName)) {
+    ctx.channels.err << ctx.channels.StartupChan.error() << '\n';
     return false;
   }
-  IntroStartupFile(ctx, ctx.PgmModName, ctx.StartupFileName);
-  CallsStartupFile(ctx, ctx.PgmModName);
+  IntroStartupFile(ctx, ctx.settings.PgmModName, ctx.channels.StartupFileName);
+  CallsStartupFile(ctx, ctx.settings.PgmModName);
   FinishStartupFile(ctx, kCompilerId);
-  if (!ctx.StartupChan.Close()) return false;
+  if (!ctx.channels.StartupChan.Close()) return false;
   if (run && !RunAssembler(ctx)) return false;
-  if (!OpenLnkFile(ctx, ctx.PgmModName, ctx.LnkFileName)) return false;
-  DoLnkFile(ctx, ctx.OutDir, ctx.PgmModName);
-  if (!ctx.LnkChan.Close()) return false;
-  return !run || RunLinker(ctx, ctx.OutDir, ctx.PgmModName);
+  if (!OpenLnkFile(ctx, ctx.settings.PgmModName, ctx.channels.LnkFileName)) return false;
+  DoLnkFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName);
+  if (!ctx.channels.LnkChan.Close()) return false;
+  return !run || RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Context ctx;
+  Context ctx(std::cout, std::cerr, nullptr, host::ReadEnvironment(argv[0]));
   bool run = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -99,34 +100,34 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--prog")
-      ctx.PgmModName = value();
+      ctx.settings.PgmModName = value();
     else if (arg == "--module")
       AddModule(ctx, value());
     else if (arg == "--objdir")
-      AddMLName(ctx.ObjDirList, value(), NullKey);
+      AddMLName(ctx.settings.ObjDirList, value(), NullKey);
     else if (arg == "--outdir")
-      ctx.OutDir = value();
+      ctx.settings.OutDir = value();
     else if (arg == "--stack")
-      ctx.MinStack = std::atoi(value().c_str());
+      ctx.settings.MinStack = std::atoi(value().c_str());
     else if (arg == "--lib") {
-      AddMLName(ctx.LinkLibList, value(), NullKey);
-      ++ctx.NumLinkLibs;
+      AddMLName(ctx.settings.LinkLibList, value(), NullKey);
+      ++ctx.settings.NumLinkLibs;
     } else if (arg == "--map")
-      ctx.MapFileName = value();
+      ctx.settings.MapFileName = value();
     else if (arg == "-g")
-      ctx.InclDbg = true;
+      ctx.settings.InclDbg = true;
     else if (arg == "--verbose")
-      ctx.Verbose = true;
+      ctx.settings.Verbose = true;
     else if (arg == "--run")
       run = true;
     else
       Usage("unknown option " + std::string(arg));
   }
-  if (ctx.PgmModName.empty()) Usage("--prog is required");
-  if (ctx.ObjDirList.empty()) AddMLName(ctx.ObjDirList, "", NullKey);
+  if (ctx.settings.PgmModName.empty()) Usage("--prog is required");
+  if (ctx.settings.ObjDirList.empty()) AddMLName(ctx.settings.ObjDirList, "", NullKey);
   try {
     const bool ok = WriteAndRun(ctx, run);
-    std::cout << ctx.StartupFileName << '\n' << ctx.LnkFileName << '\n';
+    std::cout << ctx.channels.StartupFileName << '\n' << ctx.channels.LnkFileName << '\n';
     return ok ? 0 : 1;
   } catch (const FatalStop& stop) {
     std::cerr << "stopped: " << stop.message() << '\n';

@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "platform/Host.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
@@ -37,7 +36,7 @@ TEST(Assertions, TrueConditionDoesNothingFalseThrowsTheMessageAndThePlace) {
 struct Trace {
   std::istringstream answers;
   std::ostringstream out;
-  Debugging debug{&answers, &out};
+  Debugging debug{&answers, out, "quarvel"};
   explicit Trace(std::string input = "") : answers(std::move(input)) {}
 };
 
@@ -76,6 +75,15 @@ TEST(Debugging, AnswersContinueHaltAndSwitchOff) {
   EXPECT_TRUE(eof.debug.IsOn()) << "the end of input counts as Cont";
 }
 
+TEST(Debugging, WithoutATerminalEveryPauseContinuesUnasked) {
+  std::ostringstream out;
+  Debugging debug(nullptr, out, "quarvel");
+  debug.DebugOn();
+  debug.DebugPause("MinStack", 0);
+  EXPECT_TRUE(debug.IsOn());
+  EXPECT_EQ(out.str(), "quarvel Debugging\nMinStack         0\n0   quarvel DebugPause\nMinStack\n");
+}
+
 TEST(Debugging, ControlCharactersAreShownInOctal) {
   EXPECT_EQ(Debugging::Visible("a\tb\n"), "a<11C>b<12C>");
   EXPECT_EQ(Debugging::Visible("\x7f"), "<177C>");
@@ -99,7 +107,7 @@ TEST(Debugging, TheWindowTitleShowsWhenTheTraceIsSwitchedOnAgain) {
   t.debug.DebugPause("first", 0);  // answered Off
   t.debug.DebugOn();
   t.debug.Debug("second", 0);
-  const std::string title = host::ProgramName() + " Debugging\n";
+  const std::string title = "quarvel Debugging\n";
   const std::string text = t.out.str();
   ASSERT_EQ(text.rfind(title, 0), 0u) << text;
   const auto again = text.find(title, title.size());

@@ -11,7 +11,8 @@ namespace {
 
 struct Console {
   std::ostringstream out;
-  Context ctx{out};
+  std::ostringstream err;
+  Context ctx{out, err};
 };
 
 TEST(QuarvelErr, NoErrorGivesStatusZeroAndExitZero) {
@@ -39,11 +40,11 @@ TEST(QuarvelErr, StatusBitsAndReturnCodeOnlyGrow) {
     Console r;
     for (ErrCode code : c.codes) ProcessErrorCode(r.ctx, code, false);
     std::ostringstream status;
-    Context view{status};
-    view.ErrStatus = r.ctx.ErrStatus;
+    Context view{status, status};
+    view.diag.ErrStatus = r.ctx.diag.ErrStatus;
     PrintErrStatus(view);
     EXPECT_EQ(status.str(), c.status);
-    EXPECT_EQ(r.ctx.ReturnCode, c.returnCode);
+    EXPECT_EQ(r.ctx.diag.ReturnCode, c.returnCode);
     EXPECT_EQ(r.out.str(), "") << "nothing printed without the print flag";
   }
 }
@@ -72,7 +73,7 @@ TEST(QuarvelErr, PrintedLinesFillPlaceholdersAndPrefixes) {
 TEST(QuarvelErr, MutualImportChainIsShortenedUnlessVerbose) {
   for (bool verbose : {false, true}) {
     Console r;
-    r.ctx.Verbose = verbose;
+    r.ctx.settings.Verbose = verbose;
     MLList entered;
     for (const char* name : {"A", "X", "B", "C"}) PushMLName(entered, name, NullKey);
     ResetList(entered);
@@ -81,7 +82,7 @@ TEST(QuarvelErr, MutualImportChainIsShortenedUnlessVerbose) {
     EXPECT_EQ(r.out.str(), verbose ? "Warning MutualImport: C B X A\n"
                                    : "Warning MutualImport: C .. A\n");
     EXPECT_EQ(entered.cursor, cursorBefore);
-    EXPECT_EQ(r.ctx.ErrStatus, 0u);
+    EXPECT_EQ(r.ctx.diag.ErrStatus, 0u);
   }
 }
 
@@ -102,10 +103,10 @@ TEST(QuarvelErr, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {
     EXPECT_EQ(stop.message(), "as Fail");
     EXPECT_EQ(stop.where(), "Quarvel.LinkProgram");
   }
-  EXPECT_EQ(r.ctx.ErrStatus, 0x2000u);
+  EXPECT_EQ(r.ctx.diag.ErrStatus, 0x2000u);
   EXPECT_EQ(r.out.str(), "");
   Assert(r.ctx, true, "never", kErrLdFail, "Quarvel.LinkProgram");
-  EXPECT_EQ(r.ctx.ErrStatus, 0x2000u);
+  EXPECT_EQ(r.ctx.diag.ErrStatus, 0x2000u);
 }
 
 TEST(QuarvelErr, AStopWithoutARecordedErrorNeverExitsZero) {

@@ -235,7 +235,7 @@ struct Outcome {
 Outcome RunAccess(const std::string& dir, const std::string& module) {
   std::ostringstream out, trace;
   std::istringstream answers;
-  Context ctx{out, Debugging(&answers, &trace)};
+  Context ctx{out, trace, &answers};
   test::SetObjDirs(ctx, {dir});
   std::unique_ptr<ModuleInfo> info;
   std::string name = module;
@@ -248,7 +248,7 @@ Outcome RunAccess(const std::string& dir, const std::string& module) {
   } catch (const std::exception& e) {
     outcome.stop = std::string("unexpected exception: ") + e.what();
   }
-  outcome.err = testing::internal::GetCapturedStderr();
+  outcome.err = testing::internal::GetCapturedStderr() + trace.str();
   outcome.out = out.str();
   return outcome;
 }

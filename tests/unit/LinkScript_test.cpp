@@ -1,7 +1,6 @@
 #include "output/LinkScript.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,9 +18,9 @@ using test::StopMessage;
 namespace fs = std::filesystem;
 
 TEST_F(LinkScriptTest, ModuleNodeWithoutRecordStops) {
-  ASSERT_TRUE(AddMLName(ctx.ModuleList, "Broken", NullKey));
+  ASSERT_TRUE(AddMLName(ctx.catalogue.ModuleList, "Broken", NullKey));
   AddDirs({""});
-  ctx.LnkChan.Open((dir / "B.lnk").string());
+  ctx.channels.LnkChan.Open((dir / "B.lnk").string());
   EXPECT_EQ(StopMessage([&] { DoLnkFile(ctx, "", "B"); }), "ModuleList Bug in DoLnkFile");
 }
 
@@ -32,8 +31,8 @@ TEST_F(LinkScriptTest, HelloLinkScriptWithLibm) {
               {"Storage", true, false, 1},
               {"StdChans", true, true, 1},
               {"Hello", true, false, 0}});
-  ASSERT_TRUE(AddMLName(ctx.LinkLibList, "libm.a", NullKey));
-  ctx.NumLinkLibs = 1;
+  ASSERT_TRUE(AddMLName(ctx.settings.LinkLibList, "libm.a", NullKey));
+  ctx.settings.NumLinkLibs = 1;
   EXPECT_EQ(Script("Hello"),
             "INPUT(Hello_start.o M2Lv3:SystemRTS.o M2Lv3:Types.o M2Lv3:Storage.o "
             "M2Lv3:StdChans.o)\n"
@@ -60,7 +59,7 @@ TEST_F(LinkScriptTest, LinkScriptPutsFiveItemsOnEachInputLine) {
        "INPUT(J.o)\n"},
   };
   for (const auto& c : cases) {
-    DiscardList(ctx.ModuleList);
+    DiscardList(ctx.catalogue.ModuleList);
     std::vector<Module> modules;
     for (std::size_t i = 0; i < c.modules; ++i)
       modules.push_back({names[i], true, false, i % 2 == 0 ? 1 : 0});
@@ -115,9 +114,9 @@ TEST(LinkScriptItem, DoubleQuoteInANameStops) {
 TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {
   AddDirs({"", "/opt/my lib/"});
   AddModules({{"SystemRTS", false, false, 1}, {"Main", true, false, 0}});
-  ASSERT_TRUE(AddMLName(ctx.LinkLibList, "-lm", NullKey));
-  ASSERT_TRUE(AddMLName(ctx.LinkLibList, "extra libs/libx.a", NullKey));
-  ctx.NumLinkLibs = 2;
+  ASSERT_TRUE(AddMLName(ctx.settings.LinkLibList, "-lm", NullKey));
+  ASSERT_TRUE(AddMLName(ctx.settings.LinkLibList, "extra libs/libx.a", NullKey));
+  ctx.settings.NumLinkLibs = 2;
   EXPECT_EQ(Script("Main", "out dir/"),
             "INPUT(\"out dir/Main_start.o\" \"/opt/my lib/SystemRTS.o\" Main.o)\n"
             "INPUT(-lm)\n"
@@ -126,25 +125,20 @@ TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {
 }
 
 TEST_F(LinkScriptTest, OpenLnkFileWritesIntoThePrivateTemporaryDirectory) {
-  const char* saved = std::getenv("TMPDIR");
-  const std::string savedValue = saved ? saved : "";
-  ::setenv("TMPDIR", dir.c_str(), 1);
+  ctx.settings.env.tempDir = (dir / ("quarvel-" + std::to_string(::getuid()))).string() + "/";
   std::string name;
   EXPECT_TRUE(OpenLnkFile(ctx, "Hello", name));
   EXPECT_EQ(name, (dir / ("quarvel-" + std::to_string(::getuid())) / "Hello.lnk").string());
-  EXPECT_EQ(name, LnkFilePath("Hello"));
-  ctx.LnkChan.Close();
+  EXPECT_EQ(name, LnkFilePath(ctx.settings.env, "Hello"));
+  ctx.channels.LnkChan.Close();
   EXPECT_TRUE(fs::exists(name));
 
   // A temporary directory open to others is refused.
   fs::permissions(fs::path(name).parent_path(), fs::perms::others_write, fs::perm_options::add);
   EXPECT_FALSE(OpenLnkFile(ctx, "Hello", name));
   EXPECT_EQ(name, "T:Hello.lnk");
-  EXPECT_FALSE(ctx.LnkChan.IsOpen());
-  if (saved)
-    ::setenv("TMPDIR", savedValue.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
+  EXPECT_FALSE(ctx.channels.LnkChan.IsOpen());
+  EXPECT_NE(trace.str().find("Temporary directory refused: "), std::string::npos) << trace.str();
 }
 
 }  // namespace

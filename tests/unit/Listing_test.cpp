@@ -9,7 +9,7 @@ namespace {
 
 TEST(Listing, PlainListingIsTheNameAlone) {
   std::ostringstream out;
-  Context ctx(out);
+  Context ctx(out, out);
   ModuleInfo m;
   m.name = "Storage";
   AddMLName(m.imports, "SystemRTS", NullKey);
@@ -19,8 +19,8 @@ TEST(Listing, PlainListingIsTheNameAlone) {
 
 TEST(Listing, VerbosePlusShowsKeysImportsAndNoImports) {
   std::ostringstream out;
-  Context ctx(out);
-  ctx.VerbosePlus = true;
+  Context ctx(out, out);
+  ctx.settings.VerbosePlus = true;
   ModuleInfo m;
   m.name = "Hello";
   m.key = ModKey{{0x1234, 0x5678, 0x5678}};

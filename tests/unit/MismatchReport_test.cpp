@@ -12,7 +12,7 @@ constexpr ModKey kOther{{0x3333, 0x4444, 0x4444}};
 
 struct Catalogue {
   std::ostringstream out;
-  Context ctx{out};
+  Context ctx{out, out};
   ModuleInfo client;  // stands for every importer; only names are printed
 
   ModuleInfo& Module(const std::string& name, ModKey key) {
@@ -20,7 +20,7 @@ struct Catalogue {
     info->name = name;
     info->key = key;
     ModuleInfo& ref = *info;
-    AddModuleNode(ctx.ModuleList, std::move(info));
+    AddModuleNode(ctx.catalogue.ModuleList, std::move(info));
     return ref;
   }
   void Importer(ModuleInfo& module, const std::string& name, ModKey expected) {
@@ -36,7 +36,7 @@ TEST(KeyMismatch, SixMatchingImportersWrapAfterFive) {
   ModuleInfo& queues = c.Module("Queues", kOwn);
   for (const char* name : {"A", "B", "C", "D", "E", "F"}) c.Importer(queues, name, kOwn);
   c.Importer(queues, "G", kOther);
-  PrintKeyMismatches(c.ctx, c.ctx.ModuleList.Header());
+  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
   EXPECT_EQ(c.out.str(), kHeader +
                              "Queues\n"
                              "   matching clients:    A B C D E\n" +
@@ -46,11 +46,11 @@ TEST(KeyMismatch, SixMatchingImportersWrapAfterFive) {
 
 TEST(KeyMismatch, VerboseShowsOwnKeyAndMismatchingKeysOnly) {
   Catalogue c;
-  c.ctx.Verbose = true;
+  c.ctx.settings.Verbose = true;
   ModuleInfo& queues = c.Module("Queues", kOwn);
   c.Importer(queues, "A", kOwn);
   c.Importer(queues, "G", kOther);
-  PrintKeyMismatches(c.ctx, c.ctx.ModuleList.Header());
+  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
   EXPECT_EQ(c.out.str(), kHeader +
                              "Queues 111122222222\n"
                              "   matching clients:    A\n"
@@ -61,7 +61,7 @@ TEST(KeyMismatch, ExactlyFiveMismatchingGiveNoContinuationAndAllMismatchKeepsThe
   Catalogue c;
   ModuleInfo& m = c.Module("M", kOwn);
   for (const char* name : {"A", "B", "C", "D", "E"}) c.Importer(m, name, kOther);
-  PrintKeyMismatches(c.ctx, c.ctx.ModuleList.Header());
+  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
   EXPECT_EQ(c.out.str(), kHeader +
                              "M\n"
                              "   matching clients:   \n"
@@ -80,7 +80,7 @@ TEST(KeyMismatch, OnlyModulesWithAMismatchAreReportedInListOrder) {
   ModuleInfo& first = c.Module("Third", kOther);
   c.Importer(first, "Y", kOwn);
   c.Module("Program", kOwn);  // no importer at all
-  PrintKeyMismatches(c.ctx, c.ctx.ModuleList.Header());
+  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
   EXPECT_EQ(c.out.str(), kHeader +
                              "Second\n   matching clients:   \n   mismatching clients: X\n\n"
                              "Third\n   matching clients:   \n   mismatching clients: Y\n\n\n");
@@ -89,7 +89,7 @@ TEST(KeyMismatch, OnlyModulesWithAMismatchAreReportedInListOrder) {
 TEST(KeyMismatch, NoMismatchPrintsHeaderAndFinalEmptyLine) {
   Catalogue c;
   c.Module("A", kOwn);
-  PrintKeyMismatches(c.ctx, c.ctx.ModuleList.Header());
+  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
   EXPECT_EQ(c.out.str(), kHeader + "\n");
 }
 

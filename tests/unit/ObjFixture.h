@@ -183,8 +183,8 @@ class ElfBytes {
 
 // Object directory list of ctx made of the given prefixes, in order.
 inline void SetObjDirs(Context& ctx, const std::vector<std::string>& dirs) {
-  FreeList(ctx.ObjDirList);
-  for (const auto& dir : dirs) AddMLName(ctx.ObjDirList, dir, NullKey);
+  FreeList(ctx.settings.ObjDirList);
+  for (const auto& dir : dirs) AddMLName(ctx.settings.ObjDirList, dir, NullKey);
 }
 
 }  // namespace quarvel::test

@@ -53,7 +53,7 @@ class AccessObjInfoTest : public ::testing::Test {
     }
     EXPECT_EQ(OpenFileDescriptors(), before);
     EXPECT_EQ(info, nullptr);
-    EXPECT_TRUE(ctx.EnteredList.empty());
+    EXPECT_TRUE(ctx.catalogue.EnteredList.empty());
     return message;
   }
 
@@ -61,7 +61,7 @@ class AccessObjInfoTest : public ::testing::Test {
   std::ostringstream out;
   std::istringstream answers;
   std::ostringstream trace;
-  Context ctx{out, Debugging(&answers, &trace)};
+  Context ctx{out, trace, &answers};
   std::unique_ptr<ModuleInfo> info;
   std::string requested;
   std::string returnedName;
@@ -84,12 +84,12 @@ TEST_F(AccessObjInfoTest, ReadsNameKeyImportsAndBodiesIntoANewRecord) {
   EXPECT_TRUE(info->hasInit);
   EXPECT_TRUE(info->hasTerm);
   EXPECT_TRUE(info->clientmodules.empty());
-  EXPECT_EQ(Names(ctx.EnteredList.Header()), (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
-  EXPECT_EQ(ctx.NumInitAndTerm, 1u);
-  EXPECT_EQ(ctx.NumInitOnly + ctx.NumTermOnly, 0u);
+  EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()), (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
+  EXPECT_EQ(ctx.catalogue.NumInitAndTerm, 1u);
+  EXPECT_EQ(ctx.catalogue.NumInitOnly + ctx.catalogue.NumTermOnly, 0u);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(ctx.ErrStatus, 0u);
-  EXPECT_TRUE(ctx.ModuleList.empty());  // the caller appends the record
+  EXPECT_EQ(ctx.diag.ErrStatus, 0u);
+  EXPECT_TRUE(ctx.catalogue.ModuleList.empty());  // the caller appends the record
 }
 
 TEST_F(AccessObjInfoTest, ModuleThatImportsNothingHasOneKey) {
@@ -108,9 +108,9 @@ TEST_F(AccessObjInfoTest, MissingFileGivesResult0NamingTheBareFileName) {
     EXPECT_EQ(out.str(), "ERROR: Can't Open Obj File 'Nowhere.o'!\n");
     EXPECT_EQ(info, nullptr);
   }
-  EXPECT_EQ(ctx.ErrStatus, 0x1u);
-  EXPECT_EQ(ctx.ReturnCode, 5);
-  EXPECT_TRUE(ctx.EnteredList.empty());
+  EXPECT_EQ(ctx.diag.ErrStatus, 0x1u);
+  EXPECT_EQ(ctx.diag.ReturnCode, 5);
+  EXPECT_TRUE(ctx.catalogue.EnteredList.empty());
 }
 
 TEST_F(AccessObjInfoTest, FileThatDoesNotOpenAsElfGivesResult0NamingItsFullPath) {
@@ -119,7 +119,8 @@ TEST_F(AccessObjInfoTest, FileThatDoesNotOpenAsElfGivesResult0NamingItsFullPath)
   test::WriteBytes(second + "Junk.o", "not an object file");
   testing::internal::CaptureStderr();
   EXPECT_EQ(Access("Junk"), kErrCantOpenObj);
-  const std::string why = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStderr();
+  const std::string why = trace.str();
   EXPECT_EQ(out.str(), "ERROR: Can't Open Obj File '" + second + "Junk.o'!\n");
   EXPECT_NE(why.find(second + "Junk.o: not an ELF file"), std::string::npos) << why;
 }
@@ -144,17 +145,17 @@ TEST_F(AccessObjInfoTest, NameComesBackAsWrittenInTheOwnKeySymbol) {
   ASSERT_EQ(Access("wholestr"), kNoError);
   EXPECT_EQ(returnedName, "WholeStr");
   EXPECT_EQ(info->name, "WholeStr");
-  EXPECT_EQ(ctx.EnteredList.first->name, "WholeStr");
+  EXPECT_EQ(ctx.catalogue.EnteredList.first->name, "WholeStr");
 }
 
 TEST_F(AccessObjInfoTest, KeyMismatchStillRecordsAndPushesTheModuleAndGives5) {
   fx.Module("WholeStr", {"WholeStr", "701FDB7ADB7A"});
   ASSERT_EQ(Access("WholeStr", ModKey{{0x701F, 0xDB7A, 0xDB7B}}), kErrKeyMismatch);
   EXPECT_EQ(out.str(), "ERROR: Key Mismatch\n");
-  EXPECT_EQ(ctx.ErrStatus, 0x20u);
+  EXPECT_EQ(ctx.diag.ErrStatus, 0x20u);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->key, kWholeStrKey);
-  EXPECT_EQ(Names(ctx.EnteredList.Header()), (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
+  EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()), (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
 }
 
 TEST_F(AccessObjInfoTest, NullKeyOnEitherSideNeverMismatches) {
@@ -177,8 +178,8 @@ TEST_F(AccessObjInfoTest, FileWithoutOwnKeySymbolGives1OnTheDebugTrace) {
                                                "SystemRTS:058B4E504E50", "--init"});
   ASSERT_EQ(Access("NoKey"), kErrNoKeyInfo);
   EXPECT_EQ(info, nullptr);
-  EXPECT_TRUE(ctx.EnteredList.empty());
-  EXPECT_EQ(ctx.NumInitOnly, 0u);
+  EXPECT_TRUE(ctx.catalogue.EnteredList.empty());
+  EXPECT_EQ(ctx.catalogue.NumInitOnly, 0u);
   EXPECT_EQ(out.str(), "");
   EXPECT_TRUE(ctx.debug.IsOn());
   const std::string lines = trace.str();
@@ -203,10 +204,10 @@ TEST_F(AccessObjInfoTest, EachModuleCountsInExactlyOneBodyCounter) {
     fx.Module(c.module, args);
     ASSERT_EQ(Access(c.module), kNoError);
   }
-  EXPECT_EQ(ctx.NumInitAndTerm, 1u);
-  EXPECT_EQ(ctx.NumInitOnly, 1u);
-  EXPECT_EQ(ctx.NumTermOnly, 1u);
-  EXPECT_EQ(Names(ctx.EnteredList.Header()),
+  EXPECT_EQ(ctx.catalogue.NumInitAndTerm, 1u);
+  EXPECT_EQ(ctx.catalogue.NumInitOnly, 1u);
+  EXPECT_EQ(ctx.catalogue.NumTermOnly, 1u);
+  EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()),
             (std::vector<std::string>{"None$123412341234", "Term$123412341234", "Init$123412341234",
                                       "Both$123412341234"}));
 }
@@ -244,8 +245,8 @@ TEST(FindKeySection, TakesTheStringTableThatNamesItselfNotTheHeadersIndex) {
 TEST(NewModule, MakesAnEmptyRecordWithNameAndKeyAndTracesOk) {
   std::ostringstream out, trace;
   std::istringstream answers;
-  Context ctx{out, Debugging(&answers, &trace)};
-  ctx.debug.DebugOn(0);
+  Context ctx{out, trace, &answers};
+  ctx.debug.DebugOn();
   std::unique_ptr<ModuleInfo> info;
   ASSERT_EQ(NewModule(ctx, "Str2", kWholeStrKey, info), kNewModuleOk);
   ASSERT_NE(info, nullptr);

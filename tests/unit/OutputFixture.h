@@ -43,7 +43,7 @@ struct Module {
 // directory of its own.
 class OutputTest : public ::testing::Test {
  protected:
-  OutputTest() : ctx(console, Debugging(&answers, &trace)) {}
+  OutputTest() : ctx(console, trace, &answers) {}
 
   void AddModules(const std::vector<Module>& modules) {
     for (const auto& m : modules) {
@@ -53,36 +53,36 @@ class OutputTest : public ::testing::Test {
       info->hasTerm = m.term;
       info->dirIndex = m.dirIndex;
       if (m.init && m.term)
-        ++ctx.NumInitAndTerm;
+        ++ctx.catalogue.NumInitAndTerm;
       else if (m.init)
-        ++ctx.NumInitOnly;
+        ++ctx.catalogue.NumInitOnly;
       else if (m.term)
-        ++ctx.NumTermOnly;
-      ASSERT_TRUE(AddModuleNode(ctx.ModuleList, std::move(info)));
+        ++ctx.catalogue.NumTermOnly;
+      ASSERT_TRUE(AddModuleNode(ctx.catalogue.ModuleList, std::move(info)));
     }
   }
 
   void AddDirs(const std::vector<std::string>& dirs) {
-    for (const auto& d : dirs) ASSERT_TRUE(AddMLName(ctx.ObjDirList, d, NullKey));
+    for (const auto& d : dirs) ASSERT_TRUE(AddMLName(ctx.settings.ObjDirList, d, NullKey));
   }
 
   // Writes the startup source as the link sequence does, with fileName as
   // the name the header shows, and answers its text.
   std::string Startup(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + "_start.asm")).string();
-    ctx.StartupChan.Open(path);
+    ctx.channels.StartupChan.Open(path);
     IntroStartupFile(ctx, progName, outDir + progName + "_start.asm");
     CallsStartupFile(ctx, progName);
     FinishStartupFile(ctx, kCompilerId);
-    EXPECT_TRUE(ctx.StartupChan.Close());
+    EXPECT_TRUE(ctx.channels.StartupChan.Close());
     return Read(path);
   }
 
   std::string Script(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + ".lnk")).string();
-    ctx.LnkChan.Open(path);
+    ctx.channels.LnkChan.Open(path);
     EXPECT_TRUE(DoLnkFile(ctx, outDir, progName));
-    EXPECT_TRUE(ctx.LnkChan.Close());
+    EXPECT_TRUE(ctx.channels.LnkChan.Close());
     return Read(path);
   }
 

@@ -112,10 +112,10 @@ TEST_F(StartupSourceTest, HelloStartupSourceIsWrittenLineForLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.outDir + " stack " + std::to_string(c.minStack));
-    DiscardList(ctx.ModuleList);
-    ctx.NumInitOnly = ctx.NumTermOnly = ctx.NumInitAndTerm = 0;
+    DiscardList(ctx.catalogue.ModuleList);
+    ctx.catalogue.NumInitOnly = ctx.catalogue.NumTermOnly = ctx.catalogue.NumInitAndTerm = 0;
     AddModules(kHelloModules);
-    ctx.MinStack = c.minStack;
+    ctx.settings.MinStack = c.minStack;
     EXPECT_EQ(Startup("Hello", c.outDir), HelloStartup(c.outDir + "Hello_start.asm", c.cookieLine));
   }
 }
@@ -148,8 +148,8 @@ TEST_F(StartupSourceTest, ThirtyEightModulesGetOneStateByteEachAndMirroredTermin
   for (int i = 1; i <= 37; ++i) modules.push_back({"M" + std::to_string(i), true, i % 4 == 1});
   modules.push_back({"Main", true, true});
   AddModules(modules);
-  ASSERT_EQ(ctx.NumInitAndTerm, 11u);
-  ctx.MinStack = 100000;
+  ASSERT_EQ(ctx.catalogue.NumInitAndTerm, 11u);
+  ctx.settings.MinStack = 100000;
   const std::string text = Startup("Main");
 
   EXPECT_NE(text.find("\n.fill 39, 1, 0\n.asciz \"$STACK:100000\"\n"), std::string::npos);
@@ -192,8 +192,8 @@ TEST_F(StartupSourceTest, ThirtyEightModulesGetOneStateByteEachAndMirroredTermin
 TEST_F(StartupSourceTest, FrameSizeRoundsUpToSixteen) {
   for (const auto& [f, size] :
        std::vector<std::pair<int, int>>{{3, 160}, {8, 160}, {9, 176}, {24, 176}, {25, 192}}) {
-    DiscardList(ctx.ModuleList);
-    ctx.NumInitOnly = 0;
+    DiscardList(ctx.catalogue.ModuleList);
+    ctx.catalogue.NumInitOnly = 0;
     std::vector<Module> modules;
     for (int i = 0; i < f; ++i) modules.push_back({"M" + std::to_string(i), true});
     AddModules(modules);
@@ -205,7 +205,7 @@ TEST_F(StartupSourceTest, FrameSizeRoundsUpToSixteen) {
 
 TEST_F(StartupSourceTest, VerboseEchoListsTheCallsInOrder) {
   AddModules(kHelloModules);
-  ctx.Verbose = true;
+  ctx.settings.Verbose = true;
   Startup("Hello");
   EXPECT_EQ(console.str(),
             "---------------------------\n"
@@ -241,21 +241,21 @@ TEST_F(StartupSourceTest, TraceShowsEntryModulesInitsAndExit) {
 
 TEST_F(StartupSourceTest, TerminationWithoutInitialisationStopsAfterTheHeader) {
   AddModules({{"SystemRTS"}, {"Odd", false, true}, {"P", true}});
-  ctx.MinStack = 4000;
+  ctx.settings.MinStack = 4000;
   const std::string path = (dir / "P_start.asm").string();
-  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "P", ctx.StartupFileName));
-  EXPECT_EQ(ctx.StartupFileName, path);
-  IntroStartupFile(ctx, "P", ctx.StartupFileName);
+  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "P", ctx.channels.StartupFileName));
+  EXPECT_EQ(ctx.channels.StartupFileName, path);
+  IntroStartupFile(ctx, "P", ctx.channels.StartupFileName);
   EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, "P"); }), "FINALLY w/o any BEGIN is NYI");
-  ctx.StartupChan.Close();
+  ctx.channels.StartupChan.Close();
   const std::string text = Read(path);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 19);
   EXPECT_TRUE(text.ends_with("P$_start:\n"));
 }
 
 TEST_F(StartupSourceTest, ModuleNodeWithoutRecordStops) {
-  ASSERT_TRUE(AddMLName(ctx.ModuleList, "Broken", NullKey));
-  ctx.StartupChan.Open((dir / "B_start.asm").string());
+  ASSERT_TRUE(AddMLName(ctx.catalogue.ModuleList, "Broken", NullKey));
+  ctx.channels.StartupChan.Open((dir / "B_start.asm").string());
   EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, "B"); }),
             "ModuleList Bug in CallsStartupFile inits");
 }
@@ -263,9 +263,9 @@ TEST_F(StartupSourceTest, ModuleNodeWithoutRecordStops) {
 TEST_F(StartupSourceTest, OpenStartupFileReplacesAnExistingFileAndFailsInAMissingDirectory) {
   const fs::path path = dir / "Hello_start.asm";
   std::ofstream(path) << "old contents that are longer than nothing\n";
-  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "Hello", ctx.StartupFileName));
-  ctx.StartupChan.Write("x\n");
-  ASSERT_TRUE(ctx.StartupChan.Close());
+  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "Hello", ctx.channels.StartupFileName));
+  ctx.channels.StartupChan.Write("x\n");
+  ASSERT_TRUE(ctx.channels.StartupChan.Close());
   EXPECT_EQ(Read(path), "x\n");
   std::string name;
   EXPECT_FALSE(OpenStartupFile(ctx, dir.string() + "/missing/", "Hello", name));

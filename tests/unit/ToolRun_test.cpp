@@ -30,7 +30,7 @@ using Words = std::vector<std::string>;
 // TOOL_EXIT (0 when unset). "T:" is a directory of the fixture.
 class ToolRunTest : public ::testing::Test {
  protected:
-  ToolRunTest() : ctx(console) {
+  ToolRunTest() : ctx(console, errors) {
     fs::create_directories(root / "bin");
     fs::create_directories(root / "tmp");
     for (const char* tool : {"as", "ld"}) {
@@ -40,19 +40,21 @@ class ToolRunTest : public ::testing::Test {
     }
     record = root / "record";
     prefix = (root / "bin").string() + "/";
-    SetEnv("QUARVEL_TOOLPREFIX", prefix);
     SetEnv("TOOL_RECORD", record.string());
-    if (const char* tmp = std::getenv("TMPDIR")) savedTmpDir = tmp;
-    SetEnv("TMPDIR", (root / "tmp").string());
     ::unsetenv("TOOL_EXIT");
-    ctx.PgmModName = "Hello";
+    ctx.settings.env = Environment(prefix);
+    ctx.settings.PgmModName = "Hello";
   }
   ~ToolRunTest() override {
-    for (const char* name : {"QUARVEL_TOOLPREFIX", "TOOL_RECORD", "TOOL_EXIT"}) ::unsetenv(name);
-    if (savedTmpDir)
-      SetEnv("TMPDIR", *savedTmpDir);
-    else
-      ::unsetenv("TMPDIR");
+    for (const char* name : {"TOOL_RECORD", "TOOL_EXIT"}) ::unsetenv(name);
+  }
+
+  // The environment of the tools under prefix, with "T:" in the fixture.
+  host::Environment Environment(const std::string& toolPrefix) const {
+    host::Environment env;
+    env.toolPrefix = toolPrefix;
+    env.tempDir = (root / "tmp").string() + "/quarvel-" + std::to_string(::getuid()) + "/";
+    return env;
   }
 
   static void SetEnv(const char* name, const std::string& value) {
@@ -72,12 +74,12 @@ class ToolRunTest : public ::testing::Test {
   }
 
   std::ostringstream console;
-  Context ctx;
+  std::ostringstream errors;
   ScratchDir scratch{"quarvel_tools"};
   const fs::path& root = scratch.path();
+  Context ctx;
   fs::path record;
   std::string prefix;
-  std::optional<std::string> savedTmpDir;
 };
 
 TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
@@ -98,7 +100,7 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
   };
   for (const auto& c : cases) {
     console.str("");
-    ctx.OutDir = c.outDir;
+    ctx.settings.OutDir = c.outDir;
     EXPECT_TRUE(RunAssembler(ctx));
     EXPECT_EQ(console.str(), prefix + "as " + c.echoed + "\n");
     EXPECT_EQ(Recorded(), c.words);
@@ -106,7 +108,7 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
 }
 
 TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
-  const std::string script = LnkFilePath("Hello");
+  const std::string script = LnkFilePath(ctx.settings.env, "Hello");
   ASSERT_FALSE(script.empty());
   struct Case {
     std::string name;
@@ -137,13 +139,13 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     console.str("");
-    ctx.NumLinkLibs = c.numLibs;
-    ctx.UseLibm = c.libm;
-    ctx.UseLibc = c.libc;
-    ctx.InclDbg = c.inclDbg;
-    ctx.OutDir = c.outDir;
-    ctx.MapFileName = c.map;
-    EXPECT_TRUE(RunLinker(ctx, ctx.OutDir, "Hello"));
+    ctx.settings.NumLinkLibs = c.numLibs;
+    ctx.settings.UseLibm = c.libm;
+    ctx.settings.UseLibc = c.libc;
+    ctx.settings.InclDbg = c.inclDbg;
+    ctx.settings.OutDir = c.outDir;
+    ctx.settings.MapFileName = c.map;
+    EXPECT_TRUE(RunLinker(ctx, ctx.settings.OutDir, "Hello"));
     EXPECT_EQ(console.str(), prefix + "ld " + c.echoed + "\n");
     // The words are the echoed line split at its blanks (no word holds one).
     Words expected;
@@ -154,13 +156,13 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
 }
 
 TEST_F(ToolRunTest, ArgumentsReachTheToolLiterally) {
-  ctx.OutDir = "My dir & $HOME `x` 'q' \"d\"/";
-  ctx.PgmModName = "A;b|c";
+  ctx.settings.OutDir = "My dir & $HOME `x` 'q' \"d\"/";
+  ctx.settings.PgmModName = "A;b|c";
   EXPECT_TRUE(RunAssembler(ctx));
   EXPECT_EQ(Recorded(),
-            (Words{"-o", ctx.OutDir + "A;b|c_start.o", ctx.OutDir + "A;b|c_start.asm"}));
-  EXPECT_TRUE(RunLinker(ctx, ctx.OutDir, ctx.PgmModName));
-  EXPECT_EQ(Recorded().at(1), ctx.OutDir + "A;b|c");
+            (Words{"-o", ctx.settings.OutDir + "A;b|c_start.o", ctx.settings.OutDir + "A;b|c_start.asm"}));
+  EXPECT_TRUE(RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName));
+  EXPECT_EQ(Recorded().at(1), ctx.settings.OutDir + "A;b|c");
 }
 
 TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
@@ -168,19 +170,21 @@ TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
   EXPECT_FALSE(RunAssembler(ctx));
   EXPECT_FALSE(RunLinker(ctx, "", "Hello"));
   int returnCode = 0;
-  EXPECT_TRUE(Spawn(prefix + "as", {}, "Quarvel-as", SpawnMode::Inherit, returnCode));
+  EXPECT_TRUE(Spawn(ctx.settings.env, prefix + "as", {}, "Quarvel-as", returnCode));
   EXPECT_EQ(returnCode, 5);
 }
 
 TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
-  SetEnv("QUARVEL_TOOLPREFIX", (root / "nowhere").string() + "/");
+  ctx.settings.env = Environment((root / "nowhere").string() + "/");
   EXPECT_FALSE(RunAssembler(ctx));
   // The command line is echoed even so.
   EXPECT_EQ(console.str(), (root / "nowhere").string() + "/as  -o Hello_start.o Hello_start.asm\n");
   int returnCode = 0;
   std::string why;
-  EXPECT_FALSE(Spawn((root / "nowhere" / "as").string(), {"-o"}, "Quarvel-as", SpawnMode::Inherit,
+  EXPECT_FALSE(Spawn(ctx.settings.env, (root / "nowhere" / "as").string(), {"-o"}, "Quarvel-as",
                      returnCode, &why));
+  EXPECT_NE(errors.str().find("was not found or cannot be run"), std::string::npos)
+      << errors.str();
   EXPECT_EQ(returnCode, -1);
   EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 }
@@ -190,9 +194,34 @@ TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   EXPECT_FALSE(RunLinker(ctx, "", "Hello"));
   int returnCode = 0;
   std::string why;
-  EXPECT_TRUE(Spawn(prefix + "ld", {}, "Quarvel-ld", SpawnMode::Inherit, returnCode, &why));
+  EXPECT_TRUE(Spawn(ctx.settings.env, prefix + "ld", {}, "Quarvel-ld", returnCode, &why));
   EXPECT_EQ(returnCode, 128 + 9);
   EXPECT_NE(why.find("signal 9"), std::string::npos) << why;
+}
+
+TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
+  // The tool writes to the same standard output as the echo; what was
+  // written before the run must be out of the buffer first.
+  WriteScript(root / "bin" / "as", "echo child\n");
+  const fs::path out = root / "stdout";
+  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  std::cout.flush();
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+  Context onStdout(std::cout, errors, nullptr, Environment(prefix));
+  onStdout.settings.PgmModName = "Hello";
+  std::cout << "before\n";
+  const bool ran = RunAssembler(onStdout);
+  std::cout.flush();
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  EXPECT_TRUE(ran);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "before\n" + prefix + "as  -o Hello_start.o Hello_start.asm\nchild\n");
 }
 
 }  // namespace
