@@ -1,31 +1,59 @@
 // Fuzz target for the object-file key reader. Every input is taken as an ELF
 // image in memory: the key section is sought as AccessObjInfo seeks it and
-// the symbols are classified as AccessObjInfo classifies them. A fatal stop
-// is the expected end for a malformed image; the sanitizers report anything
-// else (a read outside the image, a crash, undefined behaviour).
+// the symbols are classified as AccessObjInfo classifies them. A refusal
+// that names the file is the expected end for a malformed image; the
+// sanitizers report anything else (a read outside the image, a crash,
+// undefined behaviour).
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <span>
+#include <string_view>
 
-#include "objinfo/ObjectInfo.h"
+#include "Require.h"
 #include "objinfo/KeySymbols.h"
-#include "objinfo/ElfImage.h"
-#include "support/Assertions.h"
+#include "objinfo/ObjectInfo.h"
 
 namespace {
 
 using quarvel::Elf32_Sym;
 using quarvel::ElfImage;
+using quarvel::Expected;
+using quarvel::fuzz::Require;
+
+constexpr std::string_view kName = "fuzz.o";
+
+// A refusal's stop names its place, and one from the image names the file.
+void CheckRefusal(const Expected<void>& result) {
+  if (result) return;
+  const quarvel::Stop& stop = result.error().stop;
+  Require(!stop.where.empty(), "a refusal names its place");
+  const std::string_view note = result.error().note;
+  Require(note.empty() || note.starts_with(kName), "a note names the file");
+}
+
+// Classifies every symbol; the walk ends at the first refusal.
+Expected<void> Classify(const ElfImage& image, quarvel::KeyScanInfo& scan) {
+  Expected<void> classified;
+  const Expected<void> walked =
+      image.WalkSymbols([&](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
+        classified = quarvel::ProcessSymb(scan, symbol, name);
+        return static_cast<bool>(classified);
+      });
+  if (!walked) return walked;
+  return classified;
+}
 
 void ReadKeys(const ElfImage& image) {
   quarvel::KeyScanInfo scan;
-  scan.keySection = quarvel::FindKeySection(image);
+  const Expected<std::uint32_t> keySection = quarvel::FindKeySection(image);
+  if (!keySection) {
+    CheckRefusal(quarvel::Unexpected{keySection.error()});
+    return;
+  }
+  scan.keySection = *keySection;
   if (scan.keySection == 0) return;  // the reader stops here
-  image.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-    return quarvel::ProcessSymb(scan, symbol, name);
-  });
+  CheckRefusal(Classify(image, scan));
 }
 
 // The walk also on images whose section scan stops early: no symbol can be
@@ -34,31 +62,15 @@ void ReadKeys(const ElfImage& image) {
 void ClassifySymbols(const ElfImage& image) {
   quarvel::KeyScanInfo scan;
   scan.keySection = std::numeric_limits<std::uint32_t>::max();
-  image.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-    return quarvel::ProcessSymb(scan, symbol, name);
-  });
-}
-
-template <typename Step>
-void ExpectingStops(Step step) {
-  try {
-    step();
-  } catch (const quarvel::FatalStop&) {
-  }
+  CheckRefusal(Classify(image, scan));
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The assertion boxes and notes of the many expected stops are not wanted.
-  std::cerr.rdbuf(nullptr);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto image = ElfImage::Parse("fuzz.o", std::as_bytes(std::span(data, size)));
+  const auto image = ElfImage::Parse(std::string(kName), std::as_bytes(std::span(data, size)));
   if (!image) return 0;
-  ExpectingStops([&] { ReadKeys(*image); });
-  ExpectingStops([&] { ClassifySymbols(*image); });
+  ReadKeys(*image);
+  ClassifySymbols(*image);
   return 0;
 }

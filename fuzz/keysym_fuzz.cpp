@@ -3,8 +3,8 @@
 // written out independently below, deliver their module name and key, and
 // accept the canonical text of what it delivered; each digit group must read
 // with StrHex as it was taken. ProcessSymb must classify the same name by
-// its section index without any stop other than the one for a key section
-// symbol that is no key symbol.
+// its section index without any refusal other than the one for a key
+// section symbol that is no key symbol.
 //
 // Input: byte 0 chooses the section index (key section, undefined, code),
 // the rest is the symbol name.
@@ -12,15 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Require.h"
-#include "model/ObjectDirectories.h"
+#include "model/Keys.h"
 #include "objinfo/KeySymbols.h"
-#include "support/Assertions.h"
 #include "support/TextTokens.h"
 
 namespace {
@@ -38,7 +36,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // of four that are each hexadecimal digits with an optional final H, then a
 // blank or the end. The name ends at its first character 0 and is looked at
 // within its first 10000 characters.
-struct Expected {
+struct KeySymbolParts {
   std::string module;
   std::uint16_t words[3] = {};
 };
@@ -49,12 +47,12 @@ std::optional<std::uint16_t> GroupValue(std::string_view group) {
   return static_cast<std::uint16_t>(std::stoul(std::string(group), nullptr, 16));
 }
 
-std::optional<Expected> ReferenceKeySymbol(std::string_view name) {
+std::optional<KeySymbolParts> ReferenceKeySymbol(std::string_view name) {
   name = name.substr(0, std::min(name.find('\0'), kSymbolWindow));
   name.remove_prefix(std::min(name.find_first_not_of('$'), name.size()));
   const std::size_t dollar = name.find('$');
   if (dollar == std::string_view::npos || dollar == 0) return std::nullopt;
-  Expected expected;
+  KeySymbolParts expected;
   expected.module = std::string(name.substr(0, dollar));
   const auto isNameChar = [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -79,7 +77,7 @@ void CheckTstKeySymbol(std::string_view name) {
   std::string module = "previous";
   ModKey key{{1, 2, 3}};
   const bool accepted = TstKeySymbol(name, module, key);
-  const std::optional<Expected> expected = ReferenceKeySymbol(name);
+  const std::optional<KeySymbolParts> expected = ReferenceKeySymbol(name);
   Require(accepted == expected.has_value(), "TstKeySymbol accepts exactly the grammar");
   if (!accepted) return;
   Require(module == expected->module, "the module name is delivered");
@@ -110,14 +108,9 @@ void CheckProcessSymb(std::uint8_t selector, std::string_view name) {
   std::string module;
   ModKey key;
   const bool isKey = TstKeySymbol(name, module, key);
-  bool stopped = false;
-  try {
-    Require(ProcessSymb(scan, symbol, name), "the walk always goes on");
-  } catch (const FatalStop&) {
-    stopped = true;
-  }
+  const bool stopped = !ProcessSymb(scan, symbol, name);
   const bool inKeySection = symbol.st_shndx == kKeySection;
-  Require(stopped == (inKeySection && !isKey), "only a non-key in the key section stops");
+  Require(stopped == (inKeySection && !isKey), "only a non-key in the key section is refused");
   if (stopped) return;
   const bool counted = isKey && (inKeySection || symbol.st_shndx == SHN_UNDEF);
   Require(scan.numKeys == (counted ? 1u : 0u), "numKeys counts key symbols");
@@ -129,12 +122,6 @@ void CheckProcessSymb(std::uint8_t selector, std::string_view name) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The assertion boxes of the expected stops are not wanted.
-  std::cerr.rdbuf(nullptr);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -71,18 +71,17 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text) {
   PrintErr2(ctx, code, text, {});
 }
 
-void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name) {
+void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string> names,
+                std::string_view name) {
   ProcessErrorCode(ctx, code, true);
   ctx.channels.out << ErrorMessage(code);
   bool printing = false;
   bool firstDot = true;
   bool found = false;
-  ResetList(list);
-  MLNode* node = nullptr;
-  while (!found && ReadList(list, node)) {
-    found = node->name == name;
+  for (auto entry = names.begin(); !found && entry != names.end(); ++entry) {
+    found = *entry == name;
     if (!printing || found || ctx.settings.Verbose) {
-      ctx.channels.out << ' ' << node->name;
+      ctx.channels.out << ' ' << *entry;
       printing = true;
     } else {
       if (firstDot) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "model/Context.h"
@@ -28,9 +30,10 @@ std::string_view ErrorMessage(ErrCode code);
 void ProcessErrorCode(Context& ctx, ErrCode code, bool print);
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2);
 void PrintErr(Context& ctx, ErrCode code, std::string_view text);
-// Prints the code's message and the chain of names from the list's first
-// entry up to the one equal to name; the list's cursor is not moved.
-void PrintErrML(Context& ctx, ErrCode code, MLHeader list, std::string_view name);
+// Prints the code's message and the chain of names from the first up to the
+// one equal to name (all of them when none is).
+void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string> names,
+                std::string_view name);
 // Records code silently and stops with message (or the code's message).
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where);

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "diag/Diagnostics.h"
+#include "diag/Listing.h"
 #include "diag/MismatchReport.h"
 #include "objinfo/Discovery.h"
 #include "output/LinkScript.h"
@@ -13,6 +14,7 @@
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/Assertions.h"
+#include "support/Overloaded.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -45,20 +47,62 @@ bool TempDirAccepted(Context& ctx) {
   return false;
 }
 
+// What the link shows of discovery while it goes: the listing with
+// -verbose, and the error and warning lines of the problems, each in its
+// place among the listing's lines.
+class LinkObserver : public DiscoveryObserver {
+ public:
+  explicit LinkObserver(Context& ctx) : ctx_(ctx) {}
+
+  void Entered(const ModuleInfo& module) override {
+    if (ctx_.settings.Verbose) ListModule(ctx_, module, module.imports.Header());
+  }
+
+  void Met(const Problem& problem) override {
+    std::visit(Overloaded{
+                   [this](const MissingObject& p) {
+                     PrintErr(ctx_, kErrCantOpenObj, p.fileName);
+                     if (!p.reason.empty()) ctx_.channels.err << p.fileName << ": " << p.reason << '\n';
+                   },
+                   [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
+                   [this](const MismatchedImport& p) { PrintErr(ctx_, kErrKeyMismatch, p.module); },
+                   [this](const ImportCycle& p) {
+                     PrintErrML(ctx_, kWarnMutualImport, p.chain, p.chain.back());
+                   },
+                   // These stop the run after the walk, which shows them.
+                   [](const MalformedObject&) {},
+                   [](const NoKeyInfo&) {},
+               },
+               problem);
+  }
+
+ private:
+  Context& ctx_;
+};
+
+// The stop of the run at the problem that ended discovery. An object file
+// without key information is shown on the debug trace first, and a
+// malformed one is named with its fault on the error output.
+[[noreturn]] void StopAfterDiscovery(Context& ctx, const Problem& problem) {
+  if (const auto* noKey = std::get_if<NoKeyInfo>(&problem)) {
+    ctx.debug.DebugOn();
+    ctx.debug.DebugPause(noKey->fileName + " -> M2 Key Info not found in obj file", 0);
+    ctx.debug.DebugPause(noKey->module, static_cast<std::int32_t>(noKey->module.size()));
+  }
+  if (const auto* malformed = std::get_if<MalformedObject>(&problem)) {
+    if (!malformed->failure.note.empty()) ctx.channels.err << malformed->failure.note << '\n';
+  }
+  const std::optional<Stop> stop = StopFor(problem);
+  Halt(stop ? *stop : Stop{"BUG: discovery stopped at a problem without a stop", kAtLinkProgram});
+}
+
 }  // namespace
 
 void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
-  DiscardList(ctx.catalogue.ModuleList);
-  ctx.catalogue.NumInitOnly = ctx.catalogue.NumTermOnly = ctx.catalogue.NumInitAndTerm = 0;
-
-  std::string root(kSystemRTS);
-  GetModule(ctx, nullptr, root, NullKey);
-  if (ctx.settings.UseLibc) {
-    std::string cLib(kCNewLib);
-    GetModule(ctx, nullptr, cLib, NullKey);
-  }
-  GetModule(ctx, nullptr, name, NullKey);
+  LinkObserver observer(ctx);
+  const Discovery found = Discover(ctx, ProgramRoots(ctx.settings, std::move(name)), {}, &observer);
+  if (found.stopped) StopAfterDiscovery(ctx, found.problems.back());
 
   auto produce = [&] {
     if ((ctx.diag.ErrStatus & 0xFFFF) != 0) {

@@ -51,7 +51,8 @@ bool ReadListReverse(MLHeader& list, MLNode*& node);
 // that FindModule is a lookup instead of a scan.
 class MLList : public MLHeader {
  public:
-  explicit MLList(bool indexed = false) : indexed_(indexed) {}
+  MLList() = default;
+  explicit MLList(bool indexed) : indexed_(indexed) {}
   MLList(const MLList&) = delete;
   MLList& operator=(const MLList&) = delete;
   MLList(MLList&& other) noexcept;
@@ -78,7 +79,7 @@ class MLList : public MLHeader {
   void IndexAppend(MLNode* node);
   void IndexUnlink(MLNode* node);
 
-  bool indexed_;
+  bool indexed_ = false;
   std::unique_ptr<MLNode> head_;  // owns the first node; each node owns the next
   std::size_t size_ = 0;
   // Keyed by an owned copy: a node's name cannot serve as the key, because
@@ -89,6 +90,7 @@ class MLList : public MLHeader {
 struct ModuleInfo {
   std::string name;
   ModKey key;
+  std::string fileName;  // the object file as it was opened
   MLList imports;
   unsigned numKeys = 0;
   MLList clientmodules;

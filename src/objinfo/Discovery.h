@@ -1,16 +1,61 @@
-// Module discovery: the depth-first walk of the import graph that builds
-// ModuleList in initialisation order and checks every expected key.
+// Module discovery, the core that every front end shares: given the
+// settings and the roots, the depth-first walk of the import graph that
+// fills the catalogue (ModuleList in initialisation order, each module with
+// its object file, key, bodies, imports with their expected keys, and the
+// importers that met it) and meets the problems on the way: missing
+// objects, malformed files, key mismatches and import cycles.
+//
+// The walk reports each module as it enters it and each problem as it
+// meets it to an observer, in the order of the walk, and returns the
+// problems. It prints nothing and ends no run: the front end decides what a
+// problem does (quarvel prints the listing and the error lines from the
+// observer, and stops after the walk where the walk stopped).
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "diag/Diagnostics.h"
 #include "model/Context.h"
+#include "objinfo/Problems.h"
 
 namespace quarvel {
 
-// Walks the module name and everything it imports. name is replaced by the
-// module's own spelling when its object file is read for the first time.
-ErrCode GetModule(Context& ctx, ModuleInfo* client, std::string& name, const ModKey& expectedKey);
+struct DiscoveryOptions {
+  // What a missing object file does: quarvel stops at the first one; a front
+  // end that lists every missing module goes on past them (the module is not
+  // catalogued, and each further importer of it is reported too).
+  enum class Missing { Stop, GoOn };
+  Missing missing = Missing::Stop;
+};
+
+class DiscoveryObserver {
+ public:
+  virtual ~DiscoveryObserver() = default;
+  // A module whose object file has just been read, before its imports are
+  // walked (pre-order): the order of a verbose listing.
+  virtual void Entered(const ModuleInfo& module) = 0;
+  // A problem, as the walk meets it.
+  virtual void Met(const Problem& problem) = 0;
+};
+
+struct Discovery {
+  std::vector<Problem> problems;  // in the order the walk met them
+  // The walk ended at the last problem: a malformed file, an object file
+  // without key information, no memory, or (unless going on past them) a
+  // missing object file.
+  bool stopped = false;
+};
+
+// Walks the roots in order, each with no importer and NullKey, from an empty
+// catalogue, and answers the problems met. The catalogue is
+// ctx.catalogue: ModuleList in initialisation order (the post-order of the
+// walk) and the body counters; EnteredList is empty again unless the walk
+// stopped. The object directories are ctx.settings.ObjDirList.
+Discovery Discover(Context& ctx, std::vector<std::string> roots,
+                   const DiscoveryOptions& options = {}, DiscoveryObserver* observer = nullptr);
+
+// The roots of a program's link: "SystemRTS", "CNewLib" when the C library
+// was asked for, and the program module.
+std::vector<std::string> ProgramRoots(const Settings& settings, std::string program);
 
 }  // namespace quarvel

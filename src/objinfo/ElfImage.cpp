@@ -1,14 +1,6 @@
 #include "objinfo/ElfImage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <limits>
-#include <new>
-
-#include "support/Assertions.h"
 
 namespace quarvel {
 namespace {
@@ -47,44 +39,11 @@ std::string HeaderFault(std::span<const std::byte> bytes) {
   return {};
 }
 
-// The file descriptor of Open, closed on every way out.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Reads size bytes from the start of the file; false with reason on error.
-bool ReadAll(int fd, std::byte* data, std::size_t size, std::string* reason) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (reason) *reason = n < 0 ? std::strerror(errno) : "file shrank while being read";
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
-std::optional<ElfImage> ElfImage::Parse(std::string name, std::span<const std::byte> bytes,
-                                        std::string* reason) {
-  auto refuse = [reason](std::string why) -> std::optional<ElfImage> {
-    if (reason) *reason = std::move(why);
-    return std::nullopt;
-  };
+Expected<ElfImage, std::string> ElfImage::Parse(std::string name,
+                                                std::span<const std::byte> bytes) {
+  auto refuse = [](std::string why) { return Unexpected<std::string>{std::move(why)}; };
   if (std::string fault = HeaderFault(bytes); !fault.empty()) return refuse(std::move(fault));
 
   const auto header = ReadStruct<Elf32_Ehdr>(bytes, 0);
@@ -144,90 +103,68 @@ std::optional<std::string_view> ElfImage::GetElfString(std::uint32_t section,
   return text.substr(offset, end - offset);
 }
 
-ElfImage::SymbolTable ElfImage::FindSymbolTable() const {
+Expected<ElfImage::SymbolTable> ElfImage::FindSymbolTable() const {
   std::uint32_t index = 1;
   while (index < sectionCount_ && RawSectionHeader(index).sh_type != SHT_SYMTAB) ++index;
-  if (index >= sectionCount_) return {};
+  if (index >= sectionCount_) return SymbolTable{};
 
   const Elf32_Shdr symtab = RawSectionHeader(index);
   if (symtab.sh_entsize != sizeof(Elf32_Sym)) {
-    Fail("symbol table entry size is " + std::to_string(symtab.sh_entsize) + ", not 16");
+    return Fail("symbol table entry size is " + std::to_string(symtab.sh_entsize) + ", not 16");
   }
   if (symtab.sh_size % sizeof(Elf32_Sym) != 0) {
-    Fail("symbol table size " + std::to_string(symtab.sh_size) + " is not a multiple of 16");
+    return Fail("symbol table size " + std::to_string(symtab.sh_size) + " is not a multiple of 16");
   }
   if (!Inside(bytes_.size(), symtab.sh_offset, symtab.sh_size)) {
-    Fail("symbol table extends past the end of the file");
+    return Fail("symbol table extends past the end of the file");
   }
   const std::uint32_t link = symtab.sh_link;
   if (link >= sectionCount_) {
-    Fail("symbol table links to section " + std::to_string(link) + ", which does not exist");
+    return Fail("symbol table links to section " + std::to_string(link) + ", which does not exist");
   }
   const Elf32_Shdr strtab = RawSectionHeader(link);
   if (strtab.sh_type != SHT_STRTAB) {
-    Fail("string table of the symbol table (section " + std::to_string(link) +
+    return Fail("string table of the symbol table (section " + std::to_string(link) +
          ") is not of type SHT_STRTAB");
   }
   const auto strings = SectionBytes(strtab);
-  if (!strings) Fail("string table of the symbol table extends past the end of the file");
+  if (!strings) return Fail("string table of the symbol table extends past the end of the file");
   const std::string_view text(reinterpret_cast<const char*>(strings->data()), strings->size());
   if (!text.empty() && text.back() != '\0') {
-    Fail("string table of the symbol table does not end in a zero byte");
+    return Fail("string table of the symbol table does not end in a zero byte");
   }
   return SymbolTable{bytes_.subspan(symtab.sh_offset, symtab.sh_size),
                      static_cast<std::uint32_t>(symtab.sh_size / sizeof(Elf32_Sym)), text};
 }
 
-std::optional<std::string_view> ElfImage::SymbolName(const SymbolTable& table, std::uint32_t index,
-                                                     std::uint32_t offset) const {
-  if (offset == 0) return std::nullopt;
+Expected<std::optional<std::string_view>> ElfImage::SymbolName(const SymbolTable& table,
+                                                               std::uint32_t index,
+                                                               std::uint32_t offset) const {
+  if (offset == 0) return std::optional<std::string_view>();
   if (offset >= table.strings.size()) {
-    Fail("name of symbol " + std::to_string(index) + " lies outside the string table");
+    return Fail("name of symbol " + std::to_string(index) + " lies outside the string table");
   }
   // The table ends in a zero byte, so the search always finds one.
-  return table.strings.substr(offset, table.strings.find('\0', offset) - offset);
+  return std::optional(table.strings.substr(offset, table.strings.find('\0', offset) - offset));
 }
 
-void ElfImage::CheckSectionIndex(std::uint32_t index, const Elf32_Sym& symbol) const {
-  if (symbol.st_shndx == SHN_XINDEX) {
-    Fail("symbol " + std::to_string(index) +
-         " has an extended section index (SHN_XINDEX), which is not supported");
-  }
+Unexpected<Failure> ElfImage::ExtendedSectionIndex(std::uint32_t index) const {
+  return Fail("symbol " + std::to_string(index) +
+              " has an extended section index (SHN_XINDEX), which is not supported");
 }
 
-void ElfImage::Fail(std::string_view problem) const { Halt(name_ + ": " + std::string(problem), "ElfFile.Fail");
+Unexpected<Failure> ElfImage::Fail(std::string_view problem) const {
+  return Refusal("", name_ + ": " + std::string(problem), "ElfFile.Fail");
 }
 
-std::unique_ptr<ElfFile> ElfFile::Open(const std::string& path, std::string* reason) {
-  auto refuse = [reason](std::string why) -> std::unique_ptr<ElfFile> {
-    if (reason) *reason = std::move(why);
-    return nullptr;
-  };
-  // O_NONBLOCK: a FIFO planted under an object file's name must not hang
-  // the open; it is refused below as not a regular file.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return refuse(std::strerror(errno));
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return refuse(std::strerror(errno));
-  if (S_ISDIR(info.st_mode)) return refuse("is a directory");
-  if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
+Expected<ElfFile, std::string> ElfFile::Open(const std::string& path) {
   // Offsets of an ELF32 file are 32-bit: nothing beyond 4 GiB can be used.
-  if (static_cast<std::uintmax_t>(info.st_size) > std::numeric_limits<std::uint32_t>::max()) {
-    return refuse("too large for an ELF32 file");
-  }
-  const auto size = static_cast<std::size_t>(info.st_size);
-
-  auto file = std::make_unique<ElfFile>(Key{});
-  try {
-    file->bytes_ = std::make_unique_for_overwrite<std::byte[]>(size);
-  } catch (const std::bad_alloc&) {
-    return refuse("not enough memory to read the file");
-  }
-  if (!ReadAll(fd.get(), file->bytes_.get(), size, reason)) return nullptr;
-  file->image_ =
-      ElfImage::Parse(path, std::span<const std::byte>(file->bytes_.get(), size), reason);
-  if (!file->image_) return nullptr;
-  return file;
+  Expected<FileBytes, std::string> bytes =
+      FileBytes::Read(path, std::numeric_limits<std::uint32_t>::max(), "too large for an ELF32 file");
+  if (!bytes) return Unexpected{std::move(bytes.error())};
+  Expected<ElfImage, std::string> image = ElfImage::Parse(path, bytes->bytes());
+  if (!image) return Unexpected{std::move(image.error())};
+  return ElfFile(std::move(*bytes), std::move(*image));
 }
 
 }  // namespace quarvel

@@ -1,10 +1,11 @@
 // A bounds-checked reader of ELF32 big-endian object files.
 //
 // ElfImage reads the section headers, string tables and the symbol table of
-// an ELF image held in memory; ElfFile loads a file with one open and one
-// read and owns the bytes the image looks at. Every offset and size taken
-// from the file is checked against the image before it is used, and every
-// check is written so that it cannot overflow.
+// an ELF image held in memory; ElfFile loads a file whole and owns the bytes
+// the image looks at. Every offset and size taken from the file is checked
+// against the image before it is used, and every check is written so that
+// it cannot overflow. A malformed file is answered with the reason, never
+// with a stop of the run.
 //
 // Section count: e_shnum, or, when e_shnum is 0 and there is a section
 // header table, the sh_size of section header 0 (the ELF rule for files
@@ -26,6 +27,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/FileBytes.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 
@@ -122,11 +126,10 @@ T ReadStruct(std::span<const std::byte> bytes, std::size_t offset) {
 // A view of an ELF32 big-endian image in memory. The bytes must outlive it.
 class ElfImage {
  public:
-  // Checks the ELF header and the section header table. None when the
-  // image is no ELF32 big-endian file with a section header table inside
-  // it; reason then says what is wrong.
-  static std::optional<ElfImage> Parse(std::string name, std::span<const std::byte> bytes,
-                                       std::string* reason = nullptr);
+  // Checks the ELF header and the section header table. The reason when
+  // the image is no ELF32 big-endian file with a section header table
+  // inside it.
+  static Expected<ElfImage, std::string> Parse(std::string name, std::span<const std::byte> bytes);
 
   // The file name used in messages.
   const std::string& name() const { return name_; }
@@ -148,16 +151,21 @@ class ElfImage {
   // Calls visit(symbol, name) for every entry of the SHT_SYMTAB section, in
   // table order, while visit answers true; name is none for st_name 0. A
   // file without a symbol table has no symbols. A malformed table, name or
-  // section index stops the run with a message naming the file and the
-  // fault.
+  // section index ends the walk with the failure, whose stop message names
+  // the file and the fault.
   template <typename Visit>
-  void WalkSymbols(Visit&& visit) const {
-    const SymbolTable table = FindSymbolTable();
-    for (std::uint32_t i = 0; i < table.count; ++i) {
-      const auto symbol = ReadStruct<Elf32_Sym>(table.entries, std::size_t{i} * sizeof(Elf32_Sym));
-      CheckSectionIndex(i, symbol);
-      if (!visit(symbol, SymbolName(table, i, symbol.st_name))) break;
+  Expected<void> WalkSymbols(Visit&& visit) const {
+    const Expected<SymbolTable> table = FindSymbolTable();
+    if (!table) return Unexpected{table.error()};
+    for (std::uint32_t i = 0; i < table->count; ++i) {
+      const auto symbol =
+          ReadStruct<Elf32_Sym>(table->entries, std::size_t{i} * sizeof(Elf32_Sym));
+      if (symbol.st_shndx == SHN_XINDEX) return ExtendedSectionIndex(i);
+      const Expected<std::optional<std::string_view>> name = SymbolName(*table, i, symbol.st_name);
+      if (!name) return Unexpected{name.error()};
+      if (!visit(symbol, *name)) break;
     }
+    return {};
   }
 
  private:
@@ -174,11 +182,13 @@ class ElfImage {
   // The section's bytes when it has some inside the file.
   std::optional<std::span<const std::byte>> SectionBytes(const Elf32_Shdr& header) const;
   Elf32_Shdr RawSectionHeader(std::uint32_t index) const;
-  SymbolTable FindSymbolTable() const;
-  std::optional<std::string_view> SymbolName(const SymbolTable& table, std::uint32_t index,
-                                             std::uint32_t offset) const;
-  void CheckSectionIndex(std::uint32_t index, const Elf32_Sym& symbol) const;
-  [[noreturn]] void Fail(std::string_view problem) const;
+  Expected<SymbolTable> FindSymbolTable() const;
+  Expected<std::optional<std::string_view>> SymbolName(const SymbolTable& table,
+                                                       std::uint32_t index,
+                                                       std::uint32_t offset) const;
+  Unexpected<Failure> ExtendedSectionIndex(std::uint32_t index) const;
+  // The failure of a malformed table: the file and the problem.
+  Unexpected<Failure> Fail(std::string_view problem) const;
 
   std::string name_;
   std::span<const std::byte> bytes_;
@@ -186,28 +196,20 @@ class ElfImage {
   std::uint32_t sectionCount_ = 0;
 };
 
-// An object file read into memory. Open gives the null handle when the file
-// cannot be read or is not an ELF32 big-endian file (reason says why);
-// releasing the handle closes the file.
+// An object file read into memory, with the image of its bytes. Open gives
+// the reason when the file cannot be read or is not an ELF32 big-endian
+// file; the file itself is closed once it has been read.
 class ElfFile {
  public:
-  static std::unique_ptr<ElfFile> Open(const std::string& path, std::string* reason = nullptr);
+  static Expected<ElfFile, std::string> Open(const std::string& path);
+
+  const ElfImage& image() const { return image_; }
 
  private:
-  struct Key {
-    explicit Key() = default;
-  };
+  ElfFile(FileBytes bytes, ElfImage image) : bytes_(std::move(bytes)), image_(std::move(image)) {}
 
- public:
-  explicit ElfFile(Key) {}  // only Open makes one
-  ElfFile(const ElfFile&) = delete;
-  ElfFile& operator=(const ElfFile&) = delete;
-
-  const ElfImage& image() const { return *image_; }
-
- private:
-  std::unique_ptr<std::byte[]> bytes_;
-  std::optional<ElfImage> image_;
+  FileBytes bytes_;  // the image looks at these; they do not move with the object
+  ElfImage image_;
 };
 
 }  // namespace quarvel

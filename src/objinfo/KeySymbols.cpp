@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "support/Assertions.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -12,6 +11,7 @@ constexpr std::size_t kKeyDigits = 12;
 constexpr std::size_t kGroupDigits = 4;
 constexpr std::string_view kInitMarker = "$_init";
 constexpr std::string_view kTermMarker = "$_term";
+constexpr std::string_view kAtProcessSymb = "QuarvelKeys.ProcessSymb";
 
 bool IsAsciiLetter(char c) {
   const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -79,24 +79,27 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
   return true;
 }
 
-bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-  if (!name) return true;
+Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
+                           std::optional<std::string_view> name) {
+  if (!name) return {};
   const std::uint32_t section = symbol.st_shndx;
   if (section == scan.keySection) {
-    Assert(TstKeySymbol(*name, scan.ownName, scan.ownKey), "BUG: TstKeySymbol fail in KeySection",
-           "QuarvelKeys.ProcessSymb");
+    if (!TstKeySymbol(*name, scan.ownName, scan.ownKey)) {
+      return Refusal("", "BUG: TstKeySymbol fail in KeySection", kAtProcessSymb);
+    }
     ++scan.numKeys;
   } else if (section == SHN_UNDEF) {
     ModKey key;
     if (TstKeySymbol(*name, scan.scratchName, key)) {
-      Assert(AddMLName(scan.imports, scan.scratchName, key), "ProcessSymb: AddMLName FAIL",
-             "QuarvelKeys.ProcessSymb");
+      if (!AddMLName(scan.imports, scan.scratchName, key)) {
+        return Refusal("", "ProcessSymb: AddMLName FAIL", kAtProcessSymb);
+      }
       ++scan.numKeys;
     }
   } else {
     NoteMarkers(scan, *name);
   }
-  return true;
+  return {};
 }
 
 }  // namespace quarvel

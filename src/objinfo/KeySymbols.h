@@ -11,6 +11,7 @@
 
 #include "model/ModuleCatalogue.h"
 #include "objinfo/ElfImage.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 
@@ -37,7 +38,8 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key);
 
 // Classifies one symbol of the symbol table (only its section index and
 // its name are read) into the scan state. A symbol of the key section that
-// is not a key symbol stops the run. Answers true: the walk goes on.
-bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name);
+// is not a key symbol is a failure of the file.
+Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
+                           std::optional<std::string_view> name);
 
 }  // namespace quarvel

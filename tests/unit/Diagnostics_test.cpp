@@ -15,14 +15,14 @@ struct Console {
   Context ctx{out, err};
 };
 
-TEST(QuarvelErr, NoErrorGivesStatusZeroAndExitZero) {
+TEST(Diagnostics, NoErrorGivesStatusZeroAndExitZero) {
   Console r;
   PrintErrStatus(r.ctx);
   EXPECT_EQ(r.out.str(), "ErrStatus: 0000");
   EXPECT_EQ(ExitCodeFor(r.ctx, false), 0);
 }
 
-TEST(QuarvelErr, StatusBitsAndReturnCodeOnlyGrow) {
+TEST(Diagnostics, StatusBitsAndReturnCodeOnlyGrow) {
   struct Case {
     std::vector<ErrCode> codes;
     std::string status;
@@ -49,7 +49,7 @@ TEST(QuarvelErr, StatusBitsAndReturnCodeOnlyGrow) {
   }
 }
 
-TEST(QuarvelErr, PrintedLinesFillPlaceholdersAndPrefixes) {
+TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixes) {
   struct Case {
     ErrCode code;
     std::string text;
@@ -70,31 +70,26 @@ TEST(QuarvelErr, PrintedLinesFillPlaceholdersAndPrefixes) {
   }
 }
 
-TEST(QuarvelErr, MutualImportChainIsShortenedUnlessVerbose) {
+TEST(Diagnostics, MutualImportChainIsShortenedUnlessVerbose) {
   for (bool verbose : {false, true}) {
     Console r;
     r.ctx.settings.Verbose = verbose;
-    MLList entered;
-    for (const char* name : {"A", "X", "B", "C"}) PushMLName(entered, name, NullKey);
-    ResetList(entered);
-    MLNode* cursorBefore = entered.cursor;
-    PrintErrML(r.ctx, kWarnMutualImport, entered.Header(), "A");
+    const std::vector<std::string> entered = {"C", "B", "X", "A", "Y"};
+    PrintErrML(r.ctx, kWarnMutualImport, entered, "A");
     EXPECT_EQ(r.out.str(), verbose ? "Warning MutualImport: C B X A\n"
                                    : "Warning MutualImport: C .. A\n");
-    EXPECT_EQ(entered.cursor, cursorBefore);
     EXPECT_EQ(r.ctx.diag.ErrStatus, 0u);
   }
 }
 
-TEST(QuarvelErr, MutualImportWithNameMissingPrintsTheWholeChainShortened) {
+TEST(Diagnostics, MutualImportWithNameMissingPrintsTheWholeChainShortened) {
   Console r;
-  MLList entered;
-  for (const char* name : {"A", "B", "C"}) PushMLName(entered, name, NullKey);
-  PrintErrML(r.ctx, kWarnMutualImport, entered.Header(), "Z");
+  const std::vector<std::string> entered = {"C", "B", "A"};
+  PrintErrML(r.ctx, kWarnMutualImport, entered, "Z");
   EXPECT_EQ(r.out.str(), "Warning MutualImport: C ..\n");
 }
 
-TEST(QuarvelErr, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {
+TEST(Diagnostics, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {
   Console r;
   try {
     Assert(r.ctx, false, "", kErrAsFail, "Quarvel.LinkProgram");
@@ -109,7 +104,7 @@ TEST(QuarvelErr, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {
   EXPECT_EQ(r.ctx.diag.ErrStatus, 0x2000u);
 }
 
-TEST(QuarvelErr, AStopWithoutARecordedErrorNeverExitsZero) {
+TEST(Diagnostics, AStopWithoutARecordedErrorNeverExitsZero) {
   Console r;
   EXPECT_EQ(ExitCodeFor(r.ctx, true), 20);
   ProcessErrorCode(r.ctx, kErrKeyMismatch, false);

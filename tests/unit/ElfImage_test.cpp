@@ -147,7 +147,8 @@ TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
     EXPECT_FALSE(image->GetSectionHeader(image->SectionCount()));
 
     std::vector<SymbolView> symbols;
-    image->WalkSymbols([&](const Elf32_Sym& sym, std::optional<std::string_view> name) {
+    const Expected<void> walked =
+        image->WalkSymbols([&](const Elf32_Sym& sym, std::optional<std::string_view> name) {
       const unsigned type = sym.st_info & 0xF;
       // readelf shows a section symbol by its section's name.
       std::string shown;
@@ -161,6 +162,7 @@ TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
                          sym.st_shndx, shown});
       return true;
     });
+    EXPECT_TRUE(walked);
     EXPECT_EQ(symbols, ReadelfSymbols(fx.Readelf(path, {"-W", "-s"})));
     EXPECT_GT(symbols.size(), 5u);
   }
@@ -172,8 +174,8 @@ TEST(ElfImage, WalkStopsWhenTheVisitorSaysSo) {
   const auto image = ElfImage::Parse("W.o", Span(bytes));
   ASSERT_TRUE(image);
   int visited = 0;
-  image->WalkSymbols(
-      [&](const Elf32_Sym&, std::optional<std::string_view>) { return ++visited < 3; });
+  EXPECT_TRUE(image->WalkSymbols(
+      [&](const Elf32_Sym&, std::optional<std::string_view>) { return ++visited < 3; }));
   EXPECT_EQ(visited, 3);
 }
 
@@ -218,39 +220,27 @@ TEST(ElfImage, ZeroSectionCountTakesTheCountFromSectionHeaderZero) {
   const auto image = ElfImage::Parse(path, Span(elf.bytes()));
   ASSERT_TRUE(image);
   EXPECT_EQ(image->SectionCount(), count);
-  EXPECT_EQ(FindKeySection(*image), mod2key);
+  const Expected<std::uint32_t> keySection = FindKeySection(*image);
+  ASSERT_TRUE(keySection);
+  EXPECT_EQ(*keySection, mod2key);
 }
 
 // ---------------------------------------------------------------------------
-// Malformed files: each gives result 0 naming the file, or a stop that names
-// it, and never reads outside the file.
+// Malformed files: each is a missing object (the file does not open as an
+// ELF file) or a malformed one, whose failure names the file, and never
+// reads outside the file.
 
-struct Outcome {
-  ErrCode result = 255;
-  std::optional<std::string> stop;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunAccess(const std::string& dir, const std::string& module) {
-  std::ostringstream out, trace;
-  std::istringstream answers;
-  Context ctx{out, trace, &answers};
+// What AccessObjInfo answers for module in dir: the problem, or none when
+// the module was read. The reader itself writes nothing.
+std::optional<Problem> RunAccess(const std::string& dir, const std::string& module) {
+  std::ostringstream out;
+  Context ctx{out, out};
   test::SetObjDirs(ctx, {dir});
-  std::unique_ptr<ModuleInfo> info;
   std::string name = module;
-  Outcome outcome;
-  testing::internal::CaptureStderr();
-  try {
-    outcome.result = AccessObjInfo(ctx, name, NullKey, info);
-  } catch (const FatalStop& stop) {
-    outcome.stop = stop.message();
-  } catch (const std::exception& e) {
-    outcome.stop = std::string("unexpected exception: ") + e.what();
-  }
-  outcome.err = testing::internal::GetCapturedStderr() + trace.str();
-  outcome.out = out.str();
-  return outcome;
+  auto read = AccessObjInfo(ctx, name, NullKey, "", [](Problem) {});
+  EXPECT_EQ(out.str(), "");
+  if (read) return std::nullopt;
+  return std::move(read.error());
 }
 
 std::string Expand(std::string text, const std::string& path, std::uint32_t section,
@@ -452,11 +442,16 @@ class MalformedFiles : public ::testing::Test {
                                 "--init", "--term", "--procs", "2"})),
         original(test::ReadBytes(path)) {}
 
-  // Checks that result 0 was given with the error line naming the file.
-  void ExpectCantOpen(const Outcome& o, const std::string& path) {
-    EXPECT_FALSE(o.stop) << *o.stop;
-    EXPECT_EQ(o.result, kErrCantOpenObj);
-    EXPECT_EQ(o.out, "ERROR: Can't Open Obj File '" + path + "'!\n");
+  // Checks that the file at path did not open; answers why.
+  static std::string ExpectCantOpen(const std::optional<Problem>& problem,
+                                    const std::string& path) {
+    const auto* missing = problem ? std::get_if<MissingObject>(&*problem) : nullptr;
+    if (missing == nullptr) {
+      ADD_FAILURE() << "no missing object";
+      return {};
+    }
+    EXPECT_EQ(missing->fileName, path);
+    return missing->reason;
   }
 
   test::ObjFixture fx;
@@ -464,7 +459,7 @@ class MalformedFiles : public ::testing::Test {
   std::string original;
 };
 
-TEST_F(MalformedFiles, GiveResult0OrAStopThatNamesTheFile) {
+TEST_F(MalformedFiles, DoNotOpenOrAreRefusedNamingTheFile) {
   const std::uint32_t ownKeySymbol = test::ElfBytes(original).SymbolIndex(kOwnKey);
   for (const auto& c : MalformedCases()) {
     SCOPED_TRACE(c.what);
@@ -473,23 +468,24 @@ TEST_F(MalformedFiles, GiveResult0OrAStopThatNamesTheFile) {
     test::ElfBytes elf(original);
     c.edit(elf);
     test::WriteBytes(path, elf.bytes());
-    const Outcome o = RunAccess(fx.dir(), "Base");
+    const std::optional<Problem> problem = RunAccess(fx.dir(), "Base");
+    ASSERT_TRUE(problem) << "the module was read";
     switch (c.expect) {
       case Expect::kCantOpen:
-        ExpectCantOpen(o, path);
-        EXPECT_NE(o.err.find(path + ": " + c.note + "\n"), std::string::npos) << o.err;
+        EXPECT_EQ(ExpectCantOpen(problem, path), c.note);
         break;
-      case Expect::kStop:
-        ASSERT_TRUE(o.stop) << "result " << int(o.result);
-        EXPECT_EQ(*o.stop, Expand(c.stop, path, section, ownKeySymbol));
-        if (!c.note.empty()) {
-          const std::string note = Expand("%f: " + c.note, path, section, ownKeySymbol);
-          EXPECT_NE(o.err.find(note), std::string::npos) << o.err;
-        }
+      case Expect::kStop: {
+        const auto* malformed = std::get_if<MalformedObject>(&*problem);
+        ASSERT_NE(malformed, nullptr) << "problem " << problem->index();
+        EXPECT_EQ(malformed->fileName, path);
+        EXPECT_EQ(malformed->failure.stop.message, Expand(c.stop, path, section, ownKeySymbol));
+        const std::string note = c.note.empty() ? "" : Expand("%f: " + c.note, path, section, ownKeySymbol);
+        EXPECT_EQ(malformed->failure.note.substr(0, note.size()), note);
+        EXPECT_EQ(malformed->failure.note.empty(), note.empty()) << malformed->failure.note;
         break;
+      }
       case Expect::kNoKeyInfo:
-        EXPECT_FALSE(o.stop);
-        EXPECT_EQ(o.result, kErrNoKeyInfo);
+        EXPECT_TRUE(std::holds_alternative<NoKeyInfo>(*problem)) << "problem " << problem->index();
         break;
     }
   }
@@ -526,18 +522,15 @@ TEST_F(MalformedFiles, SymbolWalkStopsOnTablesOutsideTheFile) {
     c.edit(elf);
     const auto image = ElfImage::Parse("Base.o", Span(elf.bytes()));
     ASSERT_TRUE(image);
-    testing::internal::CaptureStderr();
-    try {
-      image->WalkSymbols([](const Elf32_Sym&, std::optional<std::string_view>) { return true; });
-      ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.message(), "Base.o: " + c.stop);
-    }
-    testing::internal::GetCapturedStderr();
+    const Expected<void> walked =
+        image->WalkSymbols([](const Elf32_Sym&, std::optional<std::string_view>) { return true; });
+    ASSERT_FALSE(walked);
+    EXPECT_EQ(walked.error().stop.message, "Base.o: " + c.stop);
+    EXPECT_EQ(walked.error().stop.where, "ElfFile.Fail");
   }
 }
 
-TEST_F(MalformedFiles, TruncatedAnywhereGiveResult0) {
+TEST_F(MalformedFiles, TruncatedAnywhereDoNotOpen) {
   for (std::size_t size = 0; size < original.size(); ++size) {
     SCOPED_TRACE("truncated to " + std::to_string(size));
     test::WriteBytes(path, original.substr(0, size));
@@ -545,17 +538,12 @@ TEST_F(MalformedFiles, TruncatedAnywhereGiveResult0) {
   }
 }
 
-TEST_F(MalformedFiles, DirectoryOrFifoUnderTheFileNameGivesResult0) {
+TEST_F(MalformedFiles, DirectoryOrFifoUnderTheFileNameDoesNotOpen) {
   const std::string dir = fx.Subdir("Dir.o");
-  Outcome o = RunAccess(fx.dir(), "Dir");
-  ExpectCantOpen(o, fx.dir() + "Dir.o");
-  EXPECT_NE(o.err.find(fx.dir() + "Dir.o: is a directory"), std::string::npos) << o.err;
-
+  EXPECT_EQ(ExpectCantOpen(RunAccess(fx.dir(), "Dir"), fx.dir() + "Dir.o"), "is a directory");
   const std::string fifo = fx.dir() + "Pipe.o";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  o = RunAccess(fx.dir(), "Pipe");
-  ExpectCantOpen(o, fifo);
-  EXPECT_NE(o.err.find(fifo + ": not a regular file"), std::string::npos) << o.err;
+  EXPECT_EQ(ExpectCantOpen(RunAccess(fx.dir(), "Pipe"), fifo), "not a regular file");
 }
 
 }  // namespace

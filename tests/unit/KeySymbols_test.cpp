@@ -250,17 +250,15 @@ TEST(ProcessSymb, ClassifiesEachSymbolBySectionAndName) {
   }
 }
 
-TEST(ProcessSymb, SymbolOfTheKeySectionThatIsNoKeyStops) {
+TEST(ProcessSymb, SymbolOfTheKeySectionThatIsNoKeyIsAFailureOfTheFile) {
   for (const std::string name : {"SystemRTS$SaveRegs", "Foo$0123456789ab", "", "Foo"}) {
     SCOPED_TRACE(name);
     KeyScanInfo scan;
     scan.keySection = kKeySection;
-    try {
-      ProcessSymb(scan, Entry(kKeySection), name);
-      ADD_FAILURE() << "no stop";
-    } catch (const FatalStop& stop) {
-      EXPECT_EQ(stop.message(), "BUG: TstKeySymbol fail in KeySection");
-    }
+    const Expected<void> classified = ProcessSymb(scan, Entry(kKeySection), name);
+    ASSERT_FALSE(classified);
+    EXPECT_EQ(classified.error().stop.message, "BUG: TstKeySymbol fail in KeySection");
+    EXPECT_EQ(classified.error().stop.where, "QuarvelKeys.ProcessSymb");
     EXPECT_EQ(scan.numKeys, 0u);
   }
 }

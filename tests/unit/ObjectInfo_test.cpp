@@ -35,26 +35,31 @@ class AccessObjInfoTest : public ::testing::Test {
  protected:
   AccessObjInfoTest() { test::SetObjDirs(ctx, {fx.dir()}); }
 
-  ErrCode Access(std::string name, const ModKey& expected = NullKey) {
-    requested = name;
-    result = AccessObjInfo(ctx, name, expected, info);
+  // AccessObjInfo for name, imported by "Client" with the expected key: true
+  // with the record in info, or false with the problem in problem.
+  bool Access(std::string name, const ModKey& expected = NullKey) {
+    auto read = AccessObjInfo(ctx, name, expected, "Client",
+                              [this](Problem p) { reported.push_back(std::move(p)); });
     returnedName = name;
-    return result;
+    info.reset();
+    problem.reset();
+    if (read) {
+      info = std::move(*read);
+    } else {
+      problem = std::move(read.error());
+    }
+    return info != nullptr;
   }
 
-  // The stop of an AccessObjInfo call that must stop; nothing is recorded.
-  std::string StopMessage(std::string name) {
+  // The problem of a file that cannot be read, which ends a run, with its
+  // stop; nothing is recorded and the file is closed.
+  Stop RefusedStop(std::string name) {
     const std::size_t before = OpenFileDescriptors();
-    std::string message = "(no stop)";
-    try {
-      AccessObjInfo(ctx, name, NullKey, info);
-    } catch (const FatalStop& stop) {
-      message = stop.message();
-    }
+    EXPECT_FALSE(Access(std::move(name)));
     EXPECT_EQ(OpenFileDescriptors(), before);
-    EXPECT_EQ(info, nullptr);
     EXPECT_TRUE(ctx.catalogue.EnteredList.empty());
-    return message;
+    const std::optional<Stop> stop = problem ? StopFor(*problem) : std::nullopt;
+    return stop ? *stop : Stop{"(no stop)", ""};
   }
 
   test::ObjFixture fx;
@@ -63,20 +68,20 @@ class AccessObjInfoTest : public ::testing::Test {
   std::ostringstream trace;
   Context ctx{out, trace, &answers};
   std::unique_ptr<ModuleInfo> info;
-  std::string requested;
+  std::optional<Problem> problem;
+  std::vector<Problem> reported;
   std::string returnedName;
-  ErrCode result = 255;
 };
 
 TEST_F(AccessObjInfoTest, ReadsNameKeyImportsAndBodiesIntoANewRecord) {
-  fx.Module("WholeStr",
-            {"WholeStr", "701FDB7ADB7A", "--import", "SystemRTS:058B4E504E50", "--import",
-             "Str2:00010A0B0A0B", "--init", "--term", "--procs", "3", "--call", "Str2$Assign"});
-  ASSERT_EQ(Access("WholeStr", kWholeStrKey), kNoError);
-  ASSERT_NE(info, nullptr);
+  const std::string path = fx.Module(
+      "WholeStr", {"WholeStr", "701FDB7ADB7A", "--import", "SystemRTS:058B4E504E50", "--import",
+                   "Str2:00010A0B0A0B", "--init", "--term", "--procs", "3", "--call", "Str2$Assign"});
+  ASSERT_TRUE(Access("WholeStr", kWholeStrKey));
   EXPECT_EQ(returnedName, "WholeStr");
   EXPECT_EQ(info->name, "WholeStr");
   EXPECT_EQ(info->key, kWholeStrKey);
+  EXPECT_EQ(info->fileName, path);
   EXPECT_EQ(Names(info->imports.Header()),
             (std::vector<std::string>{"SystemRTS$058B4E504E50", "Str2$00010A0B0A0B"}));
   EXPECT_EQ(info->numKeys, 3u);
@@ -84,9 +89,11 @@ TEST_F(AccessObjInfoTest, ReadsNameKeyImportsAndBodiesIntoANewRecord) {
   EXPECT_TRUE(info->hasInit);
   EXPECT_TRUE(info->hasTerm);
   EXPECT_TRUE(info->clientmodules.empty());
-  EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()), (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
+  EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()),
+            (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
   EXPECT_EQ(ctx.catalogue.NumInitAndTerm, 1u);
   EXPECT_EQ(ctx.catalogue.NumInitOnly + ctx.catalogue.NumTermOnly, 0u);
+  EXPECT_TRUE(reported.empty());
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(ctx.diag.ErrStatus, 0u);
   EXPECT_TRUE(ctx.catalogue.ModuleList.empty());  // the caller appends the record
@@ -94,35 +101,38 @@ TEST_F(AccessObjInfoTest, ReadsNameKeyImportsAndBodiesIntoANewRecord) {
 
 TEST_F(AccessObjInfoTest, ModuleThatImportsNothingHasOneKey) {
   fx.Module("Lone", {"Lone", "0ABC12341234"});
-  ASSERT_EQ(Access("Lone"), kNoError);
+  ASSERT_TRUE(Access("Lone"));
   EXPECT_EQ(info->numKeys, 1u);
   EXPECT_TRUE(info->imports.empty());
   EXPECT_FALSE(info->hasInit || info->hasTerm);
 }
 
-TEST_F(AccessObjInfoTest, MissingFileGivesResult0NamingTheBareFileName) {
+TEST_F(AccessObjInfoTest, MissingFileIsAMissingObjectNamingTheBareFileName) {
   for (const bool emptyDirList : {false, true}) {
     if (emptyDirList) test::SetObjDirs(ctx, {});
-    out.str("");
-    EXPECT_EQ(Access("Nowhere"), kErrCantOpenObj);
-    EXPECT_EQ(out.str(), "ERROR: Can't Open Obj File 'Nowhere.o'!\n");
-    EXPECT_EQ(info, nullptr);
+    ASSERT_FALSE(Access("Nowhere"));
+    const auto* missing = std::get_if<MissingObject>(&*problem);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->module, "Nowhere");
+    EXPECT_EQ(missing->fileName, "Nowhere.o");
+    EXPECT_EQ(missing->reason, "");
+    EXPECT_EQ(missing->importer, "Client");
+    EXPECT_EQ(StopFor(*problem)->message, "OpenElf() FAIL");
   }
-  EXPECT_EQ(ctx.diag.ErrStatus, 0x1u);
-  EXPECT_EQ(ctx.diag.ReturnCode, 5);
+  EXPECT_EQ(out.str() + trace.str(), "") << "the reader reports, it prints nothing";
+  EXPECT_EQ(ctx.diag.ErrStatus, 0u);
   EXPECT_TRUE(ctx.catalogue.EnteredList.empty());
 }
 
-TEST_F(AccessObjInfoTest, FileThatDoesNotOpenAsElfGivesResult0NamingItsFullPath) {
+TEST_F(AccessObjInfoTest, FileThatDoesNotOpenAsElfIsMissingWithItsFullPathAndTheReason) {
   const std::string second = fx.Subdir("second");
   test::SetObjDirs(ctx, {fx.Subdir("first"), second});
   test::WriteBytes(second + "Junk.o", "not an object file");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Access("Junk"), kErrCantOpenObj);
-  testing::internal::GetCapturedStderr();
-  const std::string why = trace.str();
-  EXPECT_EQ(out.str(), "ERROR: Can't Open Obj File '" + second + "Junk.o'!\n");
-  EXPECT_NE(why.find(second + "Junk.o: not an ELF file"), std::string::npos) << why;
+  ASSERT_FALSE(Access("Junk"));
+  const auto* missing = std::get_if<MissingObject>(&*problem);
+  ASSERT_NE(missing, nullptr);
+  EXPECT_EQ(missing->fileName, second + "Junk.o");
+  EXPECT_EQ(missing->reason, "not an ELF file");
 }
 
 TEST_F(AccessObjInfoTest, FileInTheSecondDirectoryGetsDirIndex1AndTheFirstDirectoryWins) {
@@ -130,32 +140,41 @@ TEST_F(AccessObjInfoTest, FileInTheSecondDirectoryGetsDirIndex1AndTheFirstDirect
   const std::string second = fx.Subdir("second");
   test::SetObjDirs(ctx, {first, second});
   fx.Module("Far", {"Far", "111122223333"}, second);
-  ASSERT_EQ(Access("Far"), kNoError);
+  ASSERT_TRUE(Access("Far"));
   EXPECT_EQ(info->dirIndex, 1);
+  EXPECT_EQ(info->fileName, second + "Far.o");
 
   fx.Module("Both", {"Both", "AAAA00000000"}, second);
   fx.Module("Both", {"Both", "BBBB00000000"}, first);
-  ASSERT_EQ(Access("Both"), kNoError);
+  ASSERT_TRUE(Access("Both"));
   EXPECT_EQ(info->dirIndex, 0);
   EXPECT_EQ(KeyToHexStr(info->key), "BBBB00000000");
 }
 
 TEST_F(AccessObjInfoTest, NameComesBackAsWrittenInTheOwnKeySymbol) {
-  fx.Module("wholestr", {"WholeStr", "701FDB7ADB7A"});
-  ASSERT_EQ(Access("wholestr"), kNoError);
+  const std::string path = fx.Module("wholestr", {"WholeStr", "701FDB7ADB7A"});
+  ASSERT_TRUE(Access("wholestr"));
   EXPECT_EQ(returnedName, "WholeStr");
   EXPECT_EQ(info->name, "WholeStr");
+  EXPECT_EQ(info->fileName, path) << "the file as it was opened";
   EXPECT_EQ(ctx.catalogue.EnteredList.first->name, "WholeStr");
 }
 
-TEST_F(AccessObjInfoTest, KeyMismatchStillRecordsAndPushesTheModuleAndGives5) {
+TEST_F(AccessObjInfoTest, KeyMismatchIsReportedAndTheModuleStillRecordedAndPushed) {
   fx.Module("WholeStr", {"WholeStr", "701FDB7ADB7A"});
-  ASSERT_EQ(Access("WholeStr", ModKey{{0x701F, 0xDB7A, 0xDB7B}}), kErrKeyMismatch);
-  EXPECT_EQ(out.str(), "ERROR: Key Mismatch\n");
-  EXPECT_EQ(ctx.diag.ErrStatus, 0x20u);
-  ASSERT_NE(info, nullptr);
+  const ModKey expected{{0x701F, 0xDB7A, 0xDB7B}};
+  ASSERT_TRUE(Access("WholeStr", expected));
+  ASSERT_EQ(reported.size(), 1u);
+  const auto* mismatch = std::get_if<MismatchedImport>(&reported.front());
+  ASSERT_NE(mismatch, nullptr);
+  EXPECT_EQ(mismatch->module, "WholeStr");
+  EXPECT_EQ(mismatch->key, kWholeStrKey);
+  EXPECT_EQ(mismatch->importer, "Client");
+  EXPECT_EQ(mismatch->expected, expected);
+  EXPECT_FALSE(StopFor(reported.front()));
   EXPECT_EQ(info->key, kWholeStrKey);
-  EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()), (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
+  EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()),
+            (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
 }
 
 TEST_F(AccessObjInfoTest, NullKeyOnEitherSideNeverMismatches) {
@@ -168,27 +187,20 @@ TEST_F(AccessObjInfoTest, NullKeyOnEitherSideNeverMismatches) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module);
     fx.Module(c.module, {c.module, c.ownKey});
-    EXPECT_EQ(Access(c.module, c.expected), kNoError);
+    EXPECT_TRUE(Access(c.module, c.expected));
   }
-  EXPECT_EQ(out.str(), "");
+  EXPECT_TRUE(reported.empty());
 }
 
-TEST_F(AccessObjInfoTest, FileWithoutOwnKeySymbolGives1OnTheDebugTrace) {
+TEST_F(AccessObjInfoTest, FileWithoutOwnKeySymbolIsNoKeyInfo) {
   const std::string path = fx.Module("NoKey", {"NoKey", "0ABC12341234", "--no-own-key", "--import",
                                                "SystemRTS:058B4E504E50", "--init"});
-  ASSERT_EQ(Access("NoKey"), kErrNoKeyInfo);
-  EXPECT_EQ(info, nullptr);
-  EXPECT_TRUE(ctx.catalogue.EnteredList.empty());
+  EXPECT_EQ(RefusedStop("NoKey").message, "M2 Key Info not found in file");
+  const auto* noKey = std::get_if<NoKeyInfo>(&*problem);
+  ASSERT_NE(noKey, nullptr);
+  EXPECT_EQ(noKey->module, "NoKey");
+  EXPECT_EQ(noKey->fileName, path);
   EXPECT_EQ(ctx.catalogue.NumInitOnly, 0u);
-  EXPECT_EQ(out.str(), "");
-  EXPECT_TRUE(ctx.debug.IsOn());
-  const std::string lines = trace.str();
-  const auto first =
-      lines.find(path + " -> M2 Key Info not found in obj file" + ConvertInteger(0, 10) + "\n");
-  const auto second = lines.find("NoKey" + ConvertInteger(5, 10) + "\n", first);
-  EXPECT_NE(first, std::string::npos) << lines;
-  EXPECT_NE(second, std::string::npos) << lines;
-  EXPECT_LT(first, second);
 }
 
 TEST_F(AccessObjInfoTest, EachModuleCountsInExactlyOneBodyCounter) {
@@ -202,7 +214,7 @@ TEST_F(AccessObjInfoTest, EachModuleCountsInExactlyOneBodyCounter) {
     std::vector<std::string> args{c.module, "123412341234"};
     args.insert(args.end(), c.bodies.begin(), c.bodies.end());
     fx.Module(c.module, args);
-    ASSERT_EQ(Access(c.module), kNoError);
+    ASSERT_TRUE(Access(c.module));
   }
   EXPECT_EQ(ctx.catalogue.NumInitAndTerm, 1u);
   EXPECT_EQ(ctx.catalogue.NumInitOnly, 1u);
@@ -214,12 +226,17 @@ TEST_F(AccessObjInfoTest, EachModuleCountsInExactlyOneBodyCounter) {
 
 TEST_F(AccessObjInfoTest, ProgbitsSectionNamedMod2KeyIsNoKeySection) {
   const std::string path = fx.Module("Prog", {"Prog", "123412341234", "--progbits-key"});
-  EXPECT_EQ(StopMessage("Prog"), path + " -> No section \"Mod2Key\" in obj file");
+  const Stop stop = RefusedStop("Prog");
+  EXPECT_EQ(stop.message, path + " -> No section \"Mod2Key\" in obj file");
+  EXPECT_EQ(stop.where, "ObjInfo.ReadKeySymbols");
+  ASSERT_TRUE(std::holds_alternative<MalformedObject>(*problem));
 }
 
-TEST_F(AccessObjInfoTest, SymbolOfTheKeySectionThatIsNoKeyStops) {
+TEST_F(AccessObjInfoTest, SymbolOfTheKeySectionThatIsNoKeyIsRefused) {
   fx.Module("Bad", {"Bad", "123412341234", "--mod2key", "Bad$SaveRegs"});
-  EXPECT_EQ(StopMessage("Bad"), "BUG: TstKeySymbol fail in KeySection");
+  const Stop stop = RefusedStop("Bad");
+  EXPECT_EQ(stop.message, "BUG: TstKeySymbol fail in KeySection");
+  EXPECT_EQ(stop.where, "QuarvelKeys.ProcessSymb");
 }
 
 TEST(FindKeySection, TakesTheStringTableThatNamesItselfNotTheHeadersIndex) {
@@ -238,21 +255,23 @@ TEST(FindKeySection, TakesTheStringTableThatNamesItselfNotTheHeadersIndex) {
     const auto image = ElfImage::Parse(
         path, std::as_bytes(std::span(edited.bytes().data(), edited.bytes().size())));
     ASSERT_TRUE(image);
-    EXPECT_EQ(FindKeySection(*image), mod2key) << "e_shstrndx " << shstrndx;
+    const Expected<std::uint32_t> keySection = FindKeySection(*image);
+    ASSERT_TRUE(keySection);
+    EXPECT_EQ(*keySection, mod2key) << "e_shstrndx " << shstrndx;
   }
 }
 
 TEST(NewModule, MakesAnEmptyRecordWithNameAndKeyAndTracesOk) {
-  std::ostringstream out, trace;
+  std::ostringstream trace;
   std::istringstream answers;
-  Context ctx{out, trace, &answers};
-  ctx.debug.DebugOn();
-  std::unique_ptr<ModuleInfo> info;
-  ASSERT_EQ(NewModule(ctx, "Str2", kWholeStrKey, info), kNewModuleOk);
+  Debugging debug(&answers, trace, "quarvel");
+  debug.DebugOn();
+  const std::unique_ptr<ModuleInfo> info = NewModule(debug, "Str2", kWholeStrKey);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->name, "Str2");
   EXPECT_EQ(info->key, kWholeStrKey);
   EXPECT_EQ(info->dirIndex, -1);
+  EXPECT_EQ(info->fileName, "");
   EXPECT_EQ(info->numKeys, 0u);
   EXPECT_TRUE(info->imports.empty() && info->clientmodules.empty());
   EXPECT_FALSE(info->hasInit || info->hasTerm);

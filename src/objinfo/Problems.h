@@ -1,0 +1,68 @@
+// What discovery can meet on its way through the import graph besides
+// modules: the problems, each with what a front end needs to report it.
+// Discovery reports every problem as it meets it and returns them all; only
+// the front end turns them into error lines, status bits, stops and exit
+// codes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model/Keys.h"
+#include "support/Expected.h"
+
+namespace quarvel {
+
+// No object file for a module: none in any object directory, or the one
+// found does not open as an ELF32 big-endian file.
+struct MissingObject {
+  std::string module;    // the name asked for
+  std::string fileName;  // the file looked for, with its directory when one was found
+  std::string reason;    // why the file found did not open; empty when none was found
+  std::string importer;  // the module that imports it; empty for a root
+};
+
+// An object file that cannot be read: a malformed table, name or key symbol.
+struct MalformedObject {
+  std::string module;
+  std::string fileName;
+  Failure failure;  // the note naming the file and the fault, and the stop
+};
+
+// An object file without an own key symbol.
+struct NoKeyInfo {
+  std::string module;  // the name asked for
+  std::string fileName;
+};
+
+// No memory for a module's record.
+struct OutOfMemory {
+  std::string module;
+};
+
+// An import compiled against another key than the imported module's own.
+struct MismatchedImport {
+  std::string module;  // the imported module
+  ModKey key;          // its own key
+  std::string importer;
+  ModKey expected;  // the key the importer was compiled against
+};
+
+// A module imported while its own imports are being walked: the chain of
+// the modules being entered, from the most recently entered one back to the
+// one met again (the last name).
+struct ImportCycle {
+  std::vector<std::string> chain;
+};
+
+using Problem =
+    std::variant<MissingObject, MalformedObject, NoKeyInfo, OutOfMemory, MismatchedImport,
+                 ImportCycle>;
+
+// The stop that quarvel ends in when problem ends the walk; none for a key
+// mismatch and a cycle, which never do.
+std::optional<Stop> StopFor(const Problem& problem);
+
+}  // namespace quarvel

@@ -1,0 +1,69 @@
+#include "platform/FileBytes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace quarvel {
+namespace {
+
+// The file descriptor of Read, closed on every way out.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads size bytes from the start of the file; the reason on error.
+std::string ReadAll(int fd, std::byte* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? std::strerror(errno) : "file shrank while being read";
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+}  // namespace
+
+Expected<FileBytes, std::string> FileBytes::Read(const std::string& path, std::uint64_t maxSize,
+                                                 std::string_view tooLarge) {
+  using Refused = Unexpected<std::string>;
+  // O_NONBLOCK: a FIFO planted under the file's name must not hang the open;
+  // it is refused below as not a regular file.
+  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return Refused{std::strerror(errno)};
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return Refused{std::strerror(errno)};
+  if (S_ISDIR(info.st_mode)) return Refused{"is a directory"};
+  if (!S_ISREG(info.st_mode)) return Refused{"not a regular file"};
+  if (static_cast<std::uintmax_t>(info.st_size) > maxSize) return Refused{std::string(tooLarge)};
+  const auto size = static_cast<std::size_t>(info.st_size);
+  std::unique_ptr<std::byte[]> data;
+  try {
+    data = std::make_unique_for_overwrite<std::byte[]>(size);
+  } catch (const std::bad_alloc&) {
+    return Refused{"not enough memory to read the file"};
+  }
+  if (std::string why = ReadAll(fd.get(), data.get(), size); !why.empty()) {
+    return Refused{std::move(why)};
+  }
+  return FileBytes(std::move(data), size);
+}
+
+}  // namespace quarvel

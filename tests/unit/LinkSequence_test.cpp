@@ -1,0 +1,123 @@
+#include "driver/LinkSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ObjFixture.h"
+#include "support/Assertions.h"
+
+namespace quarvel {
+namespace {
+
+constexpr const char* kRtsImport = "SystemRTS:058B4E504E50";
+
+// What a link that ends in discovery shows: the listing and the lines of the
+// problems, each where the walk met it, and the stop after the walk.
+struct DiscoveryCase {
+  std::string what;
+  std::vector<std::vector<std::string>> modules;  // m2modgen's NAME KEY [options]
+  bool verbosePlus;
+  std::string out;  // after the program module's line; %d is the fixture's directory
+  std::string err;
+  std::optional<Stop> stop;
+  std::uint32_t errStatus;
+};
+
+std::string Expand(std::string text, const std::string& dir) {
+  for (auto at = text.find("%d"); at != std::string::npos; at = text.find("%d", at)) {
+    text.replace(at, 2, dir);
+  }
+  return text;
+}
+
+const std::vector<DiscoveryCase> kCases = {
+    {"a mismatch shows in the listing where it is met, and the report follows",
+     {{"SystemRTS", "058B4E504E50"},
+      {"B", "0000000000B1", "--import", kRtsImport},
+      {"P", "0000000000F0", "--import", "B:0000000000B0", "--import", kRtsImport}},
+     true,
+     "\nSystemRTS  058B4E504E50\n   <No Imports>\n"
+     "\nP  0000000000F0\n   B  0000000000B0\n   SystemRTS  058B4E504E50\n"
+     "ERROR: Key Mismatch\n"
+     "\nB  0000000000B1\n   SystemRTS  058B4E504E50\n"
+     "\n---------------------\nModule Key Mismatches\n---------------------\n"
+     "B 0000000000B1\n   matching clients:   \n   mismatching clients: P 0000000000B0\n\n\n",
+     "",
+     std::nullopt,
+     0x20},
+    {"a cycle warns after the module that closes it is listed",
+     {{"SystemRTS", "058B4E504E50"},
+      {"X", "0000000000E1", "--import", "Y:0000000000E2"},
+      {"Y", "0000000000E2", "--import", "X:0000000000E1"},
+      {"P", "0000000000E0", "--import", "X:0000000000E1"}},
+     false,
+     "SystemRTS\nP\nX\nY\nWarning MutualImport: Y X\n",
+     "",
+     std::nullopt,
+     0},
+    {"a missing module is an error line and the stop of discovery",
+     {{"SystemRTS", "058B4E504E50"},
+      {"P", "0000000000C0", "--import", kRtsImport, "--import", "Gone:0000000000D0"}},
+     false,
+     "SystemRTS\nP\nERROR: Can't Open Obj File 'Gone.o'!\n",
+     "",
+     Stop{"OpenElf() FAIL", "Discovery.Meet"},
+     0x1},
+    {"an object file without key information is shown on the trace before the stop",
+     {{"SystemRTS", "058B4E504E50"},
+      {"P", "0000000000C0", "--no-own-key", "--import", kRtsImport}},
+     false,
+     "SystemRTS\n",
+     "quarvel Debugging\n"
+     "%dP.o -> M2 Key Info not found in obj file         0\n"
+     "0   quarvel DebugPause\n%dP.o -> M2 Key Info not found in obj file\n"
+     "P         1\n1   quarvel DebugPause\nP\n",
+     Stop{"M2 Key Info not found in file", "Discovery.Meet"},
+     0},
+    {"a malformed file is named with its fault before the stop",
+     {{"SystemRTS", "058B4E504E50"},
+      {"P", "0000000000C0", "--progbits-key", "--import", kRtsImport}},
+     false,
+     "SystemRTS\n",
+     "",
+     Stop{"%dP.o -> No section \"Mod2Key\" in obj file", "ObjInfo.ReadKeySymbols"},
+     0},
+};
+
+TEST(LinkProgram, DiscoveryShowsItsListingAndProblemsInTheOrderOfTheWalk) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::ObjFixture fx;
+    for (const auto& args : c.modules) fx.Module(args[0], args);
+    std::ostringstream out, err;
+    host::Environment env;
+    env.programName = "quarvel";
+    Context ctx(out, err, nullptr, env);
+    test::SetObjDirs(ctx, {fx.dir()});
+    ctx.settings.PgmModName = "P";
+    ctx.settings.Verbose = true;
+    ctx.settings.VerbosePlus = c.verbosePlus;
+    std::optional<Stop> stop;
+    try {
+      LinkProgram(ctx, "P");
+    } catch (const FatalStop& fatal) {
+      stop = Stop{fatal.message(), fatal.where()};
+    }
+    EXPECT_EQ(out.str(), "\n    P\n" + Expand(c.out, fx.dir()));
+    EXPECT_EQ(err.str(), Expand(c.err, fx.dir()));
+    ASSERT_EQ(stop.has_value(), c.stop.has_value());
+    if (stop) {
+      EXPECT_EQ(stop->message, Expand(c.stop->message, fx.dir()));
+      EXPECT_EQ(stop->where, c.stop->where);
+    }
+    EXPECT_EQ(ctx.diag.ErrStatus, c.errStatus);
+    EXPECT_TRUE(ctx.catalogue.ModuleList.empty()) << "the catalogue is released";
+  }
+}
+
+}  // namespace
+}  // namespace quarvel
