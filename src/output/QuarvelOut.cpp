@@ -18,6 +18,22 @@ constexpr std::size_t kTraceBuffer = 257;
 constexpr unsigned kFrameBase = 152;  // frame bytes besides the module state bytes
 constexpr unsigned kItemsPerLine = 5;
 
+// Line 35 branches from the entry to the stop label, over lines 36 and 37,
+// the initialisation groups and line 38. A conditional branch encodes a
+// signed 14-bit word displacement, so it reaches 32,764 bytes forward; the
+// bytes from it to the stop label are its own 4, the 8 of lines 36 and 37,
+// the 12 of each group and the 4 of line 38.
+constexpr long kInsnBytes = 4;
+constexpr long kInitGroupBytes = 3 * kInsnBytes;
+constexpr long kConditionalReach = (1L << 15) - kInsnBytes;
+constexpr long StopDistance(long inits) { return 4 * kInsnBytes + inits * kInitGroupBytes; }
+// The most modules with an initialisation body that line 35 reaches past:
+// 2,729. With more, it branches over an unconditional branch instead.
+constexpr unsigned kMaxNearInits =
+    static_cast<unsigned>((kConditionalReach - StopDistance(0)) / kInitGroupBytes);
+static_assert(StopDistance(kMaxNearInits) <= kConditionalReach &&
+              StopDistance(kMaxNearInits + 1) > kConditionalReach);
+
 // The register table: "%r0" to "%r31".
 const std::array<std::string, 32>& Registers() {
   static const std::array<std::string, 32> names = [] {
@@ -106,7 +122,21 @@ void LoadStartData(StartupWriter& w, const std::string& progName) {
   w.RegRegText("addi", 13, 13, ConstructName(progName, "$_startdata@l"));
 }
 
-void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
+// Line 35, which sends the second pass (started flag set) to the stop
+// label. Beyond the conditional branch's reach, the inverted condition skips
+// the next instruction ("beq cr0,8" branches 8 bytes forward from itself),
+// and that instruction, an unconditional branch reaching 32 MiB, goes to the
+// stop label.
+void WriteStopBranch(StartupWriter& w, const std::string& progName, unsigned inits) {
+  if (inits <= kMaxNearInits) {
+    w.Indented({"bne cr0,", progName, "$_stop"});
+    return;
+  }
+  w.Fixed("beq cr0,8");
+  w.Indented({"b ", progName, "$_stop"});
+}
+
+void WriteEntry(StartupWriter& w, const std::string& progName, long frame, unsigned inits) {
   w.Fixed("#------Entry");
   w.RegNum("mfspr", 0, 8);
   w.RegDispBase("stw", 0, 4, 1);
@@ -121,7 +151,7 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
   w.Call(kSystemRTS, "$Startup");
   w.RegDispBase("lbz", 0, 0, 13);
   w.Fixed("cmpwi cr0,%r0,0");
-  w.Indented({"bne cr0,", progName, "$_stop"});
+  WriteStopBranch(w, progName, inits);
   w.RegNum("li", 0, 1);
   w.RegDispBase("stb", 0, 0, 13);
 }
@@ -260,7 +290,7 @@ void CallsStartupFile(Context& ctx, const std::string& progName) {
   StartupWriter w(ctx.StartupChan);
   const long frame = FrameSize(ctx);
   Echo(ctx, "---------------------------");
-  WriteEntry(w, progName, frame);
+  WriteEntry(w, progName, frame, InitCount(ctx));
   Echo(ctx, "----- inits -----");
   WriteInitCalls(ctx, w);
   Trace(ctx, "After Init Calls", progName);
