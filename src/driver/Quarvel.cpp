@@ -163,6 +163,7 @@ void LinkProgram(Context& ctx, std::string name) {
     if (ctx.DebugTrace) ctx.debug.DebugOn(0);
     if (!TempDirAccepted(ctx)) return;
 
+    CheckStartupFits(ctx, here);
     if (!OpenStartupFile(ctx, ctx.OutDir, ctx.PgmModName, ctx.StartupFileName)) {
       ReportOutputFailure(ctx.StartupChan);
       PrintErr(ctx, kErrCantOpenOutput, ctx.StartupFileName);

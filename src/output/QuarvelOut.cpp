@@ -34,6 +34,23 @@ constexpr unsigned kMaxNearInits =
 static_assert(StopDistance(kMaxNearInits) <= kConditionalReach &&
               StopDistance(kMaxNearInits + 1) > kConditionalReach);
 
+// S: the frame size for F modules with an initialisation body, F + 152
+// rounded up to a multiple of 16.
+constexpr long FrameBytes(unsigned inits) {
+  return static_cast<long>((inits + kFrameBase + 15) / 16 * 16);
+}
+
+// The most modules with an initialisation body that a startup source can
+// hold. Signed 16-bit fields bound it: the displacement k of a module's
+// state byte, and the frame size S in "stwu %r1,-[S](%r1)" and
+// "addi %r11,%r1,[S]". S, a multiple of 16, stays at most 32,752, so F at
+// most 32,600, which k allows too.
+constexpr long kMaxField = (1L << 15) - 1;
+constexpr unsigned kMaxInitBodies =
+    static_cast<unsigned>(kMaxField / 16 * 16 - static_cast<long>(kFrameBase));
+static_assert(FrameBytes(kMaxInitBodies) <= kMaxField &&
+              FrameBytes(kMaxInitBodies + 1) > kMaxField && kMaxInitBodies <= kMaxField);
+
 // The register table: "%r0" to "%r31".
 const std::array<std::string, 32>& Registers() {
   static const std::array<std::string, 32> names = [] {
@@ -94,10 +111,7 @@ unsigned InitCount(const Context& ctx) {
   return ctx.NumInitOnly + ctx.NumTermOnly + ctx.NumInitAndTerm;
 }
 
-// S: F + 152 rounded up to a multiple of 16.
-long FrameSize(const Context& ctx) {
-  return static_cast<long>((InitCount(ctx) + kFrameBase + 15) / 16 * 16);
-}
+long FrameSize(const Context& ctx) { return FrameBytes(InitCount(ctx)); }
 
 // The text of a comment line: a line feed or another control character in
 // a path would end the comment and have the rest of the path assembled, so
@@ -252,6 +266,14 @@ void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind,
 }
 
 }  // namespace
+
+void CheckStartupFits(const Context& ctx, const CallSite& where) {
+  const unsigned inits = InitCount(ctx);
+  Assert(inits <= kMaxInitBodies,
+         "Too many modules with an initialisation body: " + std::to_string(inits) +
+             " (at most " + std::to_string(kMaxInitBodies) + ")",
+         where);
+}
 
 bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
                      std::string& fileName) {

@@ -4,7 +4,9 @@
 # in one directory link, a module imported by all others gets every importer
 # into its client lists and the key-mismatch report, and module names as long
 # as a key symbol can hold are handled. Programs on either side of the reach
-# of the startup routine's conditional branch link for real and run. The objects come from m2objgen, which
+# of the startup routine's conditional branch link for real and run, and one
+# with more modules with an initialisation body than the routine can hold is
+# refused. The objects come from m2objgen, which
 # writes them directly; first it is checked against the real assembler.
 set -uo pipefail
 shopt -s nullglob
@@ -158,6 +160,20 @@ done <<'EOF'
 2729|   bne cr0,Bench$_stop
 2730|   beq cr0,8|   b Bench$_stop
 EOF
+
+# The frame size and the state byte displacements are signed 16-bit fields:
+# 32,601 modules with an initialisation body are refused before the startup
+# source is written (a fatal stop with no error recorded).
+over=$work/over
+program "$over" --shape mixed --modules 32601 --init-percent 100 --procs 1 --seed 6
+link "$over" "$work/noop/"
+rc=$?
+[[ $rc -eq 20 ]] || fail "32,601 inits: exit code $rc, want 20"
+grep -qx 'Too many modules with an initialisation body: 32601 (at most 32600)' "$over/log" ||
+  fail "32,601 inits: no refusal naming the count and the limit: $(tail -3 "$over/log")"
+grep -q 'ErrStatus: 0000$' "$over/log" || fail "32,601 inits: status is not 0000"
+[[ ! -e "$over/out/Bench_start.asm" ]] || fail "32,601 inits: a startup source was written"
+rm -rf "$over"
 
 # --- 10,000 modules in one directory, names of 200 characters -------------
 one=$work/onedir

@@ -338,6 +338,15 @@ TEST_F(OutputTest, StopBranchBeyondTheConditionalBranchesReach) {
   EXPECT_EQ(far, texts[0]);
 }
 
+TEST_F(OutputTest, MoreInitialisationBodiesThanSixteenBitFieldsHoldStop) {
+  ctx.NumInitOnly = 32000;
+  ctx.NumInitAndTerm = 600;
+  EXPECT_EQ(StopMessage([&] { CheckStartupFits(ctx); }), "(no stop)");
+  ++ctx.NumInitAndTerm;
+  EXPECT_EQ(StopMessage([&] { CheckStartupFits(ctx); }),
+            "Too many modules with an initialisation body: 32601 (at most 32600)");
+}
+
 TEST_F(OutputTest, VerboseEchoListsTheCallsInOrder) {
   AddModules(kHelloModules);
   ctx.Verbose = true;
