@@ -22,8 +22,8 @@
 # The generated programs are cached in DIR/bench/N<size> (remade when the
 # generator changes). Before measuring, each program is linked for real; its
 # ModuleList order is compared with that of the recursive discovery walk,
-# and where ld can link it, its output under qemu-ppc with the init and term
-# lines that order gives.
+# and its output under qemu-ppc with the init and term lines that order
+# gives.
 set -euo pipefail
 
 SRC=$(cd "$(dirname "$0")/.." && pwd)
@@ -164,25 +164,18 @@ for n in $SIZES; do
   echo "== N = $n: real link and run"
   pgm=$(cat "$dir/program.txt")
   script=$(link_script "$dir")
-  if (cd "$dir/out" && run_quarvel "$dir" "$TOOLS") >"$dir/real.log" 2>&1; then
-    qemu-ppc "$dir/out/$pgm" >"$dir/run.out" || die "N = $n: the linked program failed"
-    diff -q "$dir/run.out" "$dir/run.txt" >/dev/null ||
-      die "N = $n: the linked program's init/term lines are not in ModuleList order"
-    LINKED[$n]=yes
-  elif grep -q "relocation truncated to fit: R_PPC_REL14 against symbol \`$pgm\$_stop'" "$dir/real.log"; then
-    # The startup routine's conditional branch over the initialisation
-    # calls reaches 32 KiB; ld then stops at that one relocation. The link is
-    # timed with --noinhibit-exec, with which ld does all its work anyway.
-    LINKED[$n]="no: R_PPC_REL14 to $pgm\$_stop truncated ($(grep -c '\$_init$' "$dir/out/${pgm}_start.asm") initialisation calls)"
-  else
+  if ! (cd "$dir/out" && run_quarvel "$dir" "$TOOLS") >"$dir/real.log" 2>&1; then
     cat "$dir/real.log"
     die "the real link of N = $n failed"
   fi
+  qemu-ppc "$dir/out/$pgm" >"$dir/run.out" || die "N = $n: the linked program failed"
+  diff -q "$dir/run.out" "$dir/run.txt" >/dev/null ||
+    die "N = $n: the linked program's init/term lines are not in ModuleList order"
+  LINKED[$n]="yes ($(grep -c '\$_init$' "$dir/out/${pgm}_start.asm") initialisation calls)"
   script_modules "$script" | diff -q - "$dir/order.txt" >/dev/null ||
     die "N = $n: the ModuleList order in $script is not that of the discovery walk"
   ldline=$(grep "^${TOOLS}ld " "$dir/real.log") || die "no echoed ld line in $dir/real.log"
   read -r -a ldcmd <<<"$ldline"
-  [[ ${LINKED[$n]} == yes ]] || ldcmd+=(--noinhibit-exec)
   mapfile -t objects < <(script_items "$script" | tail -n +2)
   OBJS[$n]=${#objects[@]}
   BYTES[$n]=$(cat "${objects[@]}" | wc -c)
@@ -241,8 +234,11 @@ shape_run() {
 
 if (( SHAPES )); then
   echo "== large and deep programs"
-  # A spine of 100,000 modules (every tenth module a leaf off the spine).
-  make_program "$WORK/deep" --shape chain --modules 111111 --leaf-every 10 --procs 2 --seed 3
+  # A spine of 100,000 modules (every tenth module a leaf off the spine),
+  # a quarter of them with an initialisation body (a program can have at
+  # most 32,600).
+  make_program "$WORK/deep" --shape chain --modules 111111 --leaf-every 10 --procs 2 \
+    --init-percent 25 --seed 3
   shape_run "import chain 100,000 deep" "$WORK/deep" 0 order
   rm -rf "$WORK/deep"  # half a gigabyte of small files; remade in seconds
   make_program "$WORK/onedir" --shape mixed --modules 10000 --dirs 1 --name-len 200 --seed 4
@@ -319,9 +315,7 @@ if (( RESULTS )); then
     echo "its imports' procedures; the objects are spread over the program's directory, an -indir"
     echo "and the library (\"M2Lv3:\"). Before it was measured, every program was linked with the"
     echo "real tools; its ModuleList order (the link script) matched the recursive discovery walk,"
-    echo "and where ld could link it, it ran under qemu-ppc with its init and term lines in order."
-    echo "Where ld could not (last column), d was timed with \`--noinhibit-exec\` added, so that ld"
-    echo "still does the whole link and writes the program."
+    echo "and it ran under qemu-ppc with its init and term lines in that order (last column)."
     echo
     echo "- a: \`quarvel\` with \`QUARVEL_TOOLPREFIX\` pointing at no-op \`as\` and \`ld\` (Quarvel's own work)"
     echo "- b: \`powerpc-linux-gnu-readelf -s\` over the same object files"

@@ -9,10 +9,11 @@
 # SECONDS (default 30) on a working copy of its seed corpus
 # fuzz/corpus/<target>/, so the seeds stay as they are. Targets run side by
 # side, as many at a time as there are processors (QUARVEL_FUZZ_JOBS sets
-# it); each one's output is shown when it ends. Crash, leak, timeout and
-# out-of-memory inputs are kept under fuzz/crashes/<target>/: once the fault
-# is fixed, move them to fuzz/regressions/<target>/. Exits non-zero when a
-# target failed.
+# it). One line tells when a target starts and one how it ended (seconds,
+# executions, result); the fuzzer's own output is shown only for a target
+# that failed. Crash, leak, timeout and out-of-memory inputs are kept under
+# fuzz/crashes/<target>/: once the fault is fixed, move them to
+# fuzz/regressions/<target>/. Exits non-zero when a target failed.
 set -u
 
 fuzz_dir=$(cd "$(dirname "$0")" && pwd)
@@ -32,22 +33,42 @@ if [[ ${#targets[@]} -eq 0 ]]; then
   done
 fi
 
-# The newest clang on the path unless CC and CXX are given: the sources need
-# clang.
+scratch=$(mktemp -d)
+logs=$scratch/logs
+mkdir -p "$logs"
+trap 'rm -rf "$scratch"' EXIT
+
+# links_fuzzer CXX: whether CXX can link a fuzz target, that is whether the
+# fuzzer and sanitizer runtime of that clang is installed.
+links_fuzzer() {
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' |
+    "$1" -x c++ -fsanitize=fuzzer,address,undefined -o "$scratch/probe" - >/dev/null 2>&1
+}
+
+# The newest clang on the path that can link a fuzz target, unless CC and
+# CXX are given: the sources need clang.
 if [[ -z ${CXX:-} ]]; then
-  for version in 19 18 17 16 15 ""; do
-    if command -v "clang++${version:+-$version}" >/dev/null; then
-      export CC=clang${version:+-$version} CXX=clang++${version:+-$version}
+  for version in 19 18 17 16 15 14 ""; do
+    cxx=clang++${version:+-$version}
+    if command -v "$cxx" >/dev/null && links_fuzzer "$cxx"; then
+      export CC=clang${version:+-$version} CXX=$cxx
       break
     fi
   done
+  if [[ -z ${CXX:-} ]]; then
+    echo "fuzz: no clang on the path can link a fuzz target (install clang and libclang-rt-dev)" >&2
+    exit 2
+  fi
 fi
-# Configured every time, so that new targets are picked up.
+# Configured every time, so that new targets are picked up. The build's
+# progress lines are left out; its warnings and errors are shown.
 cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF >/dev/null || exit 2
-cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" || exit 2
+cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" >"$scratch/build.log" 2>&1
+build_status=$?
+grep -v -E '^\[ *[0-9]+%\] ' "$scratch/build.log"
+[[ $build_status -eq 0 ]] || exit 2
 
-# fuzz_one TARGET: the regression inputs, then the timed run; output to
-# the target's log.
+# fuzz_one TARGET: the regression inputs, then the timed run.
 fuzz_one() {
   local target=$1
   local binary=$build_dir/fuzz/$target
@@ -74,37 +95,42 @@ fuzz_one() {
   return $status
 }
 
-jobs=${QUARVEL_FUZZ_JOBS:-$(nproc)}
-scratch=$(mktemp -d)
-logs=$scratch/logs
-mkdir -p "$logs"
-trap 'rm -rf "$scratch"' EXIT
-failed=()
-
-# report TARGET: shows how the target ended and its log.
-report() {
-  local target=$1
-  if [[ $(cat "$logs/$target.rc" 2>/dev/null) == 0 ]]; then
-    echo "== $target: passed"
-  else
-    failed+=("$target")
-    echo "== $target: FAILED"
-  fi
-  cat "$logs/$target.log"
+# executions LOG: how many inputs the fuzzer ran, by its log: one line per
+# regression input, and the final statistics of the timed run.
+executions() {
+  awk '/^Executed .* in [0-9]+ ms$/ { n++ }
+       /^stat::number_of_executed_units:/ { n += $2 }
+       END { print n + 0 }' "$1"
 }
 
+# run_one TARGET: fuzz_one, its output to the target's log, with a line
+# when it starts and one when it ends.
+run_one() {
+  local target=$1 started=$SECONDS status result=passed
+  echo "fuzz: $target: started (${seconds}s)"
+  fuzz_one "$target" >"$logs/$target.log" 2>&1
+  status=$?
+  echo "$status" >"$logs/$target.rc"
+  [[ $status -eq 0 ]] || result=FAILED
+  echo "fuzz: $target: $result after $((SECONDS - started))s, $(executions "$logs/$target.log") executions"
+}
+
+jobs=${QUARVEL_FUZZ_JOBS:-$(nproc)}
 for target in "${targets[@]}"; do
   while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do
     wait -n 2>/dev/null || true
   done
-  {
-    fuzz_one "$target" >"$logs/$target.log" 2>&1
-    echo $? >"$logs/$target.rc"
-  } &
+  run_one "$target" &
 done
 wait
+
+failed=()
 for target in "${targets[@]}"; do
-  report "$target"
+  if [[ $(cat "$logs/$target.rc" 2>/dev/null) != 0 ]]; then
+    failed+=("$target")
+    echo "== $target: the fuzzer's output"
+    cat "$logs/$target.log"
+  fi
 done
 
 rmdir "$fuzz_dir/crashes" 2>/dev/null
@@ -113,4 +139,4 @@ if [[ ${#failed[@]} -gt 0 ]]; then
   echo "fuzz: failed: ${failed[*]} (inputs in $fuzz_dir/crashes/)" >&2
   exit 1
 fi
-echo "fuzz: no failures"
+echo "fuzz: ${#targets[@]} targets, no failures"

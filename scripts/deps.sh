@@ -2,26 +2,69 @@
 # Makes sure the Debian packages that building and testing Quarvel need are
 # installed: as root it installs what is missing, otherwise it prints the
 # exact command and fails.
+#
+# Usage: scripts/deps.sh [--for-tests]
+#   without options: what building Quarvel and linking the sample need
+#   --for-tests      also what the whole test run needs: clang and its
+#                    fuzzer and sanitizer runtime, groff and man (the manual
+#                    pages), dpkg-dev (the package's library dependencies)
+#                    and lintian (the package check)
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev binutils-powerpc-linux-gnu qemu-user)
-if [[ "${1:-}" == "--with-clang" ]]; then
-  packages+=(clang libclang-rt-14-dev)
+for_tests=false
+case "${1:-}" in
+  "") ;;
+  --for-tests | --with-clang) for_tests=true ;;
+  *) echo "usage: scripts/deps.sh [--for-tests]" >&2; exit 2 ;;
+esac
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+known() {
+  apt-cache show "$1" >/dev/null 2>&1
+}
+
+# The fuzzer and sanitizer runtime of Debian's clang: the unversioned
+# package where Debian has one (12 and later), otherwise the one of the
+# version of the clang found, otherwise none (older clang packages bring it).
+clang_runtime() {
+  if installed libclang-rt-dev || known libclang-rt-dev; then
+    echo libclang-rt-dev
+    return
+  fi
+  local major
+  major=$(clang --version 2>/dev/null | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
+  if [[ -n $major ]] && known "libclang-rt-$major-dev"; then
+    echo "libclang-rt-$major-dev"
+  fi
+}
+
+updated=false
+if $for_tests; then
+  packages+=(clang groff-base man-db dpkg-dev lintian)
+  runtime=$(clang_runtime)
+  if [[ -z $runtime && $(id -u) -eq 0 ]]; then
+    # The package lists may be missing or old: look again after an update.
+    apt-get update -qq
+    updated=true
+    runtime=$(clang_runtime)
+  fi
+  [[ -z $runtime ]] || packages+=("$runtime")
 fi
 
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  installed "$p" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 if [[ $(id -u) -eq 0 ]]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq "${missing[@]}" </dev/null
+  $updated || apt-get update -qq
+  apt-get install -y -qq "${missing[@]}" </dev/null >/dev/null
 else
   echo "Missing Debian packages. Install them with:" >&2
   echo "  sudo apt-get install -y ${missing[*]}" >&2

@@ -2,20 +2,41 @@
 # Builds Quarvel and runs every test: the unit tests, the end-to-end tests
 # (real assembler, real linker, qemu-ppc), a sanitizer build of the whole
 # suite, and a short run of each fuzz target on its corpus.
+#
+# The log stays short: builds show their warnings and errors but not their
+# progress lines, test runs the tests that failed (with their output) and
+# the summary, and the fuzz run one line per target as it starts and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-bash scripts/deps.sh --with-clang
+bash scripts/deps.sh --for-tests
+
+# build DIR: builds the configured tree DIR.
+build() {
+  local status=0
+  cmake --build "$1" -j"$jobs" >"$1/build.log" 2>&1 || status=$?
+  grep -v -E '^\[ *[0-9]+%\] ' "$1/build.log" || true
+  return "$status"
+}
+
+# run_ctest DIR: runs the tests of DIR; the lines of tests that passed are
+# left out.
+run_ctest() {
+  local status=0
+  ctest --test-dir "$1" -j"$jobs" --output-on-failure >"$1/ctest.log" 2>&1 || status=$?
+  grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$|^ *Start +[0-9]+: ' "$1/ctest.log" || true
+  return "$status"
+}
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --output-on-failure
+build build
+run_ctest build
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and test"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON >/dev/null
-cmake --build build-asan -j"$jobs"
+build build-asan
 # Reports also go to files, so that one from a run whose output a test
 # swallows still fails the build.
 reports=$PWD/build-asan/sanitizer-reports
@@ -24,7 +45,7 @@ mkdir -p "$reports"
 status=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:log_path=$reports/asan \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure || status=$?
+  run_ctest build-asan || status=$?
 if compgen -G "$reports/*" >/dev/null; then
   echo "sanitizer reports:" >&2
   cat "$reports"/* >&2

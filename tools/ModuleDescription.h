@@ -2,6 +2,10 @@
 // generators' options, and the parser of those options. m2modgen writes it
 // as assembler source; m2objgen writes the object file directly.
 //
+// Every KEY, the module's own and its imports', is twelve hexadecimal digits
+// (upper case); anything else is refused. Malformed key symbols are made
+// with the raw options below (--no-own-key --mod2key NAME$0123, say).
+//
 //   --import NAME:KEY   an import key symbol (repeatable, kept in order)
 //   --init, --term      the module has that body; it prints "init NAME" /
 //                       "term NAME" through SystemRTS$PutLine
@@ -37,9 +41,24 @@ struct ModuleDescription {
   bool progbits = false;
 };
 
-// Reads the options argv[first..argc) into m; the empty string, or what is
-// wrong with them.
+// Whether text is a key in its text form: twelve hexadecimal digits, A to F
+// in upper case.
+inline bool IsKeyText(std::string_view text) {
+  return text.size() == 12 && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+// The empty string, or why key is not the key of module.
+inline std::string KeyFault(std::string_view module, std::string_view key) {
+  if (IsKeyText(key)) return {};
+  return "the key '" + std::string(key) + "' of " + std::string(module) +
+         " is not 12 hexadecimal digits (0-9 and upper-case A-F, such as 0A1B2C3D4E5F)";
+}
+
+// Checks the key of m and reads the options argv[first..argc) into m; the
+// empty string, or what is wrong with them. A malformed own key symbol is
+// made with --no-own-key and --mod2key.
 inline std::string ParseModuleOptions(int argc, char** argv, int first, ModuleDescription& m) {
+  if (std::string why = KeyFault(m.name, m.key); !why.empty()) return why;
   for (int i = first; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -63,6 +82,8 @@ inline std::string ParseModuleOptions(int argc, char** argv, int first, ModuleDe
       const std::string v = value();
       const auto colon = v.find(':');
       if (colon == std::string::npos) return "--import takes NAME:KEY";
+      if (std::string why = KeyFault(v.substr(0, colon), v.substr(colon + 1)); !why.empty())
+        return "--import " + v + ": " + why;
       m.imports.push_back(v.substr(0, colon) + "$" + v.substr(colon + 1));
     } else if (arg == "--procs") {
       m.procs = std::atoi(value().c_str());

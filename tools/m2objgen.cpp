@@ -15,10 +15,11 @@
 //     --shape mixed|chain|hub  the import graph (default mixed):
 //         mixed  module i imports 0 to 8 of the 100 modules before it, in
 //                random order, and SystemRTS; a quarter of the modules have
-//                an initialisation body only, a quarter both bodies; each
-//                defines 36 to 44 procedures and references one to four
-//                procedures of its imports; the program module imports the
-//                modules that no other module imports
+//                an initialisation body only, a quarter both bodies (see
+//                --init-percent); each defines 36 to 44 procedures and
+//                references one to four procedures of its imports; the
+//                program module imports the modules that no other module
+//                imports
 //         chain  a spine in which every module imports the one before it
 //                (the import chain is as deep as the spine is long), and
 //                leaf modules that each spine module imports before or
@@ -37,6 +38,10 @@
 //     --cycles C       chain: C spine modules also import a spine module up
 //                      to five links above them, which closes a cycle
 //     --mismatch K     hub: every K-th client expects another key of Hub
+//     --init-percent P P percent of the modules have an initialisation
+//                      body, and half of those also a termination body
+//                      (default 50; with 100 the program has exactly N
+//                      initialisation bodies)
 //     --seed S         seed of the pseudo-random choices (default 1)
 //   The objects go to DIR/prog, DIR/indir and DIR/lib (SystemRTS.o is not
 //   written; put it into DIR/lib). DIR/program.txt holds the program
@@ -424,6 +429,7 @@ struct Options {
   int leafEvery = 4;
   int cycles = 0;
   int mismatch = 0;
+  int initPercent = 50;
   unsigned seed = 1;
 };
 
@@ -484,9 +490,9 @@ class Generator {
   void Finish(Module& m, int maxCalls) {
     m.imports.insert(m.imports.begin() + Pick(static_cast<std::uint32_t>(m.imports.size()) + 1),
                      kSystemRTS);
-    const std::uint32_t bodies = Pick(4);
-    m.init = bodies <= 1;
-    m.term = bodies == 0;
+    const auto bodies = static_cast<int>(Pick(200));
+    m.init = bodies < 2 * o_.initPercent;
+    m.term = bodies < o_.initPercent;
     std::vector<int> callable;
     for (const int imp : m.imports) {
       if (imp != kSystemRTS && At(imp).procs > 0) callable.push_back(imp);
@@ -733,6 +739,9 @@ int ProgramCommand(int argc, char** argv) {
       o.cycles = number();
     } else if (arg == "--mismatch") {
       o.mismatch = number();
+    } else if (arg == "--init-percent") {
+      o.initPercent = number();
+      if (o.initPercent < 0 || o.initPercent > 100) Fail("--init-percent is 0 to 100");
     } else if (arg == "--seed") {
       o.seed = static_cast<unsigned>(number());
     } else {

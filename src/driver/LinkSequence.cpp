@@ -116,6 +116,7 @@ void LinkProgram(Context& ctx, std::string name) {
     if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
     if (!TempDirAccepted(ctx)) return;
 
+    CheckStartupFits(ctx, kAtLinkProgram);
     if (!OpenStartupFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName, ctx.channels.StartupFileName)) {
       ReportOutputFailure(ctx, ctx.channels.StartupChan);
       PrintErr(ctx, kErrCantOpenOutput, ctx.channels.StartupFileName);

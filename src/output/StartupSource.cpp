@@ -15,6 +15,39 @@ constexpr std::size_t kTraceBuffer = 257;
 constexpr unsigned kFrameBase = 152;  // frame bytes besides the module state bytes
 constexpr std::string_view kAtCallsStartupFile = "QuarvelOut.CallsStartupFile";
 
+// Line 35 branches from the entry to the stop label, over lines 36 and 37,
+// the initialisation groups and line 38. A conditional branch encodes a
+// signed 14-bit word displacement, so it reaches 32,764 bytes forward; the
+// bytes from it to the stop label are its own 4, the 8 of lines 36 and 37,
+// the 12 of each group and the 4 of line 38.
+constexpr long kInsnBytes = 4;
+constexpr long kInitGroupBytes = 3 * kInsnBytes;
+constexpr long kConditionalReach = (1L << 15) - kInsnBytes;
+constexpr long StopDistance(long inits) { return 4 * kInsnBytes + inits * kInitGroupBytes; }
+// The most modules with an initialisation body that line 35 reaches past:
+// 2,729. With more, it branches over an unconditional branch instead.
+constexpr unsigned kMaxNearInits =
+    static_cast<unsigned>((kConditionalReach - StopDistance(0)) / kInitGroupBytes);
+static_assert(StopDistance(kMaxNearInits) <= kConditionalReach &&
+              StopDistance(kMaxNearInits + 1) > kConditionalReach);
+
+// S: the frame size for F modules with an initialisation body, F + 152
+// rounded up to a multiple of 16.
+constexpr long FrameBytes(unsigned inits) {
+  return static_cast<long>((inits + kFrameBase + 15) / 16 * 16);
+}
+
+// The most modules with an initialisation body that a startup source can
+// hold. Signed 16-bit fields bound it: the displacement k of a module's
+// state byte, and the frame size S in "stwu %r1,-[S](%r1)" and
+// "addi %r11,%r1,[S]". S, a multiple of 16, stays at most 32,752, so F at
+// most 32,600, which k allows too.
+constexpr long kMaxField = (1L << 15) - 1;
+constexpr unsigned kMaxInitBodies =
+    static_cast<unsigned>(kMaxField / 16 * 16 - static_cast<long>(kFrameBase));
+static_assert(FrameBytes(kMaxInitBodies) <= kMaxField &&
+              FrameBytes(kMaxInitBodies + 1) > kMaxField && kMaxInitBodies <= kMaxField);
+
 // The register table: "%r0" to "%r31".
 const std::array<std::string, 32>& Registers() {
   static const std::array<std::string, 32> names = [] {
@@ -75,10 +108,7 @@ unsigned InitCount(const Context& ctx) {
   return ctx.catalogue.NumInitOnly + ctx.catalogue.NumTermOnly + ctx.catalogue.NumInitAndTerm;
 }
 
-// S: F + 152 rounded up to a multiple of 16.
-long FrameSize(const Context& ctx) {
-  return static_cast<long>((InitCount(ctx) + kFrameBase + 15) / 16 * 16);
-}
+long FrameSize(const Context& ctx) { return FrameBytes(InitCount(ctx)); }
 
 // The text of a comment line: a line feed or another control character in
 // a path would end the comment and have the rest of the path assembled, so
@@ -103,7 +133,21 @@ void LoadStartData(StartupWriter& w, const std::string& progName) {
   w.RegRegText("addi", 13, 13, ConstructName(progName, "$_startdata@l"));
 }
 
-void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
+// Line 35, which sends the second pass (started flag set) to the stop
+// label. Beyond the conditional branch's reach, the inverted condition skips
+// the next instruction ("beq cr0,8" branches 8 bytes forward from itself),
+// and that instruction, an unconditional branch reaching 32 MiB, goes to the
+// stop label.
+void WriteStopBranch(StartupWriter& w, const std::string& progName, unsigned inits) {
+  if (inits <= kMaxNearInits) {
+    w.Indented({"bne cr0,", progName, "$_stop"});
+    return;
+  }
+  w.Fixed("beq cr0,8");
+  w.Indented({"b ", progName, "$_stop"});
+}
+
+void WriteEntry(StartupWriter& w, const std::string& progName, long frame, unsigned inits) {
   w.Fixed("#------Entry");
   w.RegNum("mfspr", 0, 8);
   w.RegDispBase("stw", 0, 4, 1);
@@ -118,7 +162,7 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame) {
   w.Call(kSystemRTS, "$Startup");
   w.RegDispBase("lbz", 0, 0, 13);
   w.Fixed("cmpwi cr0,%r0,0");
-  w.Indented({"bne cr0,", progName, "$_stop"});
+  WriteStopBranch(w, progName, inits);
   w.RegNum("li", 0, 1);
   w.RegDispBase("stb", 0, 0, 13);
 }
@@ -187,6 +231,14 @@ void WriteExit(Context& ctx, StartupWriter& w, long frame) {
 
 }  // namespace
 
+void CheckStartupFits(const Context& ctx, std::string_view where) {
+  const unsigned inits = InitCount(ctx);
+  Assert(inits <= kMaxInitBodies,
+         "Too many modules with an initialisation body: " + std::to_string(inits) +
+             " (at most " + std::to_string(kMaxInitBodies) + ")",
+         where);
+}
+
 bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
                      std::string& fileName) {
   fileName = ConstructName(dir, progName, "_start.asm");
@@ -224,7 +276,7 @@ void CallsStartupFile(Context& ctx, const std::string& progName) {
   StartupWriter w(ctx.channels.StartupChan);
   const long frame = FrameSize(ctx);
   Echo(ctx, "---------------------------");
-  WriteEntry(w, progName, frame);
+  WriteEntry(w, progName, frame, InitCount(ctx));
   Echo(ctx, "----- inits -----");
   WriteInitCalls(ctx, w);
   Trace(ctx, "After Init Calls", progName);

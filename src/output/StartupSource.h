@@ -11,6 +11,12 @@
 
 namespace quarvel {
 
+// Stops the run, with where as the place of the stop, when the program has
+// more modules with an initialisation body than a startup source can hold
+// (32,600: the frame size and the state byte displacements are signed
+// 16-bit fields); the driver checks before the startup source is opened.
+void CheckStartupFits(const Context& ctx, std::string_view where);
+
 // Startup source. fileName becomes dir, progName, "_start" and ".asm"
 // joined, and ctx.channels.StartupChan is opened on it (an existing file is
 // emptied). False when it cannot be opened.

@@ -285,11 +285,13 @@ int StartOptionCount(std::string_view item) {
 // One item as the parser is to read it. A word NAME=VALUE whose NAME names a
 // template item is that keyword with its value, the value quoted as one
 // value whatever it holds; an empty VALUE is left empty, so the parser
-// rejects it. Every other item is quoted when it needs it, so it stays one
-// value.
-std::string ArgLineItem(std::string_view item, const std::vector<ItemRule>& rules) {
+// rejects it. Every other item, and every item that stands where the
+// keyword before it takes its value, is quoted when it needs it, so it
+// stays one value.
+std::string ArgLineItem(std::string_view item, const std::vector<ItemRule>& rules,
+                        bool isValue) {
   const std::size_t equals = item.find('=');
-  if (equals != std::string_view::npos) {
+  if (!isValue && equals != std::string_view::npos) {
     const std::string_view name = item.substr(0, equals);
     const bool readableAsName = name.find_first_of(" \t\n\"") == std::string_view::npos;
     if (readableAsName && ItemOfName(rules, name)) {
@@ -298,6 +300,13 @@ std::string ArgLineItem(std::string_view item, const std::vector<ItemRule>& rule
     }
   }
   return QuoteArgItem(item);
+}
+
+// Whether the parser takes the item after this one as its value: the item
+// is a bare name of a keyword that takes a value.
+bool TakesNextAsValue(std::string_view item, const std::vector<ItemRule>& rules) {
+  const auto named = ItemOfName(rules, item);
+  return named && rules[*named].type != ParamType::BoolParam;
 }
 
 }  // namespace
@@ -425,13 +434,15 @@ std::string BuildArgLine(std::string_view tmpl) {
   line.reserve(20);
   int pending = 0;
   bool separate = false;
+  bool isValue = false;
   for (; IsArgPresent(); NextArg()) {
     if (pending > 0) --pending;
     const std::string_view item = CurrentArg();
     if (const int drop = dropStartOptions ? StartOptionCount(item) : 0; drop > 0) pending = drop;
     if (pending == 0) {
       if (separate) line.push_back(' ');
-      line += ArgLineItem(item, rules);
+      line += ArgLineItem(item, rules, isValue);
+      isValue = !isValue && TakesNextAsValue(item, rules);
     }
     separate = true;
   }

@@ -3,7 +3,10 @@
 # keeps the ModuleList order of the recursive discovery walk, 10,000 modules
 # in one directory link, a module imported by all others gets every importer
 # into its client lists and the key-mismatch report, and module names as long
-# as a key symbol can hold are handled. The objects come from m2objgen, which
+# as a key symbol can hold are handled. Programs on either side of the reach
+# of the startup routine's conditional branch link for real and run, and one
+# with more modules with an initialisation body than the routine can hold is
+# refused. The objects come from m2objgen, which
 # writes them directly; first it is checked against the real assembler.
 set -uo pipefail
 shopt -s nullglob
@@ -126,6 +129,51 @@ if link "$small" powerpc-linux-gnu-; then
 else
   fail "small program: the real link failed: $(tail -3 "$small/log")"
 fi
+
+# --- the startup routine's branch to the stop label -----------------------
+# Line 35 reaches the stop label with a conditional branch up to 2,729
+# modules with an initialisation body; from 2,730 on it branches over an
+# unconditional branch. Both link for real and run every body in order.
+started_lines() {  # lines 34 to 37 of a startup source, each ended by "|"
+  awk '/^   cmpwi cr0,%r0,0$/ { on = 1 }
+       on { printf "%s|", $0 }
+       /^   stb %r0,0\(%r13\)$/ { exit }' "$1"
+}
+while IFS='|' read -r inits line35; do
+  reach=$work/reach$inits
+  program "$reach" --shape mixed --modules "$inits" --init-percent 100 --procs 2 --seed 6
+  if link "$reach" powerpc-linux-gnu-; then
+    asm=$reach/out/Bench_start.asm
+    [[ $(grep -c '\$_init$' "$asm") -eq $inits ]] || fail "$inits inits: wrong number of calls"
+    window=$(started_lines "$asm")
+    [[ $window == "   cmpwi cr0,%r0,0|$line35|   li %r0,1|   stb %r0,0(%r13)|" ]] ||
+      fail "$inits inits: line 35 is not '$line35': $window"
+    qemu-ppc "$reach/out/Bench" >"$reach/run.out" || fail "$inits inits: the linked program failed"
+    cmp -s "$reach/run.out" "$reach/run.txt" || fail "$inits inits: init/term lines out of order"
+    script_modules "$(script_of "$reach")" | cmp -s - "$reach/order.txt" ||
+      fail "$inits inits: ModuleList order is not that of the recursive walk"
+  else
+    fail "$inits inits: the real link failed: $(grep -m3 -e Error -e truncated "$reach/log")"
+  fi
+  rm -rf "$reach"
+done <<'EOF'
+2729|   bne cr0,Bench$_stop
+2730|   beq cr0,8|   b Bench$_stop
+EOF
+
+# The frame size and the state byte displacements are signed 16-bit fields:
+# 32,601 modules with an initialisation body are refused before the startup
+# source is written (a fatal stop with no error recorded).
+over=$work/over
+program "$over" --shape mixed --modules 32601 --init-percent 100 --procs 1 --seed 6
+link "$over" "$work/noop/"
+rc=$?
+[[ $rc -eq 20 ]] || fail "32,601 inits: exit code $rc, want 20"
+grep -qx 'Too many modules with an initialisation body: 32601 (at most 32600)' "$over/log" ||
+  fail "32,601 inits: no refusal naming the count and the limit: $(tail -3 "$over/log")"
+grep -q 'ErrStatus: 0000$' "$over/log" || fail "32,601 inits: status is not 0000"
+[[ ! -e "$over/out/Bench_start.asm" ]] || fail "32,601 inits: a startup source was written"
+rm -rf "$over"
 
 # --- 10,000 modules in one directory, names of 200 characters -------------
 one=$work/onedir

@@ -465,6 +465,9 @@ TEST(BuildArgLine, JoinsItemsEachAsOneValue) {
       {{"-indir="}, "-indir=\n"},
       {{"-g=1"}, "-g=1\n"},
       {{"-indirx=y"}, "\"-indirx=y\"\n"},
+      // The item after a keyword is its value, even one that reads NAME=VALUE.
+      {{"-indir", "-outdir=x", "Main"}, "-indir \"-outdir=x\" Main\n"},
+      {{"-indir", "-indir", "-g=1"}, "-indir -indir -g=1\n"},
   };
   for (const Case& c : cases) {
     SetProgramArgs(c.items);
@@ -598,6 +601,7 @@ TEST(ProcessCLI, KeywordAndValueInOneWordEqualTheTwoWordForm) {
       {{"Main", "-listmap=Main.map"}, {"Main", "-listmap", "Main.map"}},
       {{"Main", "-libname=libm.a"}, {"Main", "-libname", "libm.a"}},
       {{"Main", "-Outdir=out"}, {"Main", "-outdir", "out"}},
+      {{"Main", "-indir=-indir=x"}, {"Main", "-indir", "-indir=x"}},
   };
   for (const Case& c : cases) {
     const std::string oneWord = ParsedCommandLine(c.oneWord);

@@ -203,6 +203,67 @@ TEST_F(StartupSourceTest, FrameSizeRoundsUpToSixteen) {
   }
 }
 
+// Line 35 reaches the stop label with a conditional branch while the bytes
+// from it to the label (16, and 12 for each initialisation group) fit the
+// branch's 32,764-byte reach: up to 2,729 modules with an initialisation
+// body. With one more, the inverted condition branches over an
+// unconditional branch to the label, and nothing else of the routine
+// changes.
+TEST_F(StartupSourceTest, StopBranchBeyondTheConditionalBranchesReach) {
+  struct Case {
+    int inits;
+    std::string line35;
+  };
+  const std::vector<Case> cases = {
+      {2729, "   bne cr0,P$_stop\n"},
+      {2730, "   beq cr0,8\n   b P$_stop\n"},
+  };
+  std::vector<std::string> texts;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inits);
+    DiscardList(ctx.catalogue.ModuleList);
+    ctx.catalogue.NumInitOnly = ctx.catalogue.NumInitAndTerm = 0;
+    std::vector<Module> modules = {{"SystemRTS"}};
+    for (int i = 1; i <= c.inits; ++i)
+      modules.push_back({"M" + std::to_string(i), true, i % 3 == 1});
+    AddModules(modules);
+    const std::string text = Startup("P");
+    EXPECT_NE(text.find("   bl SystemRTS$Startup\n   lbz %r0,0(%r13)\n   cmpwi cr0,%r0,0\n" +
+                        c.line35 + "   li %r0,1\n   stb %r0,0(%r13)\n   li %r0,1\n"
+                        "   stb %r0,1(%r13)\n   bl M1$_init\n"),
+              std::string::npos);
+    const std::string k = std::to_string(c.inits);
+    EXPECT_NE(text.find("   stb %r0," + k + "(%r13)\n   bl M" + k + "$_init\n"
+                        "   bl SystemRTS$Terminate\n   .globl P$_stop\n"),
+              std::string::npos);
+    const auto lines = std::count(c.line35.begin(), c.line35.end(), '\n');
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'),
+              53 + lines + 3 * c.inits + 6 * ((c.inits + 2) / 3));
+    texts.push_back(text);
+  }
+  // The 2,730th module (initialisation only) adds its state byte and its
+  // group; with line 35 put back, the rest is the text of 2,729 modules.
+  std::string far = texts[1];
+  const auto replace = [&far](const std::string& from, const std::string& to) {
+    const auto at = far.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    far.replace(at, from.size(), to);
+  };
+  replace(cases[1].line35, cases[0].line35);
+  replace("\n.fill 2731, 1, 0\n", "\n.fill 2730, 1, 0\n");
+  replace("   li %r0,1\n   stb %r0,2730(%r13)\n   bl M2730$_init\n", "");
+  EXPECT_EQ(far, texts[0]);
+}
+
+TEST_F(StartupSourceTest, MoreInitialisationBodiesThanSixteenBitFieldsHoldStop) {
+  ctx.catalogue.NumInitOnly = 32000;
+  ctx.catalogue.NumInitAndTerm = 600;
+  EXPECT_EQ(StopMessage([&] { CheckStartupFits(ctx, "Quarvel.LinkProgram"); }), "(no stop)");
+  ++ctx.catalogue.NumInitAndTerm;
+  EXPECT_EQ(StopMessage([&] { CheckStartupFits(ctx, "Quarvel.LinkProgram"); }),
+            "Too many modules with an initialisation body: 32601 (at most 32600)");
+}
+
 TEST_F(StartupSourceTest, VerboseEchoListsTheCallsInOrder) {
   AddModules(kHelloModules);
   ctx.settings.Verbose = true;

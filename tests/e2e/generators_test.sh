@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The module generators refuse a key that is not twelve upper-case
+# hexadecimal digits, the module's own or an import's: the message names the
+# key, the exit code is not 0, and nothing is written.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init
+M2OBJGEN=$QUARVEL_BUILD/tools/m2objgen
+GOOD=0A1B2C3D4E5F
+
+# refused WHAT KEY COMMAND...: COMMAND fails on KEY without writing anything.
+refused() {
+  local what=$1 key=$2
+  shift 2
+  rm -f out.s out.o
+  "$@" >out.s 2>err
+  local status=$?
+  [[ $status -ne 0 ]] || fail "$what: key '$key' accepted"
+  [[ ! -s out.s && ! -e out.o ]] || fail "$what: key '$key': output written"
+  expect_contains "$what: the message" "$(cat err)" "the key '$key' of "
+}
+
+for key in 0A1B 0A1B2C3D4E5F0 0a1b2c3d4e5f 0A1B2C3D4E5G "" " 0A1B2C3D4E5" "0A1B2C3D4E5F "; do
+  refused "m2modgen own key" "$key" "$M2MODGEN" Bad "$key" --init
+  refused "m2modgen import key" "$key" "$M2MODGEN" Good "$GOOD" --import "Bad:$key"
+  refused "m2objgen own key" "$key" "$M2OBJGEN" module out.o Bad "$key"
+done
+
+# Keys that are good pass, the digits A to F included.
+"$M2MODGEN" Good FFFFFFFFFFFF --import Other:000000000000 >out.s || fail "m2modgen refuses a good key"
+expect_contains "own key symbol" "$(cat out.s)" 'Good$FFFFFFFFFFFF:'

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# What the README shows is what happens: the sample's output, the table of
+# the library modules, and the worked example of linking one's own modules,
+# run as written from a directory with the build tree as build/. A block of
+# the README marked <!-- checked: NAME --> is the fenced block after the
+# marker; the directory of the link script is written there for user 1000.
+set -uo pipefail
+source "$(dirname "$0")/lib.sh"
+e2e_init
+unset QUARVEL_TOOLPREFIX QUARVEL_M2LIB
+README=$QUARVEL_SRC/README.md
+
+# block NAME: the text of the checked block NAME.
+block() {
+  local text
+  text=$(awk -v marker="<!-- checked: $1 -->" '
+    $0 == marker { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$README")
+  [[ -n $text ]] || fail "README has no block '$1'"
+  printf '%s\n' "$text"
+}
+
+# as_shown: the output as the README shows it: the private directory of
+# user 1000, no blanks at the ends of lines.
+as_shown() {
+  sed -e "s#$TMPDIR/quarvel-$(id -u)/#/tmp/quarvel-1000/#g" -e 's/ *$//'
+}
+
+# --- the sample ---------------------------------------------------------------
+mkdir sample
+cp "$QUARVEL_BUILD"/samples/hello/*.o sample/ || fail "the sample Hello is not built"
+expect_eq "README: quarvel -verbose Hello" "$(block sample-link | as_shown)" \
+  "$(cd sample && "$QUARVEL" -verbose Hello 2>&1 </dev/null | as_shown)"
+expect_eq "README: qemu-ppc ./Hello" "$(block sample-run)" "$(cd sample && run_ppc ./Hello)"
+
+# --- the library modules: name, key, imports and bodies of every object -------
+rows=0
+for object in "$M2LIB"*.o; do
+  symbols=$("$PPC_READELF" -sW "$object")
+  key_symbol=$(defined_key_symbols "$object")
+  imports=$(awk '$7 == "UND" && $8 ~ /\$[0-9A-F]+$/ && length($8) - index($8, "$") == 12 {
+      sub(/\$.*/, "", $8); print $8 }' <<<"$symbols" | paste -sd, - | sed 's/,/, /g')
+  bodies=$(awk '$7 != "UND" && $8 ~ /\$_(init|term)$/ { sub(/.*\$_/, "", $8); print $8 }' <<<"$symbols" |
+    paste -sd, - | sed 's/,/, /g')
+  row="| ${key_symbol%%\$*} | ${key_symbol#*\$} | ${imports:-none} | ${bodies:-none} |"
+  grep -qxF -- "$row" "$README" || fail "README's table of the library modules lacks: $row"
+  rows=$((rows + 1))
+done
+table=$(grep -cE '^\| [A-Za-z_][A-Za-z0-9_]* \| [0-9A-F]{12} \|' "$README")
+expect_eq "rows of the README's table of the library modules" "$rows" "$table"
+
+# --- the worked example, its link and then a changed key -----------------------
+mkdir example
+ln -s "$QUARVEL_BUILD" example/build
+for step in example-link example-mismatch; do
+  block "$step" >"$step.sh"
+  expect_eq "README: the output of $step" "$(block "$step-output" | as_shown)" \
+    "$(cd example && bash "$WORK/$step.sh" 2>&1 </dev/null | as_shown)"
+done
