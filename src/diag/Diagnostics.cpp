@@ -31,16 +31,24 @@ constexpr std::array<std::string_view, 18> kErrorTable = {
 
 bool IsError(ErrCode code) { return code < kNoError; }
 
+constexpr std::uint32_t kErrorBits = 0xFFFF;
+
+std::uint32_t Bit(ErrCode code) { return 1u << code; }
+
 }  // namespace
 
 std::string_view ErrorMessage(ErrCode code) {
   return code < kErrorTable.size() ? kErrorTable[code] : std::string_view{};
 }
 
+bool AnyError(const Context& ctx) { return (ctx.diag.ErrStatus & kErrorBits) != 0; }
+
+bool HasError(const Context& ctx, ErrCode code) { return (ctx.diag.ErrStatus & Bit(code)) != 0; }
+
 void ProcessErrorCode(Context& ctx, ErrCode code, bool print) {
   if (IsError(code)) {
-    ctx.diag.ErrStatus |= 1u << code;
-    const int atLeast = code == kErrNoMemory ? 20 : 5;
+    ctx.diag.ErrStatus |= Bit(code);
+    const int atLeast = code == kErrNoMemory ? kReturnFatal : kReturnError;
     if (ctx.diag.ReturnCode < atLeast) ctx.diag.ReturnCode = atLeast;
   }
   if (!print) return;
@@ -102,11 +110,11 @@ void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code
 }
 
 void PrintErrStatus(Context& ctx) {
-  ctx.channels.out << "ErrStatus: " << ConvertHex(ctx.diag.ErrStatus & 0xFFFF, 4);
+  ctx.channels.out << "ErrStatus: " << ConvertHex(ctx.diag.ErrStatus & kErrorBits, 4);
 }
 
 int ExitCodeFor(const Context& ctx, bool stopped) {
-  return stopped && ctx.diag.ReturnCode == 0 ? 20 : ctx.diag.ReturnCode;
+  return stopped && ctx.diag.ReturnCode == kReturnOk ? kReturnFatal : ctx.diag.ReturnCode;
 }
 
 }  // namespace quarvel

@@ -11,21 +11,42 @@
 
 namespace quarvel {
 
-using ErrCode = std::uint8_t;
+// The codes of the message table: 0 to 15 are errors (error n sets bit n
+// of the error status), 16 is no error, 17 a warning. The codes the linker
+// does not raise keep their numbers and messages.
+enum ErrCode : std::uint8_t {
+  kErrCantOpenObj = 0,
+  kErrObjInvalid = 1,
+  kErrObjWrongVersion = 2,
+  kErrBadKey = 3,
+  kErrNoMemory = 4,
+  kErrKeyMismatch = 5,
+  kErrCantOpenOutput = 6,
+  kErrNoSystemRTS = 7,
+  kErrSymInvalid = 8,
+  kErrSymBadKey = 9,
+  kErrRealConflict = 10,
+  kErrLongRealIEEE = 11,
+  kErrInvalidArgs = 12,
+  kErrAsFail = 13,
+  kErrLdFail = 14,
+  kErrUnclassified = 15,
+  kNoError = 16,
+  kWarnMutualImport = 17,
+};
 
-inline constexpr ErrCode kErrCantOpenObj = 0;
-inline constexpr ErrCode kErrNoMemory = 4;
-inline constexpr ErrCode kErrKeyMismatch = 5;
-inline constexpr ErrCode kErrCantOpenOutput = 6;
-inline constexpr ErrCode kErrInvalidArgs = 12;
-inline constexpr ErrCode kErrAsFail = 13;
-inline constexpr ErrCode kErrLdFail = 14;
-inline constexpr ErrCode kErrUnclassified = 15;
-inline constexpr ErrCode kNoError = 16;
-inline constexpr ErrCode kWarnMutualImport = 17;
+// The return codes of a run: nothing went wrong, an error, no memory.
+inline constexpr int kReturnOk = 0;
+inline constexpr int kReturnError = 5;
+inline constexpr int kReturnFatal = 20;
 
-// The message of a code (0 to 17); empty for any other value.
+// The message of a code.
 std::string_view ErrorMessage(ErrCode code);
+
+// True when the error status holds any error (a warning is none), or error
+// code.
+bool AnyError(const Context& ctx);
+bool HasError(const Context& ctx, ErrCode code);
 
 void ProcessErrorCode(Context& ctx, ErrCode code, bool print);
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2);
@@ -39,7 +60,8 @@ void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code
             std::string_view where);
 void PrintErrStatus(Context& ctx);
 
-// The process exit code for a run: ReturnCode, but never 0 after a stop.
+// The process exit code for a run: ReturnCode, but never 0 after a stop
+// (20 then).
 int ExitCodeFor(const Context& ctx, bool stopped);
 
 }  // namespace quarvel

@@ -1,7 +1,7 @@
 #include "driver/LinkSequence.h"
 
-#include <unistd.h>
-
+#include <cstdint>
+#include <optional>
 #include <ostream>
 
 #include "diag/Diagnostics.h"
@@ -14,7 +14,9 @@
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/Assertions.h"
+#include "support/Expected.h"
 #include "support/Overloaded.h"
+#include "support/ScopeExit.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -22,29 +24,46 @@ namespace {
 
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
 
-void ReportOutputFailure(Context& ctx, const OutputFile& file) {
-  if (!file.error().empty()) ctx.channels.err << file.error() << '\n';
+// How a step of the link fails, the one way for all of them: a note first
+// on the error output (when there is one); then either the run stops with
+// stop, after recording code (when there is one), or the error line of code
+// with text is printed and nothing more is done for the program module. A
+// failure without code and stop was reported by the step itself.
+struct LinkFailure {
+  std::string note;
+  std::optional<ErrCode> code;
+  std::string text;
+  std::optional<Stop> stop;
+};
+
+using Step = Expected<void, LinkFailure>;
+
+Unexpected<LinkFailure> AlreadyReported() { return {LinkFailure{}}; }
+
+Unexpected<LinkFailure> ErrorLine(ErrCode code, std::string text, std::string note) {
+  return {LinkFailure{std::move(note), code, std::move(text), std::nullopt}};
 }
 
-// Closes an output file that was written completely; a failed write or
-// close leaves a truncated file, which is removed so that no tool reads it.
-bool CloseComplete(Context& ctx, OutputFile& file) {
-  if (file.Close()) return true;
-  ReportOutputFailure(ctx, file);
-  ::unlink(file.path().c_str());
-  return false;
+Unexpected<LinkFailure> StopLink(Stop stop, std::optional<ErrCode> code = std::nullopt,
+                                 std::string note = {}) {
+  return {LinkFailure{std::move(note), code, {}, std::move(stop)}};
 }
 
-// "T:" is checked before anything is written, so that a refused one costs no
-// assembler run; the run then ends as when the link script cannot be opened.
-bool TempDirAccepted(Context& ctx) {
-  std::string reason;
-  if (!host::TempDir(ctx.settings.env, &reason).empty()) return true;
-  ctx.channels.err << "Temporary directory refused: " << reason << '\n'
-            << "Remove it, or set TMPDIR to a directory of your own.\n";
-  ctx.channels.LnkFileName = ConstructName("T:", ctx.settings.PgmModName, ".lnk");
-  PrintErr(ctx, kErrUnclassified, ctx.channels.LnkFileName);
-  return false;
+void Fail(Context& ctx, const LinkFailure& failure) {
+  if (!failure.note.empty()) ctx.channels.err << failure.note << '\n';
+  if (failure.stop) {
+    if (failure.code) ProcessErrorCode(ctx, *failure.code, false);
+    Halt(*failure.stop);
+  }
+  if (failure.code) PrintErr(ctx, *failure.code, failure.text);
+}
+
+// The steps in order, up to the first that fails; its failure.
+template <typename... Steps>
+Step FirstFailure(Steps&&... steps) {
+  Step result;
+  ((result = steps(), static_cast<bool>(result)) && ...);
+  return result;
 }
 
 // What the link shows of discovery while it goes: the listing with
@@ -62,14 +81,16 @@ class LinkObserver : public DiscoveryObserver {
     std::visit(Overloaded{
                    [this](const MissingObject& p) {
                      PrintErr(ctx_, kErrCantOpenObj, p.fileName);
-                     if (!p.reason.empty()) ctx_.channels.err << p.fileName << ": " << p.reason << '\n';
+                     if (!p.reason.empty()) {
+                       ctx_.channels.err << p.fileName << ": " << p.reason << '\n';
+                     }
                    },
                    [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
                    [this](const MismatchedImport& p) { PrintErr(ctx_, kErrKeyMismatch, p.module); },
                    [this](const ImportCycle& p) {
                      PrintErrML(ctx_, kWarnMutualImport, p.chain, p.chain.back());
                    },
-                   // These stop the run after the walk, which shows them.
+                   // These end the walk; the link stops after it, and says so then.
                    [](const MalformedObject&) {},
                    [](const NoKeyInfo&) {},
                },
@@ -80,72 +101,107 @@ class LinkObserver : public DiscoveryObserver {
   Context& ctx_;
 };
 
-// The stop of the run at the problem that ended discovery. An object file
-// without key information is shown on the debug trace first, and a
-// malformed one is named with its fault on the error output.
-[[noreturn]] void StopAfterDiscovery(Context& ctx, const Problem& problem) {
+// The stop at the problem that ended discovery. An object file without key
+// information is shown on the debug trace first, and a malformed one is
+// named with its fault on the error output.
+Unexpected<LinkFailure> StopAfterDiscovery(Context& ctx, const Problem& problem) {
   if (const auto* noKey = std::get_if<NoKeyInfo>(&problem)) {
     ctx.debug.DebugOn();
     ctx.debug.DebugPause(noKey->fileName + " -> M2 Key Info not found in obj file", 0);
     ctx.debug.DebugPause(noKey->module, static_cast<std::int32_t>(noKey->module.size()));
   }
-  if (const auto* malformed = std::get_if<MalformedObject>(&problem)) {
-    if (!malformed->failure.note.empty()) ctx.channels.err << malformed->failure.note << '\n';
-  }
+  const auto* malformed = std::get_if<MalformedObject>(&problem);
   const std::optional<Stop> stop = StopFor(problem);
-  Halt(stop ? *stop : Stop{"BUG: discovery stopped at a problem without a stop", kAtLinkProgram});
+  return StopLink(stop ? *stop : Stop{"BUG: discovery stopped without a stop", kAtLinkProgram},
+                  std::nullopt, malformed ? malformed->failure.note : std::string());
+}
+
+// Discovery from the roots, with its listing and error lines; with an
+// error among them, the key-mismatch report when there is a mismatch, and
+// nothing more.
+Step DiscoverModules(Context& ctx, std::string program) {
+  LinkObserver observer(ctx);
+  const Discovery found = Discover(ctx, ProgramRoots(ctx.settings, std::move(program)), {}, &observer);
+  if (found.stopped) return StopAfterDiscovery(ctx, found.problems.back());
+  if (!AnyError(ctx)) return {};
+  if (HasError(ctx, kErrKeyMismatch)) PrintKeyMismatches(ctx, ctx.catalogue.ModuleList.Header());
+  return AlreadyReported();
+}
+
+// Before any output: discovery left nothing half entered, no interrupt
+// came, and "T:" is accepted, so that a refused one costs no assembler run
+// (the link then ends as when the link script cannot be opened).
+Step PrepareOutput(Context& ctx) {
+  if (PopDiscardMLNode(ctx.catalogue.EnteredList)) {
+    return StopLink({"Bug: EnteredList not empty after pass 1", kAtLinkProgram});
+  }
+  StopIfInterrupted();
+  if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
+  std::string reason;
+  if (!host::TempDir(ctx.settings.env, &reason).empty()) return {};
+  ctx.channels.LnkFileName = ConstructName("T:", ctx.settings.PgmModName, ".lnk");
+  return ErrorLine(kErrUnclassified, ctx.channels.LnkFileName,
+                   "Temporary directory refused: " + reason +
+                       "\nRemove it, or set TMPDIR to a directory of your own.");
+}
+
+Step WriteStartupSource(Context& ctx) {
+  const Settings& settings = ctx.settings;
+  Channels& channels = ctx.channels;
+  if (const auto fits = StartupSourceFits(ctx); !fits) {
+    return StopLink({fits.error(), kAtLinkProgram});
+  }
+  if (!OpenStartupFile(ctx, settings.OutDir, settings.PgmModName, channels.StartupFileName)) {
+    return ErrorLine(kErrCantOpenOutput, channels.StartupFileName, channels.StartupChan.error());
+  }
+  IntroStartupFile(ctx, settings.PgmModName, channels.StartupFileName);
+  CallsStartupFile(ctx, settings.PgmModName);
+  FinishStartupFile(ctx, kCompilerId);
+  if (!channels.StartupChan.CloseComplete()) {
+    return ErrorLine(kErrCantOpenOutput, channels.StartupFileName, channels.StartupChan.error());
+  }
+  return {};
+}
+
+Step Assemble(Context& ctx) {
+  if (RunAssembler(ctx)) return {};
+  return StopLink({std::string(ErrorMessage(kErrAsFail)), kAtLinkProgram}, kErrAsFail);
+}
+
+// OpenLnkFile says why the script did not open, and the failure says it
+// again.
+Step WriteLinkScript(Context& ctx) {
+  const Settings& settings = ctx.settings;
+  Channels& channels = ctx.channels;
+  if (!OpenLnkFile(ctx, settings.PgmModName, channels.LnkFileName)) {
+    return ErrorLine(kErrUnclassified, channels.LnkFileName, channels.LnkChan.error());
+  }
+  if (!DoLnkFile(ctx, settings.OutDir, settings.PgmModName)) {
+    return StopLink({"DoLnkFile returned FALSE", kAtLinkProgram});
+  }
+  if (!channels.LnkChan.CloseComplete()) {
+    return ErrorLine(kErrUnclassified, channels.LnkFileName, channels.LnkChan.error());
+  }
+  return {};
+}
+
+Step Link(Context& ctx) {
+  if (RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName)) return {};
+  return StopLink({std::string(ErrorMessage(kErrLdFail)), kAtLinkProgram}, kErrLdFail);
 }
 
 }  // namespace
 
 void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
-  LinkObserver observer(ctx);
-  const Discovery found = Discover(ctx, ProgramRoots(ctx.settings, std::move(name)), {}, &observer);
-  if (found.stopped) StopAfterDiscovery(ctx, found.problems.back());
-
-  auto produce = [&] {
-    if ((ctx.diag.ErrStatus & 0xFFFF) != 0) {
-      if ((ctx.diag.ErrStatus & (1u << kErrKeyMismatch)) != 0)
-        PrintKeyMismatches(ctx, ctx.catalogue.ModuleList.Header());
-      return;
-    }
-    Assert(!PopDiscardMLNode(ctx.catalogue.EnteredList), "Bug: EnteredList not empty after pass 1",
-           kAtLinkProgram);
-    StopIfInterrupted();
-    if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
-    if (!TempDirAccepted(ctx)) return;
-
-    CheckStartupFits(ctx, kAtLinkProgram);
-    if (!OpenStartupFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName, ctx.channels.StartupFileName)) {
-      ReportOutputFailure(ctx, ctx.channels.StartupChan);
-      PrintErr(ctx, kErrCantOpenOutput, ctx.channels.StartupFileName);
-      return;
-    }
-    IntroStartupFile(ctx, ctx.settings.PgmModName, ctx.channels.StartupFileName);
-    CallsStartupFile(ctx, ctx.settings.PgmModName);
-    FinishStartupFile(ctx, kCompilerId);
-    if (!CloseComplete(ctx, ctx.channels.StartupChan)) {
-      PrintErr(ctx, kErrCantOpenOutput, ctx.channels.StartupFileName);
-      return;
-    }
-    Assert(ctx, RunAssembler(ctx), "", kErrAsFail, kAtLinkProgram);
-
-    if (!OpenLnkFile(ctx, ctx.settings.PgmModName, ctx.channels.LnkFileName)) {
-      ReportOutputFailure(ctx, ctx.channels.LnkChan);
-      PrintErr(ctx, kErrUnclassified, ctx.channels.LnkFileName);
-      return;
-    }
-    Assert(DoLnkFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName), "DoLnkFile returned FALSE",
-           kAtLinkProgram);
-    if (!CloseComplete(ctx, ctx.channels.LnkChan)) {
-      PrintErr(ctx, kErrUnclassified, ctx.channels.LnkFileName);
-      return;
-    }
-    Assert(ctx, RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName), "", kErrLdFail, kAtLinkProgram);
-  };
-  produce();
-  CleanupModuleList(ctx.catalogue);
+  const ScopeExit release([&ctx] { CleanupModuleList(ctx.catalogue); });
+  const Step linked = FirstFailure([&] { return DiscoverModules(ctx, std::move(name)); },
+                                   [&] { return PrepareOutput(ctx); },
+                                   [&] { return WriteStartupSource(ctx); },
+                                   [&] { return Assemble(ctx); },
+                                   [&] { return WriteLinkScript(ctx); },
+                                   [&] { return Link(ctx); });
+  if (!linked) Fail(ctx, linked.error());
 }
 
 }  // namespace quarvel

@@ -80,8 +80,6 @@ std::unique_ptr<MLNode> MakeNode(std::string_view name, const ModKey& key) {
 
 }  // namespace
 
-void InitEmptyList(MLList& list) { FreeList(list); }
-
 bool AddMLNode(MLList& list, ModuleInfo* info, std::string_view name, const ModKey& key) {
   auto node = MakeNode(name, key);
   if (!node) return false;

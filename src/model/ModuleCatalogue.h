@@ -62,7 +62,6 @@ class MLList : public MLHeader {
   // A copy of the header: reading it leaves this list's cursor alone.
   MLHeader Header() const { return MLHeader{first, last, cursor}; }
 
-  bool indexed() const { return indexed_; }
   std::size_t size() const { return size_; }
   bool empty() const { return first == nullptr; }
 
@@ -70,7 +69,6 @@ class MLList : public MLHeader {
   MLNode* Find(std::string_view name) const;
 
  private:
-  friend void InitEmptyList(MLList&);
   friend bool AddMLNode(MLList&, ModuleInfo*, std::string_view, const ModKey&);
   friend bool AddModuleNode(MLList&, std::unique_ptr<ModuleInfo>);
   friend bool PushMLName(MLList&, std::string_view, const ModKey&);
@@ -99,8 +97,6 @@ struct ModuleInfo {
   bool hasTerm = false;
 };
 
-// First, last and cursor become none; nodes are not freed (see FreeList).
-void InitEmptyList(MLList& list);
 bool AddMLNode(MLList& list, ModuleInfo* info, std::string_view name, const ModKey& key);
 bool AddMLName(MLList& list, std::string_view name, const ModKey& key);
 // Appends a node that owns the record; name and key are the record's.

@@ -231,12 +231,11 @@ void WriteExit(Context& ctx, StartupWriter& w, long frame) {
 
 }  // namespace
 
-void CheckStartupFits(const Context& ctx, std::string_view where) {
+Expected<void, std::string> StartupSourceFits(const Context& ctx) {
   const unsigned inits = InitCount(ctx);
-  Assert(inits <= kMaxInitBodies,
-         "Too many modules with an initialisation body: " + std::to_string(inits) +
-             " (at most " + std::to_string(kMaxInitBodies) + ")",
-         where);
+  if (inits <= kMaxInitBodies) return {};
+  return Unexpected{"Too many modules with an initialisation body: " + std::to_string(inits) +
+                    " (at most " + std::to_string(kMaxInitBodies) + ")"};
 }
 
 bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,

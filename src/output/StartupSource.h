@@ -8,14 +8,15 @@
 #include <string_view>
 
 #include "model/Context.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 
-// Stops the run, with where as the place of the stop, when the program has
-// more modules with an initialisation body than a startup source can hold
-// (32,600: the frame size and the state byte displacements are signed
-// 16-bit fields); the driver checks before the startup source is opened.
-void CheckStartupFits(const Context& ctx, std::string_view where);
+// Why the program cannot have a startup source: more modules with an
+// initialisation body than it can hold (32,600: the frame size and the
+// state byte displacements are signed 16-bit fields). The driver checks
+// before the startup source is opened.
+Expected<void, std::string> StartupSourceFits(const Context& ctx);
 
 // Startup source. fileName becomes dir, progName, "_start" and ".asm"
 // joined, and ctx.channels.StartupChan is opened on it (an existing file is

@@ -91,4 +91,10 @@ bool OutputFile::Close() {
   return !failed_;
 }
 
+bool OutputFile::CloseComplete() {
+  if (Close()) return true;
+  ::unlink(path_.c_str());
+  return false;
+}
+
 }  // namespace quarvel

@@ -28,8 +28,11 @@ class OutputFile {
   // Flushes and closes; false when any write, the flush or the close failed.
   // The channel is the invalid channel afterwards either way.
   bool Close();
+  // Close for a file that was written completely: when any write or the
+  // close failed, the truncated file is removed, so that nothing reads it as
+  // if it were whole.
+  bool CloseComplete();
 
-  bool failed() const { return failed_; }
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
 

@@ -51,15 +51,23 @@ std::string Debugging::Visible(std::string_view message) {
   return body.substr(0, kBodyMax);
 }
 
-char Debugging::Answer() {
-  if (answers_ == nullptr) return 'C';
+// The answer from the terminal: its first letter counts; none, the end of
+// input or any other answer is Cont.
+Debugging::Answer Debugging::Ask() {
+  if (answers_ == nullptr) return Answer::Cont;
   trace_ << "[Cont|Halt|Off]? " << std::flush;
   std::string line;
-  if (!std::getline(*answers_, line)) return 'C';
+  if (!std::getline(*answers_, line)) return Answer::Cont;
   const auto first = line.find_first_not_of(" \t");
-  if (first == std::string::npos) return 'C';
-  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[first])));
-  return c == 'H' || c == 'O' ? c : 'C';
+  if (first == std::string::npos) return Answer::Cont;
+  switch (std::toupper(static_cast<unsigned char>(line[first]))) {
+    case 'H':
+      return Answer::Halt;
+    case 'O':
+      return Answer::Off;
+    default:
+      return Answer::Cont;
+  }
 }
 
 void Debugging::DebugPause(std::string_view message, std::int32_t value) {
@@ -68,13 +76,13 @@ void Debugging::DebugPause(std::string_view message, std::int32_t value) {
   const std::string title =
       (ConvertInteger(value, 0) + "   " + programName_ + " DebugPause").substr(0, 82);
   trace_ << title << '\n' << Visible(message) << '\n';
-  switch (Answer()) {
-    case 'H':
+  switch (Ask()) {
+    case Answer::Halt:
       Halt("Ending", "Debugging.DebugPause");
-    case 'O':
+    case Answer::Off:
       DebugOff();
       break;
-    default:
+    case Answer::Cont:
       break;
   }
 }

@@ -31,7 +31,8 @@ class Debugging {
   static std::string Visible(std::string_view message);
 
  private:
-  char Answer();
+  enum class Answer { Cont, Halt, Off };
+  Answer Ask();
 
   bool on_ = false;
   bool windowOpen_ = false;

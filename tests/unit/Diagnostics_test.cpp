@@ -29,12 +29,12 @@ TEST(Diagnostics, StatusBitsAndReturnCodeOnlyGrow) {
     int returnCode;
   };
   const Case cases[] = {
-      {{5}, "ErrStatus: 0020", 5},
-      {{5, 4}, "ErrStatus: 0030", 20},
-      {{4, 5, 0}, "ErrStatus: 0031", 20},
-      {{17}, "ErrStatus: 0000", 0},
-      {{16}, "ErrStatus: 0000", 0},
-      {{15, 14, 13, 12}, "ErrStatus: F000", 5},
+      {{kErrKeyMismatch}, "ErrStatus: 0020", 5},
+      {{kErrKeyMismatch, kErrNoMemory}, "ErrStatus: 0030", 20},
+      {{kErrNoMemory, kErrKeyMismatch, kErrCantOpenObj}, "ErrStatus: 0031", 20},
+      {{kWarnMutualImport}, "ErrStatus: 0000", 0},
+      {{kNoError}, "ErrStatus: 0000", 0},
+      {{kErrUnclassified, kErrLdFail, kErrAsFail, kErrInvalidArgs}, "ErrStatus: F000", 5},
   };
   for (const auto& c : cases) {
     Console r;
@@ -56,12 +56,12 @@ TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixes) {
     std::string line;
   };
   const Case cases[] = {
-      {0, "M2Lv3:Foo.o", "ERROR: Can't Open Obj File 'M2Lv3:Foo.o'!\n"},
-      {5, "Foo", "ERROR: Key Mismatch\n"},
-      {6, "", "ERROR: Can't Open Output File ''!\n"},
-      {15, "T:Hello.lnk", "ERROR: Quarvel unclassified error\n"},
-      {16, "x", "\n"},
-      {17, "x", "Warning MutualImport:\n"},
+      {kErrCantOpenObj, "M2Lv3:Foo.o", "ERROR: Can't Open Obj File 'M2Lv3:Foo.o'!\n"},
+      {kErrKeyMismatch, "Foo", "ERROR: Key Mismatch\n"},
+      {kErrCantOpenOutput, "", "ERROR: Can't Open Output File ''!\n"},
+      {kErrUnclassified, "T:Hello.lnk", "ERROR: Quarvel unclassified error\n"},
+      {kNoError, "x", "\n"},
+      {kWarnMutualImport, "x", "Warning MutualImport:\n"},
   };
   for (const auto& c : cases) {
     Console r;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -49,16 +50,18 @@ const std::vector<DiscoveryCase> kCases = {
      "",
      std::nullopt,
      0x20},
-    {"a cycle warns after the module that closes it is listed",
+    {"a cycle warns after the module that closes it is listed, and the link goes on",
      {{"SystemRTS", "058B4E504E50"},
       {"X", "0000000000E1", "--import", "Y:0000000000E2"},
       {"Y", "0000000000E2", "--import", "X:0000000000E1"},
       {"P", "0000000000E0", "--import", "X:0000000000E1"}},
      false,
-     "SystemRTS\nP\nX\nY\nWarning MutualImport: Y X\n",
-     "",
+     "SystemRTS\nP\nX\nY\nWarning MutualImport: Y X\n"
+     "ERROR: Quarvel unclassified error\n",
+     "Temporary directory refused: %dshared: writable by group or others\n"
+     "Remove it, or set TMPDIR to a directory of your own.\n",
      std::nullopt,
-     0},
+     0x8000},
     {"a missing module is an error line and the stop of discovery",
      {{"SystemRTS", "058B4E504E50"},
       {"P", "0000000000C0", "--import", kRtsImport, "--import", "Gone:0000000000D0"}},
@@ -94,8 +97,12 @@ TEST(LinkProgram, DiscoveryShowsItsListingAndProblemsInTheOrderOfTheWalk) {
     test::ObjFixture fx;
     for (const auto& args : c.modules) fx.Module(args[0], args);
     std::ostringstream out, err;
+    // A "T:" that is refused ends a link that gets past discovery.
+    const std::string shared = fx.Subdir("shared");
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
     host::Environment env;
     env.programName = "quarvel";
+    env.tempDir = shared;
     Context ctx(out, err, nullptr, env);
     test::SetObjDirs(ctx, {fx.dir()});
     ctx.settings.PgmModName = "P";

@@ -255,13 +255,14 @@ TEST_F(StartupSourceTest, StopBranchBeyondTheConditionalBranchesReach) {
   EXPECT_EQ(far, texts[0]);
 }
 
-TEST_F(StartupSourceTest, MoreInitialisationBodiesThanSixteenBitFieldsHoldStop) {
+TEST_F(StartupSourceTest, MoreInitialisationBodiesThanSixteenBitFieldsHoldDoNotFit) {
   ctx.catalogue.NumInitOnly = 32000;
   ctx.catalogue.NumInitAndTerm = 600;
-  EXPECT_EQ(StopMessage([&] { CheckStartupFits(ctx, "Quarvel.LinkProgram"); }), "(no stop)");
+  EXPECT_TRUE(StartupSourceFits(ctx));
   ++ctx.catalogue.NumInitAndTerm;
-  EXPECT_EQ(StopMessage([&] { CheckStartupFits(ctx, "Quarvel.LinkProgram"); }),
-            "Too many modules with an initialisation body: 32601 (at most 32600)");
+  const Expected<void, std::string> fits = StartupSourceFits(ctx);
+  ASSERT_FALSE(fits);
+  EXPECT_EQ(fits.error(), "Too many modules with an initialisation body: 32601 (at most 32600)");
 }
 
 TEST_F(StartupSourceTest, VerboseEchoListsTheCallsInOrder) {
