@@ -225,6 +225,27 @@ TEST(ElfImage, ZeroSectionCountTakesTheCountFromSectionHeaderZero) {
   EXPECT_EQ(*keySection, mod2key);
 }
 
+// A section's bytes lie inside the file up to its last byte: one that ends
+// at the end of the file is read, one that ends a byte beyond it is not.
+TEST(ElfImage, ASectionEndsAtTheEndOfTheFileAndNotOneBytePast) {
+  test::ObjFixture fx;
+  const std::string path = fx.Module("E", {"E", "123412341234", "--procs", "2"});
+  const std::string bytes = test::ReadBytes(path);
+  const test::ElfBytes original(bytes);
+  const std::uint32_t text = original.SectionIndex(".text");
+  const auto fileSize = static_cast<std::uint32_t>(bytes.size());
+  for (const std::uint32_t past : {0u, 1u}) {
+    SCOPED_TRACE(past == 0 ? "ending at the end of the file" : "ending one byte past it");
+    test::ElfBytes elf = original;
+    Elf32_Shdr header = elf.Section(text);
+    header.sh_size = fileSize - header.sh_offset + past;
+    elf.SetSection(text, header);
+    const auto image = ElfImage::Parse(path, Span(elf.bytes()));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetSectionHeader(text).has_value(), past == 0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Malformed files: each is a missing object (the file does not open as an
 // ELF file) or a malformed one, whose failure names the file, and never

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace quarvel {
 namespace {
@@ -10,87 +12,90 @@ namespace {
 constexpr ModKey kOwn{{0x1111, 0x2222, 0x2222}};
 constexpr ModKey kOther{{0x3333, 0x4444, 0x4444}};
 
-struct Catalogue {
-  std::ostringstream out;
-  Context ctx{out, out};
-  ModuleInfo client;  // stands for every importer; only names are printed
-
-  ModuleInfo& Module(const std::string& name, ModKey key) {
-    auto info = std::make_unique<ModuleInfo>();
-    info->name = name;
-    info->key = key;
-    ModuleInfo& ref = *info;
-    AddModuleNode(ctx.catalogue.ModuleList, std::move(info));
-    return ref;
-  }
-  void Importer(ModuleInfo& module, const std::string& name, ModKey expected) {
-    AddMLNode(module.clientmodules, &client, name, expected);
-  }
+// One module of the list with its importers, each with the key it expects.
+struct Importer {
+  std::string name;
+  ModKey expected;
+};
+struct Module {
+  std::string name;
+  ModKey key;
+  std::vector<Importer> importers;
 };
 
-const std::string kHeader =
-    "\n---------------------\nModule Key Mismatches\n---------------------\n";
+struct ReportCase {
+  std::string what;
+  bool verbose;
+  std::vector<Module> modules;
+  std::string report;  // after the header
+};
 
-TEST(KeyMismatch, SixMatchingImportersWrapAfterFive) {
-  Catalogue c;
-  ModuleInfo& queues = c.Module("Queues", kOwn);
-  for (const char* name : {"A", "B", "C", "D", "E", "F"}) c.Importer(queues, name, kOwn);
-  c.Importer(queues, "G", kOther);
-  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
-  EXPECT_EQ(c.out.str(), kHeader +
-                             "Queues\n"
-                             "   matching clients:    A B C D E\n" +
-                             std::string(23, ' ') + " F\n" +
-                             "   mismatching clients: G\n\n\n");
+std::vector<Importer> All(std::initializer_list<const char*> names, ModKey expected) {
+  std::vector<Importer> importers;
+  for (const char* name : names) importers.push_back({name, expected});
+  return importers;
 }
 
-TEST(KeyMismatch, VerboseShowsOwnKeyAndMismatchingKeysOnly) {
-  Catalogue c;
-  c.ctx.settings.Verbose = true;
-  ModuleInfo& queues = c.Module("Queues", kOwn);
-  c.Importer(queues, "A", kOwn);
-  c.Importer(queues, "G", kOther);
-  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
-  EXPECT_EQ(c.out.str(), kHeader +
-                             "Queues 111122222222\n"
-                             "   matching clients:    A\n"
-                             "   mismatching clients: G 333344444444\n\n\n");
+std::vector<Importer> Join(std::vector<Importer> a, const std::vector<Importer>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
-TEST(KeyMismatch, ExactlyFiveMismatchingGiveNoContinuationAndAllMismatchKeepsTheLabel) {
-  Catalogue c;
-  ModuleInfo& m = c.Module("M", kOwn);
-  for (const char* name : {"A", "B", "C", "D", "E"}) c.Importer(m, name, kOther);
-  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
-  EXPECT_EQ(c.out.str(), kHeader +
-                             "M\n"
-                             "   matching clients:   \n"
-                             "   mismatching clients: A B C D E\n\n\n");
-}
+const std::string kContinuation(23, ' ');
 
-TEST(KeyMismatch, OnlyModulesWithAMismatchAreReportedInListOrder) {
-  Catalogue c;
-  ModuleInfo& fine = c.Module("Fine", kOwn);
-  c.Importer(fine, "A", kOwn);
-  c.Importer(fine, "B", NullKey);  // NullKey matches
-  ModuleInfo& nullOwn = c.Module("NullOwn", NullKey);
-  c.Importer(nullOwn, "A", kOther);
-  ModuleInfo& second = c.Module("Second", kOwn);
-  c.Importer(second, "X", kOther);
-  ModuleInfo& first = c.Module("Third", kOther);
-  c.Importer(first, "Y", kOwn);
-  c.Module("Program", kOwn);  // no importer at all
-  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
-  EXPECT_EQ(c.out.str(), kHeader +
-                             "Second\n   matching clients:   \n   mismatching clients: X\n\n"
-                             "Third\n   matching clients:   \n   mismatching clients: Y\n\n\n");
-}
+const std::vector<ReportCase> kCases = {
+    {"six matching importers wrap after five",
+     false,
+     {{"Queues", kOwn,
+       Join(All({"A", "B", "C", "D", "E", "F"}, kOwn), All({"G"}, kOther))}},
+     "Queues\n"
+     "   matching clients:    A B C D E\n" +
+         kContinuation + " F\n" +
+         "   mismatching clients: G\n\n\n"},
+    {"verbose shows the own key and the mismatching importers' keys only",
+     true,
+     {{"Queues", kOwn, Join(All({"A"}, kOwn), All({"G"}, kOther))}},
+     "Queues 111122222222\n"
+     "   matching clients:    A\n"
+     "   mismatching clients: G 333344444444\n\n\n"},
+    {"exactly five mismatching give no continuation; all mismatching keep the label",
+     false,
+     {{"M", kOwn, All({"A", "B", "C", "D", "E"}, kOther)}},
+     "M\n"
+     "   matching clients:   \n"
+     "   mismatching clients: A B C D E\n\n\n"},
+    {"only modules with a mismatch are reported, in list order",
+     false,
+     {{"Fine", kOwn, Join(All({"A"}, kOwn), All({"B"}, NullKey))},
+      {"NullOwn", NullKey, All({"A"}, kOther)},
+      {"Second", kOwn, All({"X"}, kOther)},
+      {"Third", kOther, All({"Y"}, kOwn)},
+      {"Program", kOwn, {}}},
+     "Second\n   matching clients:   \n   mismatching clients: X\n\n"
+     "Third\n   matching clients:   \n   mismatching clients: Y\n\n\n"},
+    {"no mismatch gives the header and the final empty line", false, {{"A", kOwn, {}}}, "\n"},
+};
 
-TEST(KeyMismatch, NoMismatchPrintsHeaderAndFinalEmptyLine) {
-  Catalogue c;
-  c.Module("A", kOwn);
-  PrintKeyMismatches(c.ctx, c.ctx.catalogue.ModuleList.Header());
-  EXPECT_EQ(c.out.str(), kHeader + "\n");
+TEST(KeyMismatch, ReportsEachModuleWithAMismatchingImporter) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream out;
+    Context ctx{out, out};
+    ctx.settings.Verbose = c.verbose;
+    ModuleInfo client;  // stands for every importer; only names are printed
+    for (const auto& m : c.modules) {
+      auto info = std::make_unique<ModuleInfo>();
+      info->name = m.name;
+      info->key = m.key;
+      for (const auto& importer : m.importers) {
+        ASSERT_TRUE(AddMLNode(info->clientmodules, &client, importer.name, importer.expected));
+      }
+      ASSERT_TRUE(AddModuleNode(ctx.catalogue.ModuleList, std::move(info)));
+    }
+    PrintKeyMismatches(ctx, ctx.catalogue.ModuleList.Header());
+    EXPECT_EQ(out.str(),
+              "\n---------------------\nModule Key Mismatches\n---------------------\n" + c.report);
+  }
 }
 
 }  // namespace

@@ -74,5 +74,42 @@ TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
   EXPECT_EQ(Read(target), "keep");
 }
 
+// The descriptor of this process that is open on path, or -1.
+int DescriptorOf(const fs::path& path) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (fs::read_symlink(entry.path(), ignored) == path) return std::stoi(entry.path().filename());
+  }
+  return -1;
+}
+
+// A close that fails (here because the descriptor was closed behind the
+// file's back) is a failure of the file like a failed write: the file is
+// not taken for complete, and CloseComplete removes it.
+TEST_F(OutputFileTest, AFailedCloseIsAFailureAndTheIncompleteFileIsRemoved) {
+  for (const bool complete : {false, true}) {
+    SCOPED_TRACE(complete ? "CloseComplete" : "Close");
+    const fs::path path = dir / "closing.txt";
+    OutputFile file;
+    ASSERT_TRUE(file.Open(path.string())) << file.error();
+    const int fd = DescriptorOf(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::close(fd), 0);
+    EXPECT_FALSE(complete ? file.CloseComplete() : file.Close());
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_EQ(file.error(), path.string() + ": close failed: Bad file descriptor");
+    EXPECT_EQ(fs::exists(path), !complete);
+  }
+}
+
+TEST_F(OutputFileTest, CloseCompleteKeepsAFileWrittenWhole) {
+  const fs::path path = dir / "whole.txt";
+  OutputFile file;
+  ASSERT_TRUE(file.Open(path.string()));
+  file.Line("all of it");
+  EXPECT_TRUE(file.CloseComplete());
+  EXPECT_EQ(Read(path), "all of it\n");
+}
+
 }  // namespace
 }  // namespace quarvel

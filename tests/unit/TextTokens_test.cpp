@@ -2,104 +2,69 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
 namespace quarvel {
 namespace {
 
-std::string FixedText(std::span<const char> field) {
-  std::string_view text(field.data(), field.size());
-  return std::string(text.substr(0, text.find('\0')));
-}
-
-TEST(NextToken, TwelveHexDigitsAreOneTokenThenTheTextIsExhausted) {
-  const std::string text = "A1B2C3D4E5F6";
-  std::array<char, 20> token{};
-  std::size_t pos = 0;
-  NextToken(text, text.size(), DefaultDelims, token, pos);
-  EXPECT_EQ(FixedText(token), text);
-  EXPECT_EQ(pos, 12u);
-  token.fill('x');
-  NextToken(text, text.size(), DefaultDelims, token, pos);
-  EXPECT_EQ(FixedText(token), "");
-  EXPECT_EQ(pos, 12u);
-}
-
-TEST(NextToken, RunsOfBlanksAndTabsSeparateAndPositionStopsOnTheDelimiter) {
-  const std::string text = " \t one \t\t two";
-  std::array<char, 10> token{};
-  std::size_t pos = 0;
-  NextToken(text, text.size(), DefaultDelims, token, pos);
-  EXPECT_EQ(FixedText(token), "one");
-  EXPECT_EQ(text[pos], ' ');
-  NextToken(text, text.size(), DefaultDelims, token, pos);
-  EXPECT_EQ(FixedText(token), "two");
-  EXPECT_EQ(pos, text.size());
-}
-
-TEST(NextToken, TokenLongerThanItsArrayIsCutAndHasNoTerminator) {
-  const std::string text = "ABCDEFG H";
-  std::array<char, 5> token;
-  token.fill('#');
-  std::size_t pos = 0;
-  NextToken(text, text.size(), DefaultDelims, token, pos);
-  EXPECT_EQ(std::string(token.data(), token.size()), "ABCDE");
-  EXPECT_EQ(pos, 7u);
-}
-
-TEST(NextToken, ScansOnlyUpToTheLimit) {
-  const std::string text = "ABCDEF";
-  std::array<char, 10> token{};
-  std::size_t pos = 0;
-  NextToken(text, 3, DefaultDelims, token, pos);
-  EXPECT_EQ(FixedText(token), "ABC");
-  EXPECT_EQ(pos, 3u);
-}
-
-TEST(NextToken, DelimiterSetEndsAtItsFirstCharacterZero) {
-  const std::string text = "a,b;c";
-  const char delims[] = {',', '\0', ';'};
-  std::array<char, 10> token{};
-  std::size_t pos = 0;
-  NextToken(text, text.size(), std::string_view(delims, 3), token, pos);
-  EXPECT_EQ(FixedText(token), "a");
-  NextToken(text, text.size(), std::string_view(delims, 3), token, pos);
-  EXPECT_EQ(FixedText(token), "b;c");
-}
-
-TEST(dNextToken, DollarSplitsAKeySymbolIntoModuleNameAndKeyDigits) {
-  const std::string symbol = "Storage$0123456789AB";
+// One call of the scanner: the token it gives and the position after it.
+struct Call {
   std::string token;
-  std::size_t pos = 0;
-  dNextToken(symbol, "$", token, pos);
-  EXPECT_EQ(token, "Storage");
-  dNextToken(symbol, "$", token, pos);
-  EXPECT_EQ(token, "0123456789AB");
-  dNextToken(symbol, "$", token, pos);
-  EXPECT_EQ(token, "");
-}
+  std::size_t pos;
+};
 
-TEST(dNextToken, LeadingCommasAreSkipped) {
-  const std::string text = ",,-infil/A,,-g/S";
-  std::string token;
-  std::size_t pos = 0;
-  dNextToken(text, ",", token, pos);
-  EXPECT_EQ(token, "-infil/A");
-  dNextToken(text, ",", token, pos);
-  EXPECT_EQ(token, "-g/S");
-}
+struct TokenCase {
+  std::string what;
+  std::string text;
+  std::string delimiters;
+  std::size_t capacity;  // of the fixed token (NextToken); 0: a growable one (dNextToken)
+  std::size_t limit;     // NextToken's: the characters of text scanned
+  std::size_t start;
+  std::vector<Call> calls;
+};
 
-TEST(dNextToken, PositionBeyondTheTextGivesAnEmptyToken) {
-  std::string token = "old";
-  std::size_t pos = 9;
-  dNextToken("abc", ",", token, pos);
-  EXPECT_EQ(token, "");
-  std::array<char, 4> fixed{'x', 'x', 'x', 'x'};
-  pos = 9;
-  NextToken("abc", 3, ",", fixed, pos);
-  EXPECT_EQ(FixedText(fixed), "");
+const std::vector<TokenCase> kTokenCases = {
+    {"twelve hex digits are one token, then the text is exhausted", "A1B2C3D4E5F6",
+     std::string(DefaultDelims), 20, 12, 0, {{"A1B2C3D4E5F6", 12}, {"", 12}}},
+    {"runs of blanks and tabs separate; the position stops on the delimiter", " \t one \t\t two",
+     std::string(DefaultDelims), 10, 13, 0, {{"one", 6}, {"two", 13}}},
+    {"a token longer than its array is cut and has no terminator", "ABCDEFG H",
+     std::string(DefaultDelims), 5, 9, 0, {{"ABCDE", 7}}},
+    {"only the characters up to the limit are scanned", "ABCDEF", std::string(DefaultDelims), 10,
+     3, 0, {{"ABC", 3}}},
+    {"a delimiter set ends at its first character 0", "a,b;c", std::string(",\0;", 3), 10, 5, 0,
+     {{"a", 1}, {"b;c", 5}}},
+    {"a position beyond the text gives an empty fixed token", "abc", ",", 4, 3, 9, {{"", 9}}},
+    {"a dollar splits a key symbol into module name and key digits", "Storage$0123456789AB", "$",
+     0, 0, 0, {{"Storage", 7}, {"0123456789AB", 20}, {"", 20}}},
+    {"leading commas are skipped", ",,-infil/A,,-g/S", ",", 0, 0, 0,
+     {{"-infil/A", 10}, {"-g/S", 16}}},
+    {"a position beyond the text gives an empty growable token", "abc", ",", 0, 0, 9, {{"", 9}}},
+};
+
+TEST(NextToken, TokensAreCutOutBetweenDelimiters) {
+  for (const auto& c : kTokenCases) {
+    SCOPED_TRACE(c.what);
+    std::size_t pos = c.start;
+    for (const auto& call : c.calls) {
+      if (c.capacity == 0) {
+        std::string token = "old";
+        dNextToken(c.text, c.delimiters, token, pos);
+        EXPECT_EQ(token, call.token);
+      } else {
+        std::vector<char> token(c.capacity, '#');
+        NextToken(c.text, c.limit, c.delimiters, token, pos);
+        ASSERT_LE(call.token.size(), c.capacity);
+        EXPECT_EQ(std::string(token.data(), call.token.size()), call.token);
+        // A character 0 follows the token unless the token fills the array.
+        if (call.token.size() < c.capacity) {
+          EXPECT_EQ(token[call.token.size()], '\0');
+        }
+      }
+      EXPECT_EQ(pos, call.pos) << "after " << call.token;
+    }
+  }
 }
 
 TEST(StrHex, ReadsUpperCaseHexWithOptionalFinalHAndRejectsEverythingElse) {
