@@ -60,9 +60,11 @@ if [[ -z ${CXX:-} ]]; then
     exit 2
   fi
 fi
-# Configured every time, so that new targets are picked up. The build's
-# progress lines are left out; its warnings and errors are shown.
-cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF >/dev/null || exit 2
+# Configured every time, so that new targets are picked up; QUARVEL_WERROR=ON
+# (as the test script sets it) makes warnings errors. The build's progress
+# lines are left out; its warnings and errors are shown.
+cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF \
+  -DQUARVEL_WERROR="${QUARVEL_WERROR:-OFF}" >/dev/null || exit 2
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" >"$scratch/build.log" 2>&1
 build_status=$?
 grep -v -E '^\[ *[0-9]+%\] ' "$scratch/build.log"

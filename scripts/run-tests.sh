@@ -3,12 +3,16 @@
 # (real assembler, real linker, qemu-ppc), a sanitizer build of the whole
 # suite, and a short run of each fuzz target on its corpus.
 #
+# Every build treats warnings as errors (QUARVEL_WERROR, which the fuzz
+# build takes too).
+#
 # The log stays short: builds show their warnings and errors but not their
 # progress lines, test runs the tests that failed (with their output) and
 # the summary, and the fuzz run one line per target as it starts and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+export QUARVEL_WERROR=ON
 
 bash scripts/deps.sh --for-tests
 
@@ -30,12 +34,12 @@ run_ctest() {
 }
 
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON >/dev/null
 build build
 run_ctest build
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and test"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON -DQUARVEL_WERROR=ON >/dev/null
 build build-asan
 # Reports also go to files, so that one from a run whose output a test
 # swallows still fails the build.

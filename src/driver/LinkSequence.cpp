@@ -62,7 +62,7 @@ void Fail(Context& ctx, const LinkFailure& failure) {
 template <typename... Steps>
 Step FirstFailure(Steps&&... steps) {
   Step result;
-  ((result = steps(), static_cast<bool>(result)) && ...);
+  static_cast<void>(((result = steps(), static_cast<bool>(result)) && ...));
   return result;
 }
 
