@@ -105,11 +105,13 @@ bool Walk::Meet(ModuleInfo* client, std::string& name, const ModKey& expectedKey
     if (name != kSystemRTS) Report(ImportCycle{EnteredChain(catalogue.EnteredList, name)});
     return true;
   }
-  if (const auto it = missing_.find(name); it != missing_.end()) {
-    MissingObject again = it->second;
-    again.importer = NameOf(client);
-    Report(std::move(again));
-    return true;
+  if (!missing_.empty()) {
+    if (const auto it = missing_.find(name); it != missing_.end()) {
+      MissingObject again = it->second;
+      again.importer = NameOf(client);
+      Report(std::move(again));
+      return true;
+    }
   }
 
   StopIfInterrupted();

@@ -161,9 +161,9 @@ class ElfImage {
       const auto symbol =
           ReadStruct<Elf32_Sym>(table->entries, std::size_t{i} * sizeof(Elf32_Sym));
       if (symbol.st_shndx == SHN_XINDEX) return ExtendedSectionIndex(i);
-      const Expected<std::optional<std::string_view>> name = SymbolName(*table, i, symbol.st_name);
-      if (!name) return Unexpected{name.error()};
-      if (!visit(symbol, *name)) break;
+      const std::uint32_t nameOffset = symbol.st_name;  // converted once
+      if (nameOffset >= table->strings.size() && nameOffset != 0) return NameOutside(i);
+      if (!visit(symbol, SymbolName(*table, nameOffset))) break;
     }
     return {};
   }
@@ -183,9 +183,10 @@ class ElfImage {
   std::optional<std::span<const std::byte>> SectionBytes(const Elf32_Shdr& header) const;
   Elf32_Shdr RawSectionHeader(std::uint32_t index) const;
   Expected<SymbolTable> FindSymbolTable() const;
-  Expected<std::optional<std::string_view>> SymbolName(const SymbolTable& table,
-                                                       std::uint32_t index,
-                                                       std::uint32_t offset) const;
+  // The name at offset, which lies inside the table; none for offset 0.
+  static std::optional<std::string_view> SymbolName(const SymbolTable& table,
+                                                    std::uint32_t offset);
+  Unexpected<Failure> NameOutside(std::uint32_t index) const;
   Unexpected<Failure> ExtendedSectionIndex(std::uint32_t index) const;
   // The failure of a malformed table: the file and the problem.
   Unexpected<Failure> Fail(std::string_view problem) const;

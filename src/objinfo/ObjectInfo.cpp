@@ -73,10 +73,12 @@ Expected<void> ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
                    "ObjInfo.ReadKeySymbols");
   }
   Expected<void> classified;
-  const Expected<void> walked =
+  Expected<void> walked =
       elf.WalkSymbols([&](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-        classified = ProcessSymb(scan, symbol, name);
-        return static_cast<bool>(classified);
+        Expected<void> symbolClassified = ProcessSymb(scan, symbol, name);
+        if (symbolClassified) return true;
+        classified = std::move(symbolClassified);
+        return false;
       });
   if (!walked) return walked;
   return classified;

@@ -3,10 +3,10 @@
 // does to the run.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "support/Assertions.h"
 
@@ -32,22 +32,34 @@ inline Unexpected<Failure> Refusal(std::string note, std::string message, std::s
   return Unexpected<Failure>{Failure{std::move(note), Stop{std::move(message), where}}};
 }
 
+// The failure is kept apart, behind a pointer, so that the way of success
+// costs no more than the value itself: readers answer one for every symbol
+// of every file.
 template <typename T, typename E = Failure>
 class [[nodiscard]] Expected {
  public:
-  Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Expected(Unexpected<E> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
+  Expected(T value) : value_(std::move(value)) {}
+  Expected(Unexpected<E> failure) : error_(std::make_unique<E>(std::move(failure.error))) {}
+  Expected(const Expected& other)
+      : value_(other.value_), error_(other.error_ ? std::make_unique<E>(*other.error_) : nullptr) {}
+  Expected(Expected&&) noexcept = default;
+  Expected& operator=(Expected other) noexcept {
+    value_ = std::move(other.value_);
+    error_ = std::move(other.error_);
+    return *this;
+  }
 
-  explicit operator bool() const { return state_.index() == 0; }
-  T& operator*() { return std::get<0>(state_); }
-  const T& operator*() const { return std::get<0>(state_); }
-  T* operator->() { return &std::get<0>(state_); }
-  const T* operator->() const { return &std::get<0>(state_); }
-  E& error() { return std::get<1>(state_); }
-  const E& error() const { return std::get<1>(state_); }
+  explicit operator bool() const { return error_ == nullptr; }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  E& error() { return *error_; }
+  const E& error() const { return *error_; }
 
  private:
-  std::variant<T, E> state_;
+  std::optional<T> value_;
+  std::unique_ptr<E> error_;
 };
 
 // Success without a value, or the failure.
@@ -55,14 +67,21 @@ template <typename E>
 class [[nodiscard]] Expected<void, E> {
  public:
   Expected() = default;
-  Expected(Unexpected<E> failure) : error_(std::move(failure.error)) {}
+  Expected(Unexpected<E> failure) : error_(std::make_unique<E>(std::move(failure.error))) {}
+  Expected(const Expected& other)
+      : error_(other.error_ ? std::make_unique<E>(*other.error_) : nullptr) {}
+  Expected(Expected&&) noexcept = default;
+  Expected& operator=(Expected other) noexcept {
+    error_ = std::move(other.error_);
+    return *this;
+  }
 
-  explicit operator bool() const { return !error_.has_value(); }
+  explicit operator bool() const { return error_ == nullptr; }
   E& error() { return *error_; }
   const E& error() const { return *error_; }
 
  private:
-  std::optional<E> error_;
+  std::unique_ptr<E> error_;
 };
 
 }  // namespace quarvel
