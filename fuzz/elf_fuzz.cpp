@@ -34,14 +34,13 @@ void CheckRefusal(const Expected<void>& result) {
 
 // Classifies every symbol; the walk ends at the first refusal.
 Expected<void> Classify(const ElfImage& image, quarvel::KeyScanInfo& scan) {
-  Expected<void> classified;
   const Expected<void> walked =
       image.WalkSymbols([&](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-        classified = quarvel::ProcessSymb(scan, symbol, name);
-        return static_cast<bool>(classified);
+        return quarvel::ProcessSymb(scan, symbol, name);
       });
   if (!walked) return walked;
-  return classified;
+  if (scan.refusal) return quarvel::Unexpected{*scan.refusal};
+  return {};
 }
 
 void ReadKeys(const ElfImage& image) {

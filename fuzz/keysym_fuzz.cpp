@@ -109,6 +109,7 @@ void CheckProcessSymb(std::uint8_t selector, std::string_view name) {
   ModKey key;
   const bool isKey = TstKeySymbol(name, module, key);
   const bool stopped = !ProcessSymb(scan, symbol, name);
+  Require(stopped == scan.refusal.has_value(), "a walk stops with a refusal");
   const bool inKeySection = symbol.st_shndx == kKeySection;
   Require(stopped == (inKeySection && !isKey), "only a non-key in the key section is refused");
   if (stopped) return;

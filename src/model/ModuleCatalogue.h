@@ -88,7 +88,11 @@ class MLList : public MLHeader {
 struct ModuleInfo {
   std::string name;
   ModKey key;
-  std::string fileName;  // the object file as it was opened
+  // The name the module was asked for, when its object file was found
+  // under a spelling other than its own (a file system that ignores letter
+  // case finds wholestr.o for WholeStr); empty otherwise. ObjectFileName
+  // gives the file as it was opened.
+  std::string requestedName;
   MLList imports;
   unsigned numKeys = 0;
   MLList clientmodules;

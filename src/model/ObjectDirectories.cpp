@@ -2,6 +2,7 @@
 
 #include "platform/Host.h"
 #include "support/Assertions.h"
+#include "support/TextTokens.h"
 
 namespace quarvel {
 
@@ -45,6 +46,14 @@ void DirListGetIndex(MLList& list, int index, std::string& dir) {
     Assert(ReadList(list, node), "DirListGetIndex: Bad List", "QuarvelUtil.DirListGetIndex");
   }
   dir = node->name;
+}
+
+std::string ObjectFileName(const MLList& objDirs, const ModuleInfo& module) {
+  const MLNode* dir = objDirs.first;
+  for (int i = 0; dir != nullptr && i < module.dirIndex; ++i) dir = dir->next();
+  const std::string& asked = module.requestedName.empty() ? module.name : module.requestedName;
+  return ConstructName(dir != nullptr ? std::string_view(dir->name) : std::string_view(), asked,
+                       ".o");
 }
 
 }  // namespace quarvel

@@ -19,4 +19,8 @@ bool ScanDirList(MLList& list, std::string& fileName, int& index);
 // The prefix at index (the empty string for an empty list).
 void DirListGetIndex(MLList& list, int index, std::string& dir);
 
+// The object file of a catalogued module as it was opened: the prefix of
+// the directory it was found in, the name it was asked for, and ".o".
+std::string ObjectFileName(const MLList& objDirs, const ModuleInfo& module);
+
 }  // namespace quarvel

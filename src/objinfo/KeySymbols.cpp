@@ -79,27 +79,29 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
   return true;
 }
 
-Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
-                           std::optional<std::string_view> name) {
-  if (!name) return {};
+bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name) {
+  const auto refuse = [&scan](std::string message) {
+    scan.refusal = Failure{"", Stop{std::move(message), kAtProcessSymb}};
+    return false;
+  };
+  if (!name) return true;
   const std::uint32_t section = symbol.st_shndx;
   if (section == scan.keySection) {
     if (!TstKeySymbol(*name, scan.ownName, scan.ownKey)) {
-      return Refusal("", "BUG: TstKeySymbol fail in KeySection", kAtProcessSymb);
+      return refuse("BUG: TstKeySymbol fail in KeySection");
     }
     ++scan.numKeys;
   } else if (section == SHN_UNDEF) {
     ModKey key;
     if (TstKeySymbol(*name, scan.scratchName, key)) {
-      if (!AddMLName(scan.imports, scan.scratchName, key)) {
-        return Refusal("", "ProcessSymb: AddMLName FAIL", kAtProcessSymb);
-      }
+      if (!AddMLName(scan.imports, scan.scratchName, key))
+        return refuse("ProcessSymb: AddMLName FAIL");
       ++scan.numKeys;
     }
   } else {
     NoteMarkers(scan, *name);
   }
-  return {};
+  return true;
 }
 
 }  // namespace quarvel

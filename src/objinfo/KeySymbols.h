@@ -30,6 +30,7 @@ struct KeyScanInfo {
   MLList imports;        // one node per import key symbol, in table order
   bool hasInit = false;
   bool hasTerm = false;
+  std::optional<Failure> refusal;  // why the walk stopped at a symbol, if it did
 };
 
 // True when symbol is a key symbol; modName and key are then its module
@@ -37,9 +38,9 @@ struct KeyScanInfo {
 bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key);
 
 // Classifies one symbol of the symbol table (only its section index and
-// its name are read) into the scan state. A symbol of the key section that
-// is not a key symbol is a failure of the file.
-Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
-                           std::optional<std::string_view> name);
+// its name are read) into the scan state. Answers whether the walk goes on:
+// a symbol of the key section that is not a key symbol is a failure of the
+// file, which the scan state then holds as its refusal.
+bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name);
 
 }  // namespace quarvel

@@ -19,13 +19,10 @@ Unexpected<Failure> FileFailure(const ElfImage& elf, const std::string& problem,
   return Refusal(elf.name() + ": " + problem, std::move(message), where);
 }
 
-Expected<Elf32_Shdr> SectionHeader(const ElfImage& elf, std::uint32_t index) {
-  const auto header = elf.GetSectionHeader(index);
-  if (!header) {
-    return FileFailure(elf, "section " + std::to_string(index) + " extends past the end of the file",
-                       "GetSectionHeader FAIL", "ObjInfo.SectionHeader");
-  }
-  return *header;
+// The failure of a section header whose section lies outside the file.
+Unexpected<Failure> SectionOutside(const ElfImage& elf, std::uint32_t index) {
+  return FileFailure(elf, "section " + std::to_string(index) + " extends past the end of the file",
+                     "GetSectionHeader FAIL", "ObjInfo.SectionHeader");
 }
 
 // The string table that holds its own name ".shstrtab" at its sh_name. It
@@ -35,8 +32,8 @@ Expected<Elf32_Shdr> SectionHeader(const ElfImage& elf, std::uint32_t index) {
 Expected<std::uint32_t> FindSectionNameTable(const ElfImage& elf, std::uint32_t count) {
   constexpr std::string_view kAt = "ObjInfo.FindSectionNameTable";
   for (std::uint32_t i = 1; i < count; ++i) {
-    const Expected<Elf32_Shdr> header = SectionHeader(elf, i);
-    if (!header) return Unexpected{header.error()};
+    const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
+    if (!header) return SectionOutside(elf, i);
     if (header->sh_type != SHT_STRTAB) continue;
     const auto name = elf.GetElfString(i, header->sh_name);
     if (!name || *name != kSectionNameTable) continue;
@@ -48,8 +45,7 @@ Expected<std::uint32_t> FindSectionNameTable(const ElfImage& elf, std::uint32_t 
     }
     return i;
   }
-  return FileFailure(elf, "no string table names itself \".shstrtab\"", ".shstrtab not found",
-                     kAt);
+  return FileFailure(elf, "no string table names itself \".shstrtab\"", ".shstrtab not found", kAt);
 }
 
 void CountBodies(Catalogue& catalogue, const ModuleInfo& info) {
@@ -72,16 +68,13 @@ Expected<void> ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
     return Refusal("", elf.name() + " -> No section \"Mod2Key\" in obj file",
                    "ObjInfo.ReadKeySymbols");
   }
-  Expected<void> classified;
   Expected<void> walked =
-      elf.WalkSymbols([&](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-        Expected<void> symbolClassified = ProcessSymb(scan, symbol, name);
-        if (symbolClassified) return true;
-        classified = std::move(symbolClassified);
-        return false;
+      elf.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
+        return ProcessSymb(scan, symbol, name);
       });
   if (!walked) return walked;
-  return classified;
+  if (scan.refusal) return Unexpected{std::move(*scan.refusal)};
+  return {};
 }
 
 }  // namespace
@@ -92,8 +85,8 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
   const Expected<std::uint32_t> names = FindSectionNameTable(elf, count);
   if (!names) return names;
   for (std::uint32_t i = 1; i < count; ++i) {
-    const Expected<Elf32_Shdr> header = SectionHeader(elf, i);
-    if (!header) return Unexpected{header.error()};
+    const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
+    if (!header) return SectionOutside(elf, i);
     if (header->sh_type != SHT_NOBITS) continue;
     const auto name = elf.GetElfString(*names, header->sh_name);
     if (!name) {
@@ -124,9 +117,9 @@ std::unique_ptr<ModuleInfo> NewModule(Debugging& debug, std::string_view name, c
 }
 
 Expected<std::unique_ptr<ModuleInfo>, Problem> AccessObjInfo(Context& ctx, std::string& name,
-                                                            const ModKey& expectedKey,
-                                                            std::string_view importer,
-                                                            const ProblemSink& report) {
+                                                             const ModKey& expectedKey,
+                                                             std::string_view importer,
+                                                             const ProblemSink& report) {
   using Refused = Unexpected<Problem>;
   std::string fileName = name + ".o";
   int dirIndex = -1;
@@ -144,6 +137,7 @@ Expected<std::unique_ptr<ModuleInfo>, Problem> AccessObjInfo(Context& ctx, std::
   }
   if (scan.ownName.empty()) return Refused{NoKeyInfo{name, fileName}};
 
+  std::string requested = name != scan.ownName ? std::move(name) : std::string();
   name = scan.ownName;
   if (!KeyMatch(expectedKey, scan.ownKey)) {
     report(MismatchedImport{name, scan.ownKey, std::string(importer), expectedKey});
@@ -152,7 +146,7 @@ Expected<std::unique_ptr<ModuleInfo>, Problem> AccessObjInfo(Context& ctx, std::
   if (!info) return Refused{OutOfMemory{name}};
   Assert(PushMLName(ctx.catalogue.EnteredList, name, scan.ownKey), "AddMLName FAIL for EnteredList",
          "ObjInfo.AccessObjInfo");
-  info->fileName = std::move(fileName);
+  info->requestedName = std::move(requested);
   if (info->dirIndex == -1) info->dirIndex = dirIndex;
   info->imports = std::move(scan.imports);
   info->numKeys = scan.numKeys;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ObjFixture.h"
+#include "model/ObjectDirectories.h"
 #include "support/Overloaded.h"
 
 namespace quarvel {
@@ -197,8 +198,8 @@ TEST(Discover, TheCatalogueHoldsEachModulesFileKeyBodiesImportsAndClients) {
   const std::string lib = fx.Subdir("lib");
   fx.Module("SystemRTS", kRTS, lib);
   fx.Module("util", Module("Util", "0000000000A1", {kRtsImport}, {"--init", "--term"}));
-  const std::string program =
-      fx.Module("Main", Module("Main", "0000000000A2", {"Util:0000000000A1", kRtsImport}, {"--init"}));
+  const std::string program = fx.Module(
+      "Main", Module("Main", "0000000000A2", {"Util:0000000000A1", kRtsImport}, {"--init"}));
   std::ostringstream out;
   Context ctx(out, out);
   test::SetObjDirs(ctx, {fx.dir(), lib});
@@ -209,19 +210,20 @@ TEST(Discover, TheCatalogueHoldsEachModulesFileKeyBodiesImportsAndClients) {
   roots.insert(roots.begin() + 1, "Other");
   const Discovery found = Discover(ctx, roots);
   ASSERT_TRUE(found.problems.empty());
-  EXPECT_EQ(Catalogued(ctx.catalogue),
-            (std::vector<std::string>{"SystemRTS <- Util Main", "Util <- Other Main", "Other",
-                                      "Main"}));
+  EXPECT_EQ(
+      Catalogued(ctx.catalogue),
+      (std::vector<std::string>{"SystemRTS <- Util Main", "Util <- Other Main", "Other", "Main"}));
   ModuleInfo* util = nullptr;
   ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "Util", util));
-  EXPECT_EQ(util->fileName, fx.dir() + "util.o");
+  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *util), fx.dir() + "util.o");
   EXPECT_EQ(util->dirIndex, 0);
   EXPECT_EQ(KeyToHexStr(util->key), "0000000000A1");
   EXPECT_TRUE(util->hasInit && util->hasTerm);
   ModuleInfo* main = nullptr;
   ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "Main", main));
-  EXPECT_EQ(main->fileName, program);
-  EXPECT_EQ(Imports(*main), (std::vector<std::string>{"Util$0000000000A1", "SystemRTS$058B4E504E50"}))
+  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *main), program);
+  EXPECT_EQ(Imports(*main),
+            (std::vector<std::string>{"Util$0000000000A1", "SystemRTS$058B4E504E50"}))
       << "in the order of the object file";
   ModuleInfo* other = nullptr;
   ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "Other", other));
@@ -229,7 +231,7 @@ TEST(Discover, TheCatalogueHoldsEachModulesFileKeyBodiesImportsAndClients) {
       << "an import is renamed as the module spells itself";
   ModuleInfo* rts = nullptr;
   ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "SystemRTS", rts));
-  EXPECT_EQ(rts->fileName, lib + "SystemRTS.o");
+  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *rts), lib + "SystemRTS.o");
   EXPECT_EQ(rts->dirIndex, 1);
   EXPECT_EQ(ctx.catalogue.NumInitAndTerm, 1u);
   EXPECT_EQ(ctx.catalogue.NumInitOnly, 2u);

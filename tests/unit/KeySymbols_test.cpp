@@ -91,6 +91,7 @@ KeyScanInfo Scan(const std::vector<Sym>& symbols) {
   for (const auto& s : symbols) {
     const auto name = s.name ? std::optional<std::string_view>(*s.name) : std::nullopt;
     EXPECT_TRUE(ProcessSymb(scan, Entry(s.shndx), name));
+    EXPECT_FALSE(scan.refusal);
   }
   return scan;
 }
@@ -255,10 +256,10 @@ TEST(ProcessSymb, SymbolOfTheKeySectionThatIsNoKeyIsAFailureOfTheFile) {
     SCOPED_TRACE(name);
     KeyScanInfo scan;
     scan.keySection = kKeySection;
-    const Expected<void> classified = ProcessSymb(scan, Entry(kKeySection), name);
-    ASSERT_FALSE(classified);
-    EXPECT_EQ(classified.error().stop.message, "BUG: TstKeySymbol fail in KeySection");
-    EXPECT_EQ(classified.error().stop.where, "QuarvelKeys.ProcessSymb");
+    EXPECT_FALSE(ProcessSymb(scan, Entry(kKeySection), name)) << "the walk stops";
+    ASSERT_TRUE(scan.refusal);
+    EXPECT_EQ(scan.refusal->stop.message, "BUG: TstKeySymbol fail in KeySection");
+    EXPECT_EQ(scan.refusal->stop.where, "QuarvelKeys.ProcessSymb");
     EXPECT_EQ(scan.numKeys, 0u);
   }
 }

@@ -81,7 +81,8 @@ TEST_F(AccessObjInfoTest, ReadsNameKeyImportsAndBodiesIntoANewRecord) {
   EXPECT_EQ(returnedName, "WholeStr");
   EXPECT_EQ(info->name, "WholeStr");
   EXPECT_EQ(info->key, kWholeStrKey);
-  EXPECT_EQ(info->fileName, path);
+  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *info), path);
+  EXPECT_EQ(info->requestedName, "");
   EXPECT_EQ(Names(info->imports.Header()),
             (std::vector<std::string>{"SystemRTS$058B4E504E50", "Str2$00010A0B0A0B"}));
   EXPECT_EQ(info->numKeys, 3u);
@@ -142,7 +143,7 @@ TEST_F(AccessObjInfoTest, FileInTheSecondDirectoryGetsDirIndex1AndTheFirstDirect
   fx.Module("Far", {"Far", "111122223333"}, second);
   ASSERT_TRUE(Access("Far"));
   EXPECT_EQ(info->dirIndex, 1);
-  EXPECT_EQ(info->fileName, second + "Far.o");
+  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *info), second + "Far.o");
 
   fx.Module("Both", {"Both", "AAAA00000000"}, second);
   fx.Module("Both", {"Both", "BBBB00000000"}, first);
@@ -156,7 +157,8 @@ TEST_F(AccessObjInfoTest, NameComesBackAsWrittenInTheOwnKeySymbol) {
   ASSERT_TRUE(Access("wholestr"));
   EXPECT_EQ(returnedName, "WholeStr");
   EXPECT_EQ(info->name, "WholeStr");
-  EXPECT_EQ(info->fileName, path) << "the file as it was opened";
+  EXPECT_EQ(info->requestedName, "wholestr");
+  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *info), path) << "the file as it was opened";
   EXPECT_EQ(ctx.catalogue.EnteredList.first->name, "WholeStr");
 }
 
@@ -271,7 +273,7 @@ TEST(NewModule, MakesAnEmptyRecordWithNameAndKeyAndTracesOk) {
   EXPECT_EQ(info->name, "Str2");
   EXPECT_EQ(info->key, kWholeStrKey);
   EXPECT_EQ(info->dirIndex, -1);
-  EXPECT_EQ(info->fileName, "");
+  EXPECT_EQ(info->requestedName, "");
   EXPECT_EQ(info->numKeys, 0u);
   EXPECT_TRUE(info->imports.empty() && info->clientmodules.empty());
   EXPECT_FALSE(info->hasInit || info->hasTerm);
