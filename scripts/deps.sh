@@ -6,9 +6,10 @@
 # Usage: scripts/deps.sh [--for-tests]
 #   without options: what building Quarvel and linking the sample need
 #   --for-tests      also what the whole test run needs: clang and its
-#                    fuzzer and sanitizer runtime, groff and man (the manual
-#                    pages), dpkg-dev (the package's library dependencies)
-#                    and lintian (the package check)
+#                    fuzzer and sanitizer runtime, clang-format (the format
+#                    check), groff and man (the manual pages), dpkg-dev (the
+#                    package's library dependencies) and lintian (the
+#                    package check)
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev binutils-powerpc-linux-gnu qemu-user)
@@ -43,7 +44,7 @@ clang_runtime() {
 
 updated=false
 if $for_tests; then
-  packages+=(clang groff-base man-db dpkg-dev lintian)
+  packages+=(clang clang-format groff-base man-db dpkg-dev lintian)
   runtime=$(clang_runtime)
   if [[ -z $runtime && $(id -u) -eq 0 ]]; then
     # The package lists may be missing or old: look again after an update.

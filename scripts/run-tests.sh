@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds Quarvel and runs every test: the unit tests, the end-to-end tests
-# (real assembler, real linker, qemu-ppc), a sanitizer build of the whole
-# suite, and a short run of each fuzz target on its corpus.
+# Checks that the C++ sources are formatted as .clang-format says, builds
+# Quarvel and runs every test: the unit tests, the end-to-end tests (real
+# assembler, real linker, qemu-ppc), a sanitizer build of the whole suite,
+# and a short run of each fuzz target on its corpus.
 #
 # Every build treats warnings as errors (QUARVEL_WERROR, which the fuzz
 # build takes too).
@@ -15,6 +16,10 @@ jobs=$(nproc)
 export QUARVEL_WERROR=ON
 
 bash scripts/deps.sh --for-tests
+
+echo "== format (clang-format, .clang-format)"
+mapfile -t sources < <(find src tests tools fuzz \( -name '*.cpp' -o -name '*.h' \) | sort)
+clang-format --dry-run -Werror "${sources[@]}"
 
 # build DIR: builds the configured tree DIR.
 build() {

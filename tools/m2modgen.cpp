@@ -20,7 +20,8 @@ namespace {
 using Module = ModuleDescription;
 
 [[noreturn]] void Usage(const std::string& why) {
-  std::cerr << "m2modgen: " << why << "\nusage: m2modgen NAME KEY [--import NAME:KEY]... "
+  std::cerr << "m2modgen: " << why
+            << "\nusage: m2modgen NAME KEY [--import NAME:KEY]... "
                "[--init] [--term] [--halt-in-init] [--procs N] [--call SYM]... "
                "[--mod2key SYM]... [--undef SYM]... [--def SYM]... [--no-own-key] "
                "[--progbits-key]\n";
@@ -49,7 +50,8 @@ void Body(std::ostream& out, const Module& m, std::string_view kind, bool halt) 
 void Write(std::ostream& out, const Module& m) {
   out << "# module " << m.name << "\n";
   out << "    .section Mod2Key,\"aw\"," << (m.progbits ? "@progbits" : "@nobits") << "\n";
-  if (m.ownKey) out << "    .globl " << m.name << "$" << m.key << "\n" << m.name << "$" << m.key << ":\n";
+  if (m.ownKey)
+    out << "    .globl " << m.name << "$" << m.key << "\n" << m.name << "$" << m.key << ":\n";
   for (const auto& raw : m.mod2key) out << "    .globl " << raw << "\n" << raw << ":\n";
   for (const auto& import : m.imports) out << "    .globl " << import << "\n";
   for (const auto& raw : m.undefs) out << "    .globl " << raw << "\n";

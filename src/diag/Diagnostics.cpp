@@ -64,8 +64,7 @@ void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_v
   const std::string_view message = ErrorMessage(code);
   std::size_t start = 0;
   int argument = 0;
-  for (auto at = message.find("%s"); at != std::string_view::npos;
-       at = message.find("%s", start)) {
+  for (auto at = message.find("%s"); at != std::string_view::npos; at = message.find("%s", start)) {
     ctx.channels.out << message.substr(start, at - start);
     if (argument == 0) ctx.channels.out << text1;
     if (argument == 1) ctx.channels.out << text2;
@@ -75,9 +74,7 @@ void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_v
   ctx.channels.out << message.substr(start) << '\n';
 }
 
-void PrintErr(Context& ctx, ErrCode code, std::string_view text) {
-  PrintErr2(ctx, code, text, {});
-}
+void PrintErr(Context& ctx, ErrCode code, std::string_view text) { PrintErr2(ctx, code, text, {}); }
 
 void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string> names,
                 std::string_view name) {

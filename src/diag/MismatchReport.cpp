@@ -20,8 +20,7 @@ bool HasMismatch(const ModuleInfo& module) {
 
 // One client section: the label, then the names (five to a line, the
 // continuation lines indented to the label's width).
-void ClientSection(Context& ctx, const ModuleInfo& module, std::string_view label,
-                   bool matching) {
+void ClientSection(Context& ctx, const ModuleInfo& module, std::string_view label, bool matching) {
   std::string line(label);
   std::size_t count = 0;
   for (const MLNode* c = module.clientmodules.first; c != nullptr; c = c->next()) {

@@ -17,8 +17,19 @@ constexpr std::string_view kAtProcessArgs = "Quarvel.ProcessArgs";
 
 // Positions of the template's items in the parameter array.
 enum Arg : std::size_t {
-  kInfil, kIndir, kOutdir, kStack, kInclDbg, kLibname, kListmap, kListfil,
-  kVerbose, kVerbosePlus, kDebug, kVersion, kHelp
+  kInfil,
+  kIndir,
+  kOutdir,
+  kStack,
+  kInclDbg,
+  kLibname,
+  kListmap,
+  kListfil,
+  kVerbose,
+  kVerbosePlus,
+  kDebug,
+  kVersion,
+  kHelp
 };
 
 bool ContainsNoCase(std::string_view text, std::string_view word) {
@@ -58,14 +69,18 @@ void ProcessArgs(Context& ctx) {
   if (!matched) Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
 
   FileSpec spec;
-  Assert(ExplodeFileName(p[kInfil].str.value_or(""), false, spec),
-         "Bad CLI arg for Module name", kAtProcessArgs);
+  Assert(ExplodeFileName(p[kInfil].str.value_or(""), false, spec), "Bad CLI arg for Module name",
+         kAtProcessArgs);
   ctx.settings.PgmModName = FieldText(spec.name);
-  ctx.settings.InfilDir = host::ResolveTypedPath(ctx.settings.env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
+  ctx.settings.InfilDir = host::ResolveTypedPath(
+      ctx.settings.env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
 
-  if (p[kIndir].given) ctx.settings.InDir = DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kIndir].str.value_or("")));
+  if (p[kIndir].given)
+    ctx.settings.InDir =
+        DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kIndir].str.value_or("")));
   if (p[kOutdir].given)
-    ctx.settings.OutDir = DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kOutdir].str.value_or("")));
+    ctx.settings.OutDir =
+        DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kOutdir].str.value_or("")));
   if (p[kStack].given) {
     Assert(p[kStack].num >= 0, "Negative stack size?", kAtProcessArgs);
     ctx.settings.MinStack = p[kStack].num;

@@ -1,7 +1,7 @@
 #include "driver/Driver.h"
 
-#include <ostream>
 #include <new>
+#include <ostream>
 
 #include "diag/Diagnostics.h"
 #include "driver/CommandLine.h"
@@ -17,7 +17,9 @@ namespace {
 // The assertion box of a fatal stop, on the error output.
 void ShowAssertion(Context& ctx, const FatalStop& stop) {
   const std::string title = AssertionTitle(ctx.settings.env.programName, stop.where());
-  ctx.channels.err << title << '\n' << AssertionBody(stop.message(), title.size()) << '\n' << std::flush;
+  ctx.channels.err << title << '\n'
+                   << AssertionBody(stop.message(), title.size()) << '\n'
+                   << std::flush;
 }
 
 }  // namespace
@@ -41,10 +43,11 @@ void Driver::Body() {
   }
   StopIfInterrupted();
   BuildObjDirList(ctx_);
-  Assert(AddMLName(ctx_.settings.PgmModList, ctx_.settings.PgmModName, NullKey), "AddMLName FAIL for PgmModName",
-         "Quarvel.Body");
+  Assert(AddMLName(ctx_.settings.PgmModList, ctx_.settings.PgmModName, NullKey),
+         "AddMLName FAIL for PgmModName", "Quarvel.Body");
   ResetList(ctx_.settings.PgmModList);
-  for (MLNode* node = nullptr; ReadList(ctx_.settings.PgmModList, node);) LinkProgram(ctx_, node->name);
+  for (MLNode* node = nullptr; ReadList(ctx_.settings.PgmModList, node);)
+    LinkProgram(ctx_, node->name);
 }
 
 void Driver::Terminate() {

@@ -121,7 +121,8 @@ Unexpected<LinkFailure> StopAfterDiscovery(Context& ctx, const Problem& problem)
 // nothing more.
 Step DiscoverModules(Context& ctx, std::string program) {
   LinkObserver observer(ctx);
-  const Discovery found = Discover(ctx, ProgramRoots(ctx.settings, std::move(program)), {}, &observer);
+  const Discovery found =
+      Discover(ctx, ProgramRoots(ctx.settings, std::move(program)), {}, &observer);
   if (found.stopped) return StopAfterDiscovery(ctx, found.problems.back());
   if (!AnyError(ctx)) return {};
   if (HasError(ctx, kErrKeyMismatch)) PrintKeyMismatches(ctx, ctx.catalogue.ModuleList.Header());
@@ -195,12 +196,10 @@ Step Link(Context& ctx) {
 void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
   const ScopeExit release([&ctx] { CleanupModuleList(ctx.catalogue); });
-  const Step linked = FirstFailure([&] { return DiscoverModules(ctx, std::move(name)); },
-                                   [&] { return PrepareOutput(ctx); },
-                                   [&] { return WriteStartupSource(ctx); },
-                                   [&] { return Assemble(ctx); },
-                                   [&] { return WriteLinkScript(ctx); },
-                                   [&] { return Link(ctx); });
+  const Step linked = FirstFailure(
+      [&] { return DiscoverModules(ctx, std::move(name)); }, [&] { return PrepareOutput(ctx); },
+      [&] { return WriteStartupSource(ctx); }, [&] { return Assemble(ctx); },
+      [&] { return WriteLinkScript(ctx); }, [&] { return Link(ctx); });
   if (!linked) Fail(ctx, linked.error());
 }
 

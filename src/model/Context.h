@@ -27,10 +27,10 @@ inline constexpr std::string_view kCNewLib = "CNewLib";
 struct Settings {
   host::Environment env;  // the assigns and the program's name, read once
 
-  std::string PgmModName;  // -infil, its name part
-  std::string InfilDir;    // -infil, its device and directory part
-  std::string InDir;       // -indir, ending in ":" or "/" unless empty
-  std::string OutDir;      // -outdir, the same
+  std::string PgmModName;   // -infil, its name part
+  std::string InfilDir;     // -infil, its device and directory part
+  std::string InDir;        // -indir, ending in ":" or "/" unless empty
+  std::string OutDir;       // -outdir, the same
   std::string MapFileName;  // -listmap
   std::int32_t MinStack = 0;
   MLList LinkLibList;  // -libname

@@ -125,7 +125,7 @@ Expected<ElfImage::SymbolTable> ElfImage::FindSymbolTable() const {
   const Elf32_Shdr strtab = RawSectionHeader(link);
   if (strtab.sh_type != SHT_STRTAB) {
     return Fail("string table of the symbol table (section " + std::to_string(link) +
-         ") is not of type SHT_STRTAB");
+                ") is not of type SHT_STRTAB");
   }
   const auto strings = SectionBytes(strtab);
   if (!strings) return Fail("string table of the symbol table extends past the end of the file");
@@ -159,8 +159,8 @@ Unexpected<Failure> ElfImage::Fail(std::string_view problem) const {
 
 Expected<ElfFile, std::string> ElfFile::Open(const std::string& path) {
   // Offsets of an ELF32 file are 32-bit: nothing beyond 4 GiB can be used.
-  Expected<FileBytes, std::string> bytes =
-      FileBytes::Read(path, std::numeric_limits<std::uint32_t>::max(), "too large for an ELF32 file");
+  Expected<FileBytes, std::string> bytes = FileBytes::Read(
+      path, std::numeric_limits<std::uint32_t>::max(), "too large for an ELF32 file");
   if (!bytes) return Unexpected{std::move(bytes.error())};
   Expected<ElfImage, std::string> image = ElfImage::Parse(path, bytes->bytes());
   if (!image) return Unexpected{std::move(image.error())};

@@ -158,8 +158,7 @@ class ElfImage {
     const Expected<SymbolTable> table = FindSymbolTable();
     if (!table) return Unexpected{table.error()};
     for (std::uint32_t i = 0; i < table->count; ++i) {
-      const auto symbol =
-          ReadStruct<Elf32_Sym>(table->entries, std::size_t{i} * sizeof(Elf32_Sym));
+      const auto symbol = ReadStruct<Elf32_Sym>(table->entries, std::size_t{i} * sizeof(Elf32_Sym));
       if (symbol.st_shndx == SHN_XINDEX) return ExtendedSectionIndex(i);
       const std::uint32_t nameOffset = symbol.st_name;  // converted once
       if (nameOffset >= table->strings.size() && nameOffset != 0) return NameOutside(i);
@@ -184,8 +183,7 @@ class ElfImage {
   Elf32_Shdr RawSectionHeader(std::uint32_t index) const;
   Expected<SymbolTable> FindSymbolTable() const;
   // The name at offset, which lies inside the table; none for offset 0.
-  static std::optional<std::string_view> SymbolName(const SymbolTable& table,
-                                                    std::uint32_t offset);
+  static std::optional<std::string_view> SymbolName(const SymbolTable& table, std::uint32_t offset);
   Unexpected<Failure> NameOutside(std::uint32_t index) const;
   Unexpected<Failure> ExtendedSectionIndex(std::uint32_t index) const;
   // The failure of a malformed table: the file and the problem.

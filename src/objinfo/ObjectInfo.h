@@ -30,9 +30,9 @@ using ProblemSink = std::function<void(Problem)>;
 // MalformedObject, NoKeyInfo or OutOfMemory. The file is closed on every way
 // out.
 Expected<std::unique_ptr<ModuleInfo>, Problem> AccessObjInfo(Context& ctx, std::string& name,
-                                                            const ModKey& expectedKey,
-                                                            std::string_view importer,
-                                                            const ProblemSink& report);
+                                                             const ModKey& expectedKey,
+                                                             std::string_view importer,
+                                                             const ProblemSink& report);
 
 // A fresh record with name and key, every other field empty; none when no
 // memory can be had for it. The trace shows which.

@@ -57,9 +57,8 @@ struct ImportCycle {
   std::vector<std::string> chain;
 };
 
-using Problem =
-    std::variant<MissingObject, MalformedObject, NoKeyInfo, OutOfMemory, MismatchedImport,
-                 ImportCycle>;
+using Problem = std::variant<MissingObject, MalformedObject, NoKeyInfo, OutOfMemory,
+                             MismatchedImport, ImportCycle>;
 
 // The stop that quarvel ends in when problem ends the walk; none for a key
 // mismatch and a cycle, which never do.

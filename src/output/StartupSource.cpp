@@ -171,8 +171,7 @@ void WriteInitCalls(Context& ctx, StartupWriter& w) {
   long k = 1;
   ResetList(ctx.catalogue.ModuleList);
   for (MLNode* node = nullptr; ReadList(ctx.catalogue.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits",
-           kAtCallsStartupFile);
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits", kAtCallsStartupFile);
     const ModuleInfo& module = *node->info;
     Trace(ctx, "CurrentModule", module.name);
     if (!module.hasInit) continue;
@@ -197,8 +196,7 @@ void WriteTermCalls(Context& ctx, StartupWriter& w) {
   long k = InitCount(ctx);
   EndsetList(ctx.catalogue.ModuleList);
   for (MLNode* node = nullptr; ReadListReverse(ctx.catalogue.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms",
-           kAtCallsStartupFile);
+    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms", kAtCallsStartupFile);
     const ModuleInfo& module = *node->info;
     if (module.hasTerm) {
       Echo(ctx, module.name);
@@ -258,7 +256,8 @@ void IntroStartupFile(Context& ctx, const std::string& progName, const std::stri
   w.Indented({".globl ", startData});
   w.Pieces({startData, ":"});
   w.Pieces({".fill ", std::to_string(InitCount(ctx) + 1), ", 1, 0"});
-  if (ctx.settings.MinStack > 0) w.Pieces({".asciz \"$STACK:", std::to_string(ctx.settings.MinStack), "\""});
+  if (ctx.settings.MinStack > 0)
+    w.Pieces({".asciz \"$STACK:", std::to_string(ctx.settings.MinStack), "\""});
   w.Line();
   w.Fixed(".section .text");
   w.Fixed(".align 2");

@@ -50,8 +50,8 @@ bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments
     err << why << '\n';
   } else if (!started) {
     err << why << "\nThe tool " << program
-              << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
-                 "front of \"as\" and \"ld\".\n";
+        << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
+           "front of \"as\" and \"ld\".\n";
   } else if (!why.empty()) {
     err << why << '\n';
   }

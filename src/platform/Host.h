@@ -12,10 +12,10 @@ namespace quarvel::host {
 // What the run takes from its host, read once at its start: the host values
 // of the assigns (each ends in "/" unless empty) and the program's name.
 struct Environment {
-  std::string toolPrefix;        // "SDK:gcc/bin/": put in front of "as" and "ld"
-  std::string m2Lib;             // "M2Lv3:": the compiler's library of objects
-  std::string programDir;        // "PROGDIR:": the directory of the program
-  std::string tempDir;           // "T:" as a path, unchecked (see TempDir)
+  std::string toolPrefix;         // "SDK:gcc/bin/": put in front of "as" and "ld"
+  std::string m2Lib;              // "M2Lv3:": the compiler's library of objects
+  std::string programDir;         // "PROGDIR:": the directory of the program
+  std::string tempDir;            // "T:" as a path, unchecked (see TempDir)
   std::string programName = "?";  // the basename of argv[0]
 };
 

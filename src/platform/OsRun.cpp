@@ -50,8 +50,8 @@ std::string SpawnCommandPath(const host::Environment& env, std::string_view prog
 }
 
 bool Spawn(const host::Environment& env, std::string_view program,
-           const std::vector<std::string>& arguments, std::string_view processName,
-           int& returnCode, std::string* why) {
+           const std::vector<std::string>& arguments, std::string_view processName, int& returnCode,
+           std::string* why) {
   const std::string path = SpawnCommandPath(env, program);
   const host::ProcessResult result = host::RunProcess(path, arguments);
   returnCode = result.exitCode;

@@ -29,7 +29,7 @@ std::string SpawnCommandPath(const host::Environment& env, std::string_view prog
 // receives the reason. Console output buffered by the caller must be
 // flushed before the call, so that it comes before the child's.
 bool Spawn(const host::Environment& env, std::string_view program,
-           const std::vector<std::string>& arguments, std::string_view processName,
-           int& returnCode, std::string* why = nullptr);
+           const std::vector<std::string>& arguments, std::string_view processName, int& returnCode,
+           std::string* why = nullptr);
 
 }  // namespace quarvel

@@ -23,7 +23,10 @@ class OutputFile {
   bool IsOpen() const { return fd_ >= 0; }
 
   void Write(std::string_view text);
-  void Line(std::string_view text) { Write(text); Write("\n"); }
+  void Line(std::string_view text) {
+    Write(text);
+    Write("\n");
+  }
 
   // Flushes and closes; false when any write, the flush or the close failed.
   // The channel is the invalid channel afterwards either way.

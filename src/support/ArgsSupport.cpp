@@ -288,8 +288,7 @@ int StartOptionCount(std::string_view item) {
 // rejects it. Every other item, and every item that stands where the
 // keyword before it takes its value, is quoted when it needs it, so it
 // stays one value.
-std::string ArgLineItem(std::string_view item, const std::vector<ItemRule>& rules,
-                        bool isValue) {
+std::string ArgLineItem(std::string_view item, const std::vector<ItemRule>& rules, bool isValue) {
   const std::size_t equals = item.find('=');
   if (!isValue && equals != std::string_view::npos) {
     const std::string_view name = item.substr(0, equals);
@@ -353,8 +352,7 @@ ParamFlavor ParamFlavorFromTemplate(std::string_view tmpl, std::size_t i) {
     found = true;
     return false;
   });
-  Assert(found, "Bad template in ParamFlavorFromTemplate",
-         "ArgsSupport.ParamFlavorFromTemplate");
+  Assert(found, "Bad template in ParamFlavorFromTemplate", "ArgsSupport.ParamFlavorFromTemplate");
   return flavor;
 }
 

@@ -26,8 +26,8 @@ inline constexpr std::size_t kMaxArgItem = 200;
 inline constexpr std::size_t kMaxArgText = 10000;
 
 enum class StartOptionWords : bool {
-  NeverInserted,    // every item is the user's (the host's argv)
-  MaybeInserted,    // the platform may have inserted start-option words
+  NeverInserted,  // every item is the user's (the host's argv)
+  MaybeInserted,  // the platform may have inserted start-option words
 };
 
 // Replaces the items; the first becomes current.

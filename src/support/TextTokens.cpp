@@ -111,8 +111,7 @@ std::string ConvertInteger(std::int32_t value, unsigned width) {
   return Field(std::move(text), width, ' ');
 }
 
-std::string ConstructName(std::string_view first, std::string_view second,
-                          std::string_view third) {
+std::string ConstructName(std::string_view first, std::string_view second, std::string_view third) {
   std::string name;
   name.reserve(first.size() + second.size() + third.size());
   name.append(first).append(second).append(third);

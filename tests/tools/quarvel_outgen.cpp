@@ -24,12 +24,12 @@
 #include <string>
 #include <string_view>
 
-#include "model/Context.h"
-#include "platform/Host.h"
 #include "driver/LinkSequence.h"
+#include "model/Context.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
+#include "platform/Host.h"
 #include "support/Assertions.h"
 
 namespace {
@@ -73,7 +73,8 @@ void AddModule(Context& ctx, std::string description) {
 }
 
 bool WriteAndRun(Context& ctx, bool run) {
-  if (!OpenStartupFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName, ctx.channels.StartupFileName)) {
+  if (!OpenStartupFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName,
+                       ctx.channels.StartupFileName)) {
     ctx.channels.err << ctx.channels.StartupChan.error() << '\n';
     return false;
   }

@@ -53,7 +53,8 @@ TEST(Debugging, AnswersContinueHaltAndSwitchOff) {
   cont.debug.DebugPause("MinStack", 4096);
   EXPECT_TRUE(cont.debug.IsOn());
   EXPECT_NE(cont.out.str().find("MinStack      4096\n"), std::string::npos) << cont.out.str();
-  EXPECT_NE(cont.out.str().find("4096   "), std::string::npos) << "the box title starts with the value";
+  EXPECT_NE(cont.out.str().find("4096   "), std::string::npos)
+      << "the box title starts with the value";
 
   Trace off("o\n");
   off.debug.DebugOn();

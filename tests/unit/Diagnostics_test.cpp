@@ -76,8 +76,8 @@ TEST(Diagnostics, MutualImportChainIsShortenedUnlessVerbose) {
     r.ctx.settings.Verbose = verbose;
     const std::vector<std::string> entered = {"C", "B", "X", "A", "Y"};
     PrintErrML(r.ctx, kWarnMutualImport, entered, "A");
-    EXPECT_EQ(r.out.str(), verbose ? "Warning MutualImport: C B X A\n"
-                                   : "Warning MutualImport: C .. A\n");
+    EXPECT_EQ(r.out.str(),
+              verbose ? "Warning MutualImport: C B X A\n" : "Warning MutualImport: C .. A\n");
     EXPECT_EQ(r.ctx.diag.ErrStatus, 0u);
   }
 }

@@ -149,19 +149,19 @@ TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
     std::vector<SymbolView> symbols;
     const Expected<void> walked =
         image->WalkSymbols([&](const Elf32_Sym& sym, std::optional<std::string_view> name) {
-      const unsigned type = sym.st_info & 0xF;
-      // readelf shows a section symbol by its section's name.
-      std::string shown;
-      if (name) {
-        shown = *name;
-      } else if (type == 3) {
-        shown = sections.at(sym.st_shndx).name;
-      }
-      EXPECT_EQ(name.has_value(), sym.st_name != 0);
-      symbols.push_back({sym.st_value, sym.st_size, type, static_cast<unsigned>(sym.st_info >> 4),
-                         sym.st_shndx, shown});
-      return true;
-    });
+          const unsigned type = sym.st_info & 0xF;
+          // readelf shows a section symbol by its section's name.
+          std::string shown;
+          if (name) {
+            shown = *name;
+          } else if (type == 3) {
+            shown = sections.at(sym.st_shndx).name;
+          }
+          EXPECT_EQ(name.has_value(), sym.st_name != 0);
+          symbols.push_back({sym.st_value, sym.st_size, type,
+                             static_cast<unsigned>(sym.st_info >> 4), sym.st_shndx, shown});
+          return true;
+        });
     EXPECT_TRUE(walked);
     EXPECT_EQ(symbols, ReadelfSymbols(fx.Readelf(path, {"-W", "-s"})));
     EXPECT_GT(symbols.size(), 5u);
@@ -500,7 +500,8 @@ TEST_F(MalformedFiles, DoNotOpenOrAreRefusedNamingTheFile) {
         ASSERT_NE(malformed, nullptr) << "problem " << problem->index();
         EXPECT_EQ(malformed->fileName, path);
         EXPECT_EQ(malformed->failure.stop.message, Expand(c.stop, path, section, ownKeySymbol));
-        const std::string note = c.note.empty() ? "" : Expand("%f: " + c.note, path, section, ownKeySymbol);
+        const std::string note =
+            c.note.empty() ? "" : Expand("%f: " + c.note, path, section, ownKeySymbol);
         EXPECT_EQ(malformed->failure.note.substr(0, note.size()), note);
         EXPECT_EQ(malformed->failure.note.empty(), note.empty()) << malformed->failure.note;
         break;

@@ -80,7 +80,8 @@ class ScopedEnv {
 
 TEST(ReadEnvironment, TakesTheVariablesOnceWithTheirDefaults) {
   const std::string uid = std::to_string(::getuid());
-  const std::string progDir = std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
+  const std::string progDir =
+      std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
   {
     ScopedEnv prefix("QUARVEL_TOOLPREFIX", "/opt/cross/ppc-");
     ScopedEnv lib("QUARVEL_M2LIB", "/opt/m2");

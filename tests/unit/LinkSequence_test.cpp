@@ -71,8 +71,7 @@ const std::vector<DiscoveryCase> kCases = {
      Stop{"OpenElf() FAIL", "Discovery.Meet"},
      0x1},
     {"an object file without key information is shown on the trace before the stop",
-     {{"SystemRTS", "058B4E504E50"},
-      {"P", "0000000000C0", "--no-own-key", "--import", kRtsImport}},
+     {{"SystemRTS", "058B4E504E50"}, {"P", "0000000000C0", "--no-own-key", "--import", kRtsImport}},
      false,
      "SystemRTS\n",
      "quarvel Debugging\n"

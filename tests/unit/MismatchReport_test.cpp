@@ -46,12 +46,10 @@ const std::string kContinuation(23, ' ');
 const std::vector<ReportCase> kCases = {
     {"six matching importers wrap after five",
      false,
-     {{"Queues", kOwn,
-       Join(All({"A", "B", "C", "D", "E", "F"}, kOwn), All({"G"}, kOther))}},
+     {{"Queues", kOwn, Join(All({"A", "B", "C", "D", "E", "F"}, kOwn), All({"G"}, kOther))}},
      "Queues\n"
      "   matching clients:    A B C D E\n" +
-         kContinuation + " F\n" +
-         "   mismatching clients: G\n\n\n"},
+         kContinuation + " F\n" + "   mismatching clients: G\n\n\n"},
     {"verbose shows the own key and the mismatching importers' keys only",
      true,
      {{"Queues", kOwn, Join(All({"A"}, kOwn), All({"G"}, kOther))}},

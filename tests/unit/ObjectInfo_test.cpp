@@ -74,9 +74,10 @@ class AccessObjInfoTest : public ::testing::Test {
 };
 
 TEST_F(AccessObjInfoTest, ReadsNameKeyImportsAndBodiesIntoANewRecord) {
-  const std::string path = fx.Module(
-      "WholeStr", {"WholeStr", "701FDB7ADB7A", "--import", "SystemRTS:058B4E504E50", "--import",
-                   "Str2:00010A0B0A0B", "--init", "--term", "--procs", "3", "--call", "Str2$Assign"});
+  const std::string path =
+      fx.Module("WholeStr",
+                {"WholeStr", "701FDB7ADB7A", "--import", "SystemRTS:058B4E504E50", "--import",
+                 "Str2:00010A0B0A0B", "--init", "--term", "--procs", "3", "--call", "Str2$Assign"});
   ASSERT_TRUE(Access("WholeStr", kWholeStrKey));
   EXPECT_EQ(returnedName, "WholeStr");
   EXPECT_EQ(info->name, "WholeStr");

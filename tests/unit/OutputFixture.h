@@ -101,5 +101,4 @@ class OutputTest : public ::testing::Test {
   const fs::path& dir = scratch.path();
 };
 
-
 }  // namespace quarvel::test

@@ -228,12 +228,14 @@ TEST_F(StartupSourceTest, StopBranchBeyondTheConditionalBranchesReach) {
       modules.push_back({"M" + std::to_string(i), true, i % 3 == 1});
     AddModules(modules);
     const std::string text = Startup("P");
-    EXPECT_NE(text.find("   bl SystemRTS$Startup\n   lbz %r0,0(%r13)\n   cmpwi cr0,%r0,0\n" +
-                        c.line35 + "   li %r0,1\n   stb %r0,0(%r13)\n   li %r0,1\n"
-                        "   stb %r0,1(%r13)\n   bl M1$_init\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("   bl SystemRTS$Startup\n   lbz %r0,0(%r13)\n   cmpwi cr0,%r0,0\n" + c.line35 +
+                  "   li %r0,1\n   stb %r0,0(%r13)\n   li %r0,1\n"
+                  "   stb %r0,1(%r13)\n   bl M1$_init\n"),
+        std::string::npos);
     const std::string k = std::to_string(c.inits);
-    EXPECT_NE(text.find("   stb %r0," + k + "(%r13)\n   bl M" + k + "$_init\n"
+    EXPECT_NE(text.find("   stb %r0," + k + "(%r13)\n   bl M" + k +
+                        "$_init\n"
                         "   bl SystemRTS$Terminate\n   .globl P$_stop\n"),
               std::string::npos);
     const auto lines = std::count(c.line35.begin(), c.line35.end(), '\n');

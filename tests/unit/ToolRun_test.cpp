@@ -159,8 +159,8 @@ TEST_F(ToolRunTest, ArgumentsReachTheToolLiterally) {
   ctx.settings.OutDir = "My dir & $HOME `x` 'q' \"d\"/";
   ctx.settings.PgmModName = "A;b|c";
   EXPECT_TRUE(RunAssembler(ctx));
-  EXPECT_EQ(Recorded(),
-            (Words{"-o", ctx.settings.OutDir + "A;b|c_start.o", ctx.settings.OutDir + "A;b|c_start.asm"}));
+  EXPECT_EQ(Recorded(), (Words{"-o", ctx.settings.OutDir + "A;b|c_start.o",
+                               ctx.settings.OutDir + "A;b|c_start.asm"}));
   EXPECT_TRUE(RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName));
   EXPECT_EQ(Recorded().at(1), ctx.settings.OutDir + "A;b|c");
 }
@@ -183,8 +183,7 @@ TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
   std::string why;
   EXPECT_FALSE(Spawn(ctx.settings.env, (root / "nowhere" / "as").string(), {"-o"}, "Quarvel-as",
                      returnCode, &why));
-  EXPECT_NE(errors.str().find("was not found or cannot be run"), std::string::npos)
-      << errors.str();
+  EXPECT_NE(errors.str().find("was not found or cannot be run"), std::string::npos) << errors.str();
   EXPECT_EQ(returnCode, -1);
   EXPECT_NE(why.find("No such file"), std::string::npos) << why;
 }
