@@ -1,0 +1,52 @@
+// The escapes of names for Graphviz labels and make rules on arbitrary
+// bytes: what is written reads back as the original, a label holds no raw
+// control character or unescaped quote, and a make word is refused exactly
+// for the names no rule can hold.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Require.h"
+#include "support/TextEscapes.h"
+
+namespace {
+
+using namespace quarvel;
+
+using fuzz::Require;
+
+void Label(std::string_view name) {
+  const std::string label = DotLabel(name);
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    const auto c = static_cast<unsigned char>(label[i]);
+    Require(c >= 0x20 && c != 0x7F, "a label holds no control character");
+    if (label[i] == '\\') {
+      ++i;  // the escaped character
+      Require(i < label.size(), "a label does not end in a lone backslash");
+    } else {
+      Require(label[i] != '"', "every quote in a label is escaped");
+    }
+  }
+  const auto back = ReadDotLabel(label);
+  Require(back.has_value() && *back == name, "a label reads back as the name");
+}
+
+void Word(std::string_view name) {
+  const bool holdable = !name.empty() && name.back() != '\\' &&
+                        name.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
+  const auto word = MakeWord(name);
+  Require(word.has_value() == holdable, "a make word is refused exactly for names no rule holds");
+  if (!word) return;
+  const auto back = ReadMakeWord(*word);
+  Require(back.has_value() && *back == name, "a make word reads back as the name");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  Label(input);
+  Word(input);
+  return 0;
+}
