@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace quarvel {
@@ -94,6 +95,51 @@ bool OutputFile::Close() {
 bool OutputFile::CloseComplete() {
   if (Close()) return true;
   ::unlink(path_.c_str());
+  return false;
+}
+
+namespace {
+
+// The permissions a newly created file gets (0666 less the umask).
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+  std::string temp = path + ".XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = path + ": cannot create a file beside it: " + std::strerror(errno);
+    return false;
+  }
+  const char* failed = nullptr;
+  if (::fchmod(fd, NewFileMode()) != 0) {
+    failed = "cannot set its mode";
+  } else if (!WriteAll(fd, text)) {
+    failed = "write failed";
+  }
+  if (::close(fd) != 0 && failed == nullptr) failed = "close failed";
+  if (failed == nullptr && ::rename(temp.c_str(), path.c_str()) != 0) failed = "cannot replace it";
+  if (failed == nullptr) return true;
+  error = path + ": " + failed + ": " + std::strerror(errno);
+  ::unlink(temp.c_str());
   return false;
 }
 

@@ -51,4 +51,11 @@ class OutputFile {
   std::string error_;
 };
 
+// Replaces the file at path with text as one step: the text is written to a
+// new file beside it, which is then renamed over path, so that a reader sees
+// the old file or the whole new one, never a part. False with error set
+// (naming the file and the fault) when that fails; path is then unchanged
+// and nothing is left beside it.
+bool ReplaceFile(const std::string& path, std::string_view text, std::string& error);
+
 }  // namespace quarvel

@@ -111,5 +111,34 @@ TEST_F(OutputFileTest, CloseCompleteKeepsAFileWrittenWhole) {
   EXPECT_EQ(Read(path), "all of it\n");
 }
 
+TEST_F(OutputFileTest, ReplaceFileWritesTheWholeTextInOneStep) {
+  const fs::path path = dir / "whole.txt";
+  std::ofstream(path) << "old";
+  std::string error;
+  ASSERT_TRUE(ReplaceFile(path.string(), "new text\n", error)) << error;
+  EXPECT_EQ(Read(path), "new text\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "nothing is left beside the file";
+  const auto perms = fs::status(path).permissions();
+  EXPECT_NE(perms & fs::perms::owner_read, fs::perms::none) << "a new file gets the usual mode";
+}
+
+TEST_F(OutputFileTest, ReplaceFileThatFailsLeavesTheOldFileAndNothingBeside) {
+  std::string error;
+  EXPECT_FALSE(ReplaceFile((dir / "no/such/dir/x.d").string(), "text", error));
+  EXPECT_NE(error.find("no/such/dir/x.d"), std::string::npos) << error;
+
+  // A directory in the place of the file: the rename fails.
+  const fs::path taken = dir / "taken";
+  fs::create_directory(taken);
+  std::ofstream(taken / "inside") << "kept";
+  error.clear();
+  EXPECT_FALSE(ReplaceFile(taken.string(), "text", error));
+  EXPECT_NE(error.find("cannot replace it"), std::string::npos) << error;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "the file written beside it is removed";
+  EXPECT_EQ(Read(taken / "inside"), "kept");
+}
+
 }  // namespace
 }  // namespace quarvel
