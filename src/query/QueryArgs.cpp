@@ -1,0 +1,155 @@
+#include "query/QueryArgs.h"
+
+#include <charconv>
+
+namespace quarvel::query {
+namespace {
+
+struct CommandName {
+  std::string_view name;
+  Command command;
+};
+
+constexpr CommandName kCommands[] = {
+    {"order", Command::Order},     {"objects", Command::Objects}, {"json", Command::Json},
+    {"graph", Command::Graph},     {"rebuild", Command::Rebuild},
+};
+
+std::optional<Command> CommandNamed(std::string_view word) {
+  for (const auto& c : kCommands) {
+    if (c.name == word) return c.command;
+  }
+  return std::nullopt;
+}
+
+std::optional<int> Depth(std::string_view text) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return value;
+}
+
+// Reads the words after COMMAND into options.
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& words, QueryOptions& options)
+      : words_(words), options_(options) {}
+
+  std::optional<ArgsError> Run() {
+    for (at_ = 1; at_ < words_.size(); ++at_) {
+      const std::string& word = words_[at_];
+      if (!word.empty() && word[0] == '-') {
+        if (auto error = Option(word)) return error;
+      } else if (options_.program.empty()) {
+        options_.program = word;
+      } else {
+        return ArgsError{word, "a second program module (one is linked at a time)"};
+      }
+    }
+    if (options_.program.empty()) return ArgsError{words_[0], "no program module given"};
+    return std::nullopt;
+  }
+
+ private:
+  std::optional<ArgsError> Option(const std::string& word) {
+    const std::size_t equals = word.find('=');
+    const std::string name = word.substr(0, equals);
+    std::optional<std::string> inlineValue;
+    if (equals != std::string::npos) inlineValue = word.substr(equals + 1);
+    const Command command = options_.command;
+    const auto isSwitch = [&](bool& flag) -> std::optional<ArgsError> {
+      if (inlineValue) return ArgsError{word, "takes no value"};
+      flag = true;
+      return std::nullopt;
+    };
+    if (name == "-indir") return Value(word, inlineValue, options_.inDir);
+    if (name == "-o") return Value(word, inlineValue, options_.outFile);
+    if (command == Command::Graph) {
+      if (name == "--svg") return isSwitch(options_.svg);
+      if (name == "--around") return Value(word, inlineValue, options_.around);
+      if (name == "--depth") {
+        std::string text;
+        if (auto error = Value(word, inlineValue, text)) return error;
+        const auto depth = Depth(text);
+        if (!depth) return ArgsError{text, "--depth needs a whole number of 0 or more"};
+        options_.depth = *depth;
+        return std::nullopt;
+      }
+    }
+    if (command == Command::Rebuild) {
+      if (name == "--all") return isSwitch(options_.all);
+      if (name == "--why") return isSwitch(options_.why);
+    }
+    return ArgsError{word, "not an option of " + words_[0]};
+  }
+
+  // The value of an option: after "=" or the next word.
+  std::optional<ArgsError> Value(const std::string& word, const std::optional<std::string>& inlineValue,
+                                 std::string& value) {
+    if (inlineValue) {
+      value = *inlineValue;
+    } else if (at_ + 1 < words_.size()) {
+      value = words_[++at_];
+    } else {
+      return ArgsError{word, "needs a value"};
+    }
+    if (value.empty()) return ArgsError{word, "needs a value"};
+    return std::nullopt;
+  }
+
+  const std::vector<std::string>& words_;
+  QueryOptions& options_;
+  std::size_t at_ = 1;
+};
+
+}  // namespace
+
+ParsedArgs ParseQueryArgs(const std::vector<std::string>& words) {
+  for (const std::string& word : words) {
+    if (word == "--help" || word == "-h") return HelpRequest{};
+  }
+  if (words.empty()) return ArgsError{"", "no command given"};
+  QueryOptions options;
+  const auto command = CommandNamed(words[0]);
+  if (!command) return ArgsError{words[0], "not a command"};
+  options.command = *command;
+  if (auto error = Parser(words, options).Run()) return *error;
+  return options;
+}
+
+std::string_view QueryUsage() {
+  return R"(Usage: quarvel-query COMMAND [OPTIONS] PROGRAM [OPTIONS]
+
+Finds the modules of the program PROGRAM as quarvel does and tells what it
+found. It writes no startup source and no link script and runs no tool.
+
+Commands:
+  order      the initialisation order: NAME<TAB>FILE<TAB>FLAGS a line,
+             FLAGS being init, term, init,term or -
+  objects    the object files the link reads, in link-script order
+  json       the whole catalogue as one JSON document
+  graph      the import graph in Graphviz DOT
+  rebuild    what to recompile, imports first, so that the next link has
+             no key mismatch; exit status 1 when something needs it
+
+Options:
+  -indir DIR     one more object directory, searched after the program's own
+  -o FILE        write to FILE (replaced in one step) instead of standard output
+  --svg          graph: render through Graphviz dot as SVG
+  --around NAME  graph: only NAME, what it imports and what imports it
+  --depth N      graph: how many imports away from NAME (default 1)
+  --all          rebuild: also every module that imports one to recompile
+  --why          rebuild: give the reason after a TAB
+  --help, -h     this text
+
+Object files are looked for as quarvel looks for them: in the program's own
+directory, -indir, the library directory (QUARVEL_M2LIB, by default
+lib/m2lv3/ beside quarvel's bin/), and the current directory.
+
+Exit status: 0 done (rebuild: nothing to recompile), 1 rebuild: something
+to recompile, 2 a bad command line, a missing or malformed object file, or
+an output that could not be written.
+)";
+}
+
+}  // namespace quarvel::query

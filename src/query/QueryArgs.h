@@ -1,0 +1,46 @@
+// The command line of quarvel-query:
+//   quarvel-query COMMAND [OPTIONS] PROGRAM [OPTIONS]
+// An option's value is the next word or follows "=" in the same word.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace quarvel::query {
+
+enum class Command { Order, Objects, Json, Graph, Rebuild };
+
+struct QueryOptions {
+  Command command = Command::Order;
+  std::string program;  // as given: a path whose name part is the module
+  std::string inDir;    // -indir, empty when not given
+  std::string outFile;  // -o, empty for standard output
+  // graph
+  bool svg = false;
+  std::string around;  // --around: empty for the whole graph
+  int depth = 1;
+  // rebuild
+  bool all = false;
+  bool why = false;
+};
+
+struct HelpRequest {};
+
+// What is wrong with the command line, and with which word.
+struct ArgsError {
+  std::string word;
+  std::string problem;
+};
+
+using ParsedArgs = std::variant<QueryOptions, HelpRequest, ArgsError>;
+
+// words: the arguments after the program name.
+ParsedArgs ParseQueryArgs(const std::vector<std::string>& words);
+
+// The usage text that --help prints.
+std::string_view QueryUsage();
+
+}  // namespace quarvel::query

@@ -1,0 +1,66 @@
+#include "query/QueryArgs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quarvel::query {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
+  const auto parsed = ParseQueryArgs(
+      {"graph", "-indir", "inc", "--around=Util", "Main.mod", "--depth", "2", "-o=g.dot", "--svg"});
+  const auto* options = std::get_if<QueryOptions>(&parsed);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->command, Command::Graph);
+  EXPECT_EQ(options->program, "Main.mod");
+  EXPECT_EQ(options->inDir, "inc");
+  EXPECT_EQ(options->outFile, "g.dot");
+  EXPECT_EQ(options->around, "Util");
+  EXPECT_EQ(options->depth, 2);
+  EXPECT_TRUE(options->svg);
+
+  const auto rebuild = ParseQueryArgs({"rebuild", "--why", "Main", "--all"});
+  ASSERT_TRUE(std::holds_alternative<QueryOptions>(rebuild));
+  EXPECT_TRUE(std::get<QueryOptions>(rebuild).all);
+  EXPECT_TRUE(std::get<QueryOptions>(rebuild).why);
+}
+
+TEST(QueryArgs, HelpAnywhere) {
+  for (const Words& words : {Words{"--help"}, Words{"order", "Main", "-h"}, Words{"bogus", "--help"}})
+    EXPECT_TRUE(std::holds_alternative<HelpRequest>(ParseQueryArgs(words))) << words.front();
+}
+
+TEST(QueryArgs, ABadLineNamesTheWrongWord) {
+  struct Case {
+    Words words;
+    std::string word;
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"link", "Main"}, "link"},
+      {{"order"}, "order"},
+      {{"order", "Main", "Other"}, "Other"},
+      {{"order", "Main", "--svg"}, "--svg"},        // a graph option
+      {{"graph", "Main", "--all"}, "--all"},        // a rebuild option
+      {{"graph", "Main", "--depth", "x"}, "x"},
+      {{"graph", "Main", "--depth=-1"}, "-1"},
+      {{"graph", "Main", "--svg=yes"}, "--svg=yes"},
+      {{"json", "Main", "-indir"}, "-indir"},
+      {{"json", "Main", "-o="}, "-o="},
+      {{"json", "Main", "-x"}, "-x"},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseQueryArgs(c.words);
+    const auto* error = std::get_if<ArgsError>(&parsed);
+    ASSERT_TRUE(error) << (c.words.empty() ? "(none)" : c.words.back());
+    EXPECT_EQ(error->word, c.word);
+    EXPECT_FALSE(error->problem.empty());
+  }
+}
+
+}  // namespace
+}  // namespace quarvel::query
