@@ -1,0 +1,50 @@
+// What quarvel-query shows of a program: the modules discovery found, in
+// initialisation order, with their imports, and the problems it met. Built
+// once from the discovery core's result; the views read nothing else.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "driver/QuarvelLists.h"
+
+namespace quarvel::query {
+
+struct Import {
+  std::string name;
+  ModKey expected;
+  bool matches = true;      // the expected key matches the module's own key
+  bool closesCycle = false;  // the module was still being entered when met here
+  bool missing = false;      // no object file was found for the module
+};
+
+struct Module {
+  std::string name;
+  ModKey key;
+  std::string file;  // the object file as opened
+  bool init = false;
+  bool term = false;
+  std::vector<Import> imports;  // in the order the object file lists them
+};
+
+struct MissingModule {
+  std::string name;
+  std::vector<std::string> importers;  // in the order discovery met them
+};
+
+struct Mismatch {
+  std::string module;
+  ModKey key;
+  std::string importer;
+  ModKey expected;
+};
+
+struct QueryModel {
+  std::string program;
+  std::vector<Module> modules;  // initialisation order
+  std::vector<MissingModule> missing;
+  std::vector<Mismatch> mismatches;              // in module order, then importer order
+  std::vector<std::vector<std::string>> cycles;  // each the chain the link's warning prints
+};
+
+}  // namespace quarvel::query
