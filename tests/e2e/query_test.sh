@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# quarvel-query on a program with a key mismatch, an import cycle and a
+# missing module, read back by the programs that consume its output (jq,
+# Graphviz); and the depfile of quarvel driving real ninja and make builds.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+QUERY=$QUARVEL_BUILD/bin/quarvel-query
+for tool in jq dot ninja make python3; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+RTS=SystemRTS:058B4E504E50
+
+# B and C import each other; A was compiled against an older B; P imports
+# A and B; Clean imports C and B with their keys; Q imports a module that
+# has no object file.
+mkdir app
+make_module app B 00000000000B --import C:00000000000C --import $RTS --init
+make_module app C 00000000000C --import B:00000000000B --import $RTS --init --term
+make_module app A 00000000000A --import B:000000000BAD --import $RTS --init
+make_module app P 000000000001 --import A:00000000000A --import B:00000000000B --import $RTS --init
+make_module app Clean 000000000002 --import C:00000000000C --import B:00000000000B --import $RTS --init
+make_module app Q 000000000003 --import Gone:0000000000DD --import A:00000000000A --import $RTS --init
+
+query() {  # query DIR ARGS: sets out, err, rc
+  local dir=$1
+  shift
+  out=$(cd "$dir" && timeout 60 "$QUERY" "$@" 2>"$WORK/err" </dev/null)
+  rc=$?
+  err=$(cat "$WORK/err")
+}
+
+# --- order and objects are the link's order and the link script's objects.
+query app order P
+expect_eq "order: exit code" 0 "$rc"
+lib=$QUARVEL_BUILD/bin/../lib/m2lv3/
+expect_eq "order" "SystemRTS	${lib}SystemRTS.o	-
+C	C.o	init,term
+B	B.o	init
+A	A.o	init
+P	P.o	init" "$out"
+
+quarvel_in app -verbose Clean
+expect_eq "Clean links" 0 "$rc"
+inits=$(printf '%s\n' "$out" | sed -n '/^----- inits -----$/,/^----- terms -----$/p' | sed '1d;$d')
+query app order Clean
+expect_eq "the init modules of order are quarvel's init calls" "$inits" \
+  "$(printf '%s\n' "$out" | awk -F'\t' '$3 ~ /init/ { print $1 }')"
+query app objects Clean
+script=$(tr ' ' '\n' < "$TMPDIR/quarvel-$(id -u)/Clean.lnk" | sed -n 's/^INPUT(//; s/)$//; /\.o$/p' | sed 1d)
+expect_eq "objects are the link script's module objects" "$script" "$out"
+
+# --- json, checked with jq against quarvel's own report.
+query app json P -o p.json
+expect_eq "json: exit code" 0 "$rc"
+expect_eq "json: nothing on standard output with -o" "" "$out"
+json=$(cat app/p.json)
+expect_eq "format and program" "1 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
+query app order P
+expect_eq "modules in order" "$(cut -f1 <<<"$out")" "$(jq -r '.modules[].name' <<<"$json")"
+expect_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"058B4E504E50","matches":true}]}' \
+  "$(jq -c '.modules[] | select(.name == "A")' <<<"$json")"
+expect_eq "mismatches" '[{"module":"B","key":"00000000000B","importer":"A","expected":"000000000BAD"}]' \
+  "$(jq -c '.mismatches' <<<"$json")"
+quarvel_in app -verbose P
+expect_contains "quarvel warns of the same cycle" "$out" "Warning MutualImport: C B"
+expect_contains "quarvel reports the same mismatch" "$out" $'B 00000000000B\n   matching clients:   \n   mismatching clients: A 000000000BAD'
+expect_eq "cycles" '[["C","B"]]' "$(jq -c '.cycles' <<<"$json")"
+expect_eq "no module missing" '[]' "$(jq -c '.missing' <<<"$json")"
+
+query app json Q
+expect_eq "json with a missing module: exit code" 0 "$rc"
+expect_eq "missing" '[{"name":"Gone","importers":["Q"]}]' "$(jq -c '.missing' <<<"$out")"
+
+# --- graph: the colours and styles as Graphviz reads them.
+query app graph P
+expect_eq "graph: exit code" 0 "$rc"
+graph=$(dot -Tjson <<<"$out") || fail "dot does not read the graph"
+edge() {  # edge FROM TO: the edge's attributes as Graphviz reads them
+  jq -c --arg from "$1" --arg to "$2" '
+    (.objects | map({(._gvid | tostring): (.label | split("\n")[0])}) | add) as $names
+    | .edges[] | select($names[(.tail | tostring)] == $from and $names[(.head | tostring)] == $to)
+    | {color, style, label}' <<<"$graph"
+}
+expect_eq "a stale import is red with both keys" \
+  '{"color":"red","style":null,"label":"expects 000000000BAD\nis 00000000000B"}' "$(edge A B)"
+expect_eq "the import that closes the cycle is dashed" '{"color":null,"style":"dashed","label":null}' "$(edge C B)"
+expect_eq "an ordinary import is plain" '{"color":null,"style":null,"label":null}' "$(edge P A)"
+dot -Tsvg <<<"$out" | python3 -c 'import sys, xml.dom.minidom as m; m.parseString(sys.stdin.buffer.read())' ||
+  fail "dot -Tsvg of the graph is no SVG"
+
+query app graph Q
+gone=$(dot -Tjson <<<"$out" | jq -c '.objects[] | select(.label | startswith("Gone")) | {style, color}')
+expect_eq "a missing module is a dashed grey node" '{"style":"dashed","color":"grey"}' "$gone"
+
+query app graph P --around A --depth 1
+expect_eq "graph around A" "A B P SystemRTS" \
+  "$(dot -Tjson <<<"$out" | jq -r '[.objects[].label | split("\n")[0]] | sort | join(" ")')"
+
+query app graph --svg P -o p.svg
+expect_eq "graph --svg: exit code" 0 "$rc"
+python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == "svg"' app/p.svg ||
+  fail "graph --svg -o writes an SVG file"
+out=$(cd app && PATH=/nonexistent "$QUERY" graph --svg P 2>&1)
+rc=$?
+expect_eq "graph --svg without dot: exit code" 2 "$rc"
+expect_contains "graph --svg without dot names the package" "$out" "graphviz"
+
+# --- rebuild: what to recompile, with exit status 1.
+query app rebuild P
+expect_eq "rebuild: exit code" 1 "$rc"
+expect_eq "rebuild" "A" "$out"
+query app rebuild P --why
+expect_eq "rebuild --why" "A	compiled against B 000000000BAD, which is now 00000000000B" "$out"
+query app rebuild --all P
+expect_eq "rebuild --all" "A
+P" "$out"
+query app rebuild Clean
+expect_eq "nothing to rebuild: exit code" 0 "$rc"
+expect_eq "nothing to rebuild" "" "$out"
+query app rebuild Q
+expect_eq "rebuild with a missing module: exit code" 2 "$rc"
+expect_contains "rebuild names the missing module" "$err" "Gone"
+
+# --- bad input: a malformed object, a bad command line.
+printf 'not an object file' > app/Bad.o
+make_module app UsesBad 000000000004 --import Bad:000000000005 --import $RTS
+quarvel_in app UsesBad
+quarvel_err=$(grep -v '^Assertion\|OpenElf\|^ *$' <<<"$err" | head -1)
+query app json UsesBad -o bad.json
+expect_eq "malformed object: exit code" 2 "$rc"
+expect_contains "the same refusal as quarvel's" "$err" "$quarvel_err"
+[[ ! -e app/bad.json ]] || fail "no output file after a malformed object"
+ls app | grep -q 'bad\.json' && fail "no partial output file"
+
+for line in "" "link P" "order" "order P extra" "order P --svg" "graph P --depth x"; do
+  # shellcheck disable=SC2086
+  query app $line
+  expect_eq "bad line '$line': exit code" 2 "$rc"
+  expect_contains "bad line '$line' names the word" "$err" "quarvel-query:"
+done
+query app --help
+expect_eq "--help: exit code" 0 "$rc"
+expect_contains "--help lists the commands" "$out" "rebuild"
+
+# --- The depfile of quarvel in a real ninja build and a real make build.
+mkdir app/out
+cat > app/build.ninja <<NINJA
+rule link
+  command = QUARVEL_DEPFILE=\$out.d $QUARVEL -outdir out Clean > link.log
+  depfile = \$out.d
+  deps = gcc
+build out/Clean: link
+NINJA
+(cd app && ninja >/dev/null) || fail "ninja links"
+[[ -x app/out/Clean ]] || fail "ninja made the program"
+expect_eq "ninja: nothing to do after the link" "ninja: no work to do." "$(cd app && ninja)"
+sleep 1.1
+touch app/C.o
+expect_contains "ninja relinks after an object changed" "$(cd app && ninja)" "[1/1]"
+expect_eq "ninja: nothing to do again" "ninja: no work to do." "$(cd app && ninja)"
+
+rm -rf app/out/*
+printf 'out/Clean:\n\tQUARVEL_DEPFILE=out/Clean.d %s -outdir out Clean > link.log\n-include out/Clean.d\n' \
+  "$QUARVEL" > app/Makefile
+(cd app && make -s) || fail "make links"
+grep -q '^C.o:$' app/out/Clean.d || fail "the depfile has an empty rule for each object"
+(cd app && make -q out/Clean) || fail "make: up to date after the link"
+sleep 1.1
+touch app/B.o
+(cd app && make -q out/Clean) && fail "make: out of date after an object changed"
+(cd app && make -s) || fail "make relinks"
+(cd app && make -q out/Clean) || fail "make: up to date after the relink"
+mv app/C.o app/C.o.kept
+(cd app && make -q out/Clean)
+expect_eq "a deleted object makes the program out of date, not make fail" 1 "$?"
+mv app/C.o.kept app/C.o
+
+QUARVEL_DEPFILE=$WORK/no/such/dir/Clean.d quarvel_in app -outdir out Clean
+expect_eq "a depfile that cannot be written fails the run" 5 "$rc"
+expect_contains "and names it" "$out" "ERROR: Can't Open Output File '$WORK/no/such/dir/Clean.d'!"
+
+echo "quarvel-query behaves"
