@@ -14,7 +14,6 @@ namespace quarvel {
 // The text of the rule; none with error set when a name cannot be written
 // in a make rule.
 std::optional<std::string> DepfileText(std::string_view target,
-                                       const std::vector<std::string>& objects,
-                                       std::string& error);
+                                       const std::vector<std::string>& objects, std::string& error);
 
 }  // namespace quarvel

@@ -11,8 +11,8 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"order", Command::Order},     {"objects", Command::Objects}, {"json", Command::Json},
-    {"graph", Command::Graph},     {"rebuild", Command::Rebuild},
+    {"order", Command::Order}, {"objects", Command::Objects}, {"json", Command::Json},
+    {"graph", Command::Graph}, {"rebuild", Command::Rebuild},
 };
 
 std::optional<Command> CommandNamed(std::string_view word) {
@@ -84,7 +84,8 @@ class Parser {
   }
 
   // The value of an option: after "=" or the next word.
-  std::optional<ArgsError> Value(const std::string& word, const std::optional<std::string>& inlineValue,
+  std::optional<ArgsError> Value(const std::string& word,
+                                 const std::optional<std::string>& inlineValue,
                                  std::string& value) {
     if (inlineValue) {
       value = *inlineValue;

@@ -13,7 +13,7 @@ namespace quarvel::query {
 struct Import {
   std::string name;
   ModKey expected;
-  bool matches = true;      // the expected key matches the module's own key
+  bool matches = true;       // the expected key matches the module's own key
   bool closesCycle = false;  // the module was still being entered when met here
   bool missing = false;      // no object file was found for the module
 };

@@ -1,8 +1,7 @@
 #include "query/Views.h"
 
-#include <nlohmann/json.hpp>
-
 #include <deque>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -70,8 +69,8 @@ std::vector<bool> Neighbourhood(const QueryModel& model, std::size_t start, int 
   return shown;
 }
 
-void AppendEdge(std::string& dot, const std::string& from, const std::string& to, const Import& import,
-                const std::optional<ModKey>& key) {
+void AppendEdge(std::string& dot, const std::string& from, const std::string& to,
+                const Import& import, const std::optional<ModKey>& key) {
   dot += "  " + from + " -> " + to;
   std::vector<std::string> attributes;
   if (!import.matches && key) {
@@ -92,8 +91,8 @@ void AppendEdge(std::string& dot, const std::string& from, const std::string& to
 // --- rebuild -------------------------------------------------------------------
 
 std::string StaleReason(const Import& import, const ModKey& now) {
-  return "compiled against " + import.name + " " + KeyToHexStr(import.expected) + ", which is now " +
-         KeyToHexStr(now);
+  return "compiled against " + import.name + " " + KeyToHexStr(import.expected) +
+         ", which is now " + KeyToHexStr(now);
 }
 
 }  // namespace
@@ -161,10 +160,12 @@ std::optional<std::string> DotText(const QueryModel& model, std::string_view aro
   std::string dot = "digraph " + Quoted(DotLabel(model.program)) + " {\n";
   dot += "  node [shape=box];\n";
   for (std::size_t i = 0; i < model.modules.size(); ++i) {
-    if (shown[i]) dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(model.modules[i]) + "];\n";
+    if (shown[i])
+      dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(model.modules[i]) + "];\n";
   }
   std::unordered_map<std::string_view, std::size_t> missingIndex;
-  for (std::size_t i = 0; i < model.missing.size(); ++i) missingIndex.emplace(model.missing[i].name, i);
+  for (std::size_t i = 0; i < model.missing.size(); ++i)
+    missingIndex.emplace(model.missing[i].name, i);
   for (std::size_t i = 0; i < model.modules.size(); ++i) {
     if (!shown[i]) continue;
     for (const Import& import : model.modules[i].imports) {

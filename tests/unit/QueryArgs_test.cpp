@@ -30,7 +30,8 @@ TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
 }
 
 TEST(QueryArgs, HelpAnywhere) {
-  for (const Words& words : {Words{"--help"}, Words{"order", "Main", "-h"}, Words{"bogus", "--help"}})
+  for (const Words& words :
+       {Words{"--help"}, Words{"order", "Main", "-h"}, Words{"bogus", "--help"}})
     EXPECT_TRUE(std::holds_alternative<HelpRequest>(ParseQueryArgs(words))) << words.front();
 }
 
@@ -44,8 +45,8 @@ TEST(QueryArgs, ABadLineNamesTheWrongWord) {
       {{"link", "Main"}, "link"},
       {{"order"}, "order"},
       {{"order", "Main", "Other"}, "Other"},
-      {{"order", "Main", "--svg"}, "--svg"},        // a graph option
-      {{"graph", "Main", "--all"}, "--all"},        // a rebuild option
+      {{"order", "Main", "--svg"}, "--svg"},  // a graph option
+      {{"graph", "Main", "--all"}, "--all"},  // a rebuild option
       {{"graph", "Main", "--depth", "x"}, "x"},
       {{"graph", "Main", "--depth=-1"}, "-1"},
       {{"graph", "Main", "--svg=yes"}, "--svg=yes"},

@@ -1,6 +1,6 @@
-#include "query/Views.h"
-
 #include <gtest/gtest.h>
+
+#include "query/Views.h"
 
 namespace quarvel::query {
 namespace {

@@ -22,7 +22,7 @@ TEST(DotLabel, EscapesWhatGraphvizWouldReadOtherwiseAndReadsBack) {
       {"&amp;", "&amp;amp;"},
       {std::string("nul\0tab\t", 8), "nul&#9216;tab&#9225;"},
       {"del\x7f", "del&#9249;"},
-      {"caf\xc3\xa9", "caf\xc3\xa9"},         // valid UTF-8 stays
+      {"caf\xc3\xa9", "caf\xc3\xa9"},          // valid UTF-8 stays
       {"\xff\xfe", "&#255;&#254;"},            // bytes of no UTF-8 sequence
       {"\xc3", "&#195;"},                      // a sequence cut short
       {"\xed\xa0\x80", "&#237;&#160;&#128;"},  // a surrogate is no character
@@ -45,14 +45,11 @@ TEST(MakeWord, EscapesForMakeAndNinjaAndReadsBack) {
     std::string word;
   };
   const std::vector<Case> cases = {
-      {"lib/Main.o", "lib/Main.o"},
-      {"my dir/A.o", "my\\ dir/A.o"},
-      {"cost$1.o", "cost$$1.o"},
-      {"no#comment.o", "no\\#comment.o"},
-      {"Work:A.o", "Work\\:A.o"},
-      {"tab\there", "tab\\\there"},
-      {"a\\b.o", "a\\b.o"},           // a backslash before an ordinary character stays
-      {"a\\ b", "a\\\\\\ b"},         // backslashes before a blank are doubled
+      {"lib/Main.o", "lib/Main.o"}, {"my dir/A.o", "my\\ dir/A.o"},
+      {"cost$1.o", "cost$$1.o"},    {"no#comment.o", "no\\#comment.o"},
+      {"Work:A.o", "Work\\:A.o"},   {"tab\there", "tab\\\there"},
+      {"a\\b.o", "a\\b.o"},    // a backslash before an ordinary character stays
+      {"a\\ b", "a\\\\\\ b"},  // backslashes before a blank are doubled
       {"a\\\\#b", "a\\\\\\\\\\#b"},
   };
   for (const Case& c : cases) {
@@ -63,7 +60,7 @@ TEST(MakeWord, EscapesForMakeAndNinjaAndReadsBack) {
 
 TEST(MakeWord, RefusesNamesNoRuleCanHold) {
   for (const std::string& name : {std::string(""), std::string("a\nb"), std::string("a\rb"),
-                                 std::string("a\0b", 3), std::string("ends\\")})
+                                  std::string("a\0b", 3), std::string("ends\\")})
     EXPECT_FALSE(MakeWord(name).has_value()) << name;
 }
 
