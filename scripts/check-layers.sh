@@ -7,12 +7,12 @@
 # ends, one folder for each program (a further program adds its folder to
 # both lists):
 #
-#   support platform model diag objinfo output | driver
+#   support platform model diag objinfo output | driver query
 #
 # Prints each include or use against the rules and fails when there is one.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../src" && pwd)
-front_ends=(driver)
+front_ends=(driver query)
 layers=(support platform model diag objinfo output "${front_ends[@]}")
 
 declare -A rank front

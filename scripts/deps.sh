@@ -12,7 +12,7 @@
 #                    package check)
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev binutils-powerpc-linux-gnu qemu-user)
+packages=(cmake g++ make libgtest-dev nlohmann-json3-dev binutils-powerpc-linux-gnu qemu-user)
 for_tests=false
 case "${1:-}" in
   "") ;;
@@ -44,7 +44,7 @@ clang_runtime() {
 
 updated=false
 if $for_tests; then
-  packages+=(clang clang-format groff-base man-db dpkg-dev lintian)
+  packages+=(clang clang-format groff-base man-db dpkg-dev lintian graphviz ninja-build jq)
   runtime=$(clang_runtime)
   if [[ -z $runtime && $(id -u) -eq 0 ]]; then
     # The package lists may be missing or old: look again after an update.

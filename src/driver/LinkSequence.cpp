@@ -8,11 +8,13 @@
 #include "diag/Listing.h"
 #include "diag/MismatchReport.h"
 #include "objinfo/Discovery.h"
+#include "output/Depfile.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
+#include "platform/OutputFile.h"
 #include "support/Assertions.h"
 #include "support/Expected.h"
 #include "support/Overloaded.h"
@@ -191,6 +193,24 @@ Step Link(Context& ctx) {
   return StopLink({std::string(ErrorMessage(kErrLdFail)), kAtLinkProgram}, kErrLdFail);
 }
 
+// With QUARVEL_DEPFILE, the make rule of the program just linked: the
+// program, as ld wrote it, depends on every object file read. It is an
+// output like the others: one that cannot be written fails the run.
+Step WriteDepfile(Context& ctx) {
+  const std::string& path = ctx.settings.env.depFile;
+  if (path.empty()) return {};
+  std::vector<std::string> objects;
+  MLHeader modules = ctx.catalogue.ModuleList.Header();
+  ResetList(modules);
+  for (MLNode* node = nullptr; ReadList(modules, node);) objects.push_back(node->info->fileName);
+  std::string error;
+  const auto text =
+      DepfileText(ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName), objects, error);
+  if (!text) return ErrorLine(kErrCantOpenOutput, path, path + ": " + error);
+  if (!ReplaceFile(path, *text, error)) return ErrorLine(kErrCantOpenOutput, path, error);
+  return {};
+}
+
 }  // namespace
 
 void LinkProgram(Context& ctx, std::string name) {
@@ -199,7 +219,8 @@ void LinkProgram(Context& ctx, std::string name) {
   const Step linked = FirstFailure(
       [&] { return DiscoverModules(ctx, std::move(name)); }, [&] { return PrepareOutput(ctx); },
       [&] { return WriteStartupSource(ctx); }, [&] { return Assemble(ctx); },
-      [&] { return WriteLinkScript(ctx); }, [&] { return Link(ctx); });
+      [&] { return WriteLinkScript(ctx); }, [&] { return Link(ctx); },
+      [&] { return WriteDepfile(ctx); });
   if (!linked) Fail(ctx, linked.error());
 }
 

@@ -2,9 +2,24 @@
 
 #include "platform/Host.h"
 #include "support/Assertions.h"
+#include "support/DirUtils.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
+
+std::string DirectoryPrefix(std::string dir) {
+  if (!dir.empty() && dir.back() != ':' && dir.back() != '/') dir.push_back('/');
+  return dir;
+}
+
+bool ProgramFromPath(const host::Environment& env, std::string_view path, std::string& name,
+                     std::string& dir) {
+  FileSpec spec;
+  if (!ExplodeFileName(path, false, spec)) return false;
+  name = FieldText(spec.name);
+  dir = host::ResolveTypedPath(env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
+  return true;
+}
 
 void BuildObjDirList(Context& ctx) {
   auto add = [&](std::string_view dir) {

@@ -3,10 +3,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/Context.h"
 
 namespace quarvel {
+
+// A directory option: the empty text and one ending in ":" or "/" stay as
+// they are; any other text gets "/" appended.
+std::string DirectoryPrefix(std::string dir);
+
+// The program module from its path on the command line: name becomes the
+// name part (the extension dropped) and dir the device and directory part
+// with a typed assign resolved. False when the path is no file spec.
+bool ProgramFromPath(const host::Environment& env, std::string_view path, std::string& name,
+                     std::string& dir);
 
 // ObjDirList from the settings: the program module's directory (always,
 // even when empty), -indir when given, the library "M2Lv3:", and the current

@@ -103,6 +103,7 @@ Environment ReadEnvironment(std::string_view argv0) {
   env.m2Lib = M2LibDir(env.programDir);
   env.tempDir = TempDirPath();
   env.programName = ProgramName(argv0);
+  env.depFile = Getenv("QUARVEL_DEPFILE");
   return env;
 }
 

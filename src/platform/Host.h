@@ -16,6 +16,7 @@ struct Environment {
   std::string m2Lib;              // "M2Lv3:": the compiler's library of objects
   std::string programDir;         // "PROGDIR:": the directory of the program
   std::string tempDir;            // "T:" as a path, unchecked (see TempDir)
+  std::string depFile;            // where a link writes its make rule; empty for none
   std::string programName = "?";  // the basename of argv[0]
 };
 
@@ -23,7 +24,8 @@ struct Environment {
 // ppc-amigaos- and powerpc-linux-gnu- whose assembler is on PATH, else
 // ppc-amigaos-), QUARVEL_M2LIB (or the library beside the program),
 // /proc/self/exe (or argv0) for the program's directory, TMPDIR (or /tmp)
-// for the private temporary directory quarvel-<uid>/.
+// for the private temporary directory quarvel-<uid>/, QUARVEL_DEPFILE for
+// the make rule of a link.
 Environment ReadEnvironment(std::string_view argv0);
 
 // Replaces a leading assign ("SDK:gcc/bin/", "M2Lv3:", "PROGDIR:", letter

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/QuarvelLists.h"
+#include "model/Keys.h"
 
 namespace quarvel::query {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "driver/QuarvelUtil.h"
+#include "model/Keys.h"
 #include "support/TextEscapes.h"
 
 namespace quarvel::query {

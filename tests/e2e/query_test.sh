@@ -64,7 +64,7 @@ expect_eq "mismatches" '[{"module":"B","key":"00000000000B","importer":"A","expe
   "$(jq -c '.mismatches' <<<"$json")"
 quarvel_in app -verbose P
 expect_contains "quarvel warns of the same cycle" "$out" "Warning MutualImport: C B"
-expect_contains "quarvel reports the same mismatch" "$out" $'B 00000000000B\n   matching clients:   \n   mismatching clients: A 000000000BAD'
+expect_contains "quarvel reports the same mismatch" "$out" $'B 00000000000B\n   matching clients:    P\n   mismatching clients: A 000000000BAD'
 expect_eq "cycles" '[["C","B"]]' "$(jq -c '.cycles' <<<"$json")"
 expect_eq "no module missing" '[]' "$(jq -c '.missing' <<<"$json")"
 
@@ -78,14 +78,14 @@ expect_eq "graph: exit code" 0 "$rc"
 graph=$(dot -Tjson <<<"$out") || fail "dot does not read the graph"
 edge() {  # edge FROM TO: the edge's attributes as Graphviz reads them
   jq -c --arg from "$1" --arg to "$2" '
-    (.objects | map({(._gvid | tostring): (.label | split("\n")[0])}) | add) as $names
+    (.objects | map({(._gvid | tostring): (.label | split("\\n")[0])}) | add) as $names
     | .edges[] | select($names[(.tail | tostring)] == $from and $names[(.head | tostring)] == $to)
-    | {color, style, label}' <<<"$graph"
+    | {color: .color, style: .style, label: .label}' <<<"$graph"
 }
 expect_eq "a stale import is red with both keys" \
-  '{"color":"red","style":null,"label":"expects 000000000BAD\nis 00000000000B"}' "$(edge A B)"
-expect_eq "the import that closes the cycle is dashed" '{"color":null,"style":"dashed","label":null}' "$(edge C B)"
-expect_eq "an ordinary import is plain" '{"color":null,"style":null,"label":null}' "$(edge P A)"
+  '{"color":"red","style":null,"label":"expects 000000000BAD\\nis 00000000000B"}' "$(edge A B)"
+expect_eq "the import that closes the cycle is dashed" '{"color":null,"style":"dashed","label":""}' "$(edge C B)"
+expect_eq "an ordinary import is plain" '{"color":null,"style":null,"label":""}' "$(edge P A)"
 dot -Tsvg <<<"$out" | python3 -c 'import sys, xml.dom.minidom as m; m.parseString(sys.stdin.buffer.read())' ||
   fail "dot -Tsvg of the graph is no SVG"
 
@@ -95,7 +95,7 @@ expect_eq "a missing module is a dashed grey node" '{"style":"dashed","color":"g
 
 query app graph P --around A --depth 1
 expect_eq "graph around A" "A B P SystemRTS" \
-  "$(dot -Tjson <<<"$out" | jq -r '[.objects[].label | split("\n")[0]] | sort | join(" ")')"
+  "$(dot -Tjson <<<"$out" | jq -r '[.objects[].label | split("\\n")[0]] | sort | join(" ")')"
 
 query app graph --svg P -o p.svg
 expect_eq "graph --svg: exit code" 0 "$rc"
@@ -122,16 +122,19 @@ query app rebuild Q
 expect_eq "rebuild with a missing module: exit code" 2 "$rc"
 expect_contains "rebuild names the missing module" "$err" "Gone"
 
-# --- bad input: a malformed object, a bad command line.
-printf 'not an object file' > app/Bad.o
-make_module app UsesBad 000000000004 --import Bad:000000000005 --import $RTS
-quarvel_in app UsesBad
-quarvel_err=$(grep -v '^Assertion\|OpenElf\|^ *$' <<<"$err" | head -1)
-query app json UsesBad -o bad.json
-expect_eq "malformed object: exit code" 2 "$rc"
-expect_contains "the same refusal as quarvel's" "$err" "$quarvel_err"
-[[ ! -e app/bad.json ]] || fail "no output file after a malformed object"
-ls app | grep -q 'bad\.json' && fail "no partial output file"
+# --- bad input: a file that is no object, a malformed object, a bad command line.
+printf 'not an object file' > app/Junk.o
+head -c 100 app/A.o > app/Cut.o
+for bad in Junk Cut; do
+  make_module app "Uses$bad" 000000000004 --import "$bad:000000000005" --import $RTS
+  quarvel_in app "Uses$bad"
+  quarvel_note=$(grep -v '^Assertion\|OpenElf\|^ *$' <<<"$err" | head -1)
+  [[ -n $quarvel_note ]] || fail "$bad: quarvel names the file and the fault"
+  query app json "Uses$bad" -o bad.json
+  expect_eq "$bad: exit code" 2 "$rc"
+  expect_contains "$bad: the same refusal as quarvel's" "$err" "$quarvel_note"
+  [[ -z $(ls app | grep 'bad\.json') ]] || fail "$bad: no output file, whole or partial"
+done
 
 for line in "" "link P" "order" "order P extra" "order P --svg" "graph P --depth x"; do
   # shellcheck disable=SC2086

@@ -1,0 +1,26 @@
+// quarvel-query: what quarvel finds of a program, for people and programs.
+#include <iostream>
+
+#include "platform/Host.h"
+#include "platform/Interrupt.h"
+#include "query/QueryRun.h"
+
+int main(int argc, char** argv) {
+  using namespace quarvel;
+  using namespace quarvel::query;
+  host::InstallInterruptHandler();
+  const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const ParsedArgs parsed = ParseQueryArgs(words);
+  if (std::holds_alternative<HelpRequest>(parsed)) {
+    std::cout << QueryUsage();
+    return kQueryDone;
+  }
+  if (const auto* error = std::get_if<ArgsError>(&parsed)) {
+    std::cerr << "quarvel-query: ";
+    if (!error->word.empty()) std::cerr << "'" << error->word << "': ";
+    std::cerr << error->problem << "\nRun 'quarvel-query --help' for the commands and options.\n";
+    return kQueryFailed;
+  }
+  return RunQuery(std::get<QueryOptions>(parsed), host::ReadEnvironment(argc > 0 ? argv[0] : ""),
+                  std::cout, std::cerr);
+}
