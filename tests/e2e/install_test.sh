@@ -25,6 +25,7 @@ term StdChans"
 expect_installed() {
   local root=$1 file
   [[ -x $root/bin/quarvel ]] || fail "no $root/bin/quarvel"
+  [[ -x $root/bin/quarvel-query ]] || fail "no $root/bin/quarvel-query"
   expect_eq "library objects in $root/lib/m2lv3" \
     "$(cd "$M2LIB" && ls -- *.o)" "$(cd "$root/lib/m2lv3" 2>/dev/null && ls -- *.o)"
   for file in "$M2LIB"*.o; do
@@ -49,6 +50,10 @@ link_sample() {
   expect_contains "$quarvel: the library beside the program" \
     "$(cat "$TMPDIR/quarvel-$(id -u)/Hello.lnk")" "${quarvel%/quarvel}/../lib/m2lv3/SystemRTS.o"
   expect_eq "Hello linked by $quarvel" "$HELLO_RUN" "$(run_ppc "$dir/Hello")"
+  local objects
+  objects=$(cd "$dir" && "$quarvel-query" objects Hello 2>&1) || fail "$quarvel-query objects Hello: $objects"
+  expect_contains "$quarvel-query finds the installed library" "$objects" \
+    "${quarvel%/quarvel}/../lib/m2lv3/SystemRTS.o"
 }
 
 # --- cmake --install into a prefix ------------------------------------------
