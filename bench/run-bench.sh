@@ -45,6 +45,7 @@ while [[ $# -gt 0 ]]; do
 done
 
 QUARVEL=$BUILD/bin/quarvel
+QUERY=$BUILD/bin/quarvel-query
 GEN=$BUILD/tools/m2objgen
 RTS=$BUILD/lib/m2lv3/SystemRTS.o
 WORK=$BUILD/bench
@@ -110,6 +111,21 @@ run_quarvel() {
     "$QUARVEL" -infil "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -outdir "$dir/out/" "$@"
 }
 
+# quarvel's discovery alone: the output directory does not exist, so the
+# run ends after discovery, when the startup source cannot be made.
+run_discovery() {
+  local dir=$1
+  TMPDIR=$dir/tmp QUARVEL_M2LIB=$dir/lib \
+    "$QUARVEL" -infil "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -outdir "$dir/no-such-dir/"
+}
+
+# quarvel-query json on program DIR, the same discovery and the whole
+# catalogue as JSON.
+run_query() {
+  local dir=$1
+  TMPDIR=$dir/tmp QUARVEL_M2LIB=$dir/lib "$QUERY" json "$dir/prog/${PGM[$dir]}" -indir "$dir/indir"
+}
+
 # The link script of program DIR.
 link_script() {
   local dir=$1
@@ -155,7 +171,7 @@ peak_rss() {
 # ---------------------------------------------------------------------------
 # The four commands on the programs of each size.
 
-declare -A A B C D RSS OBJS BYTES LINKED
+declare -A A B C D E Q RSS OBJS BYTES LINKED
 for n in $SIZES; do
   dir=$WORK/N$n
   echo "== N = $n: generating (cached in $dir)"
@@ -181,20 +197,26 @@ for n in $SIZES; do
   BYTES[$n]=$(cat "${objects[@]}" | wc -c)
 
   echo "== N = $n: measuring, $REPS rounds after a warm-up"
-  ta=() tb=() tc=() td=()
+  ta=() tb=() tc=() td=() te=() tq=()
   cd "$dir/out"
   for round in $(seq 0 "$REPS"); do
     a=$(micros run_quarvel "$dir" "$NOOP")
     b=$(micros "${TOOLS}readelf" -s "${objects[@]}")
     c=$(micros cat "${objects[@]}")
     d=$(micros "${ldcmd[@]}")
-    if (( round > 0 )); then ta+=("$a"); tb+=("$b"); tc+=("$c"); td+=("$d"); fi
+    e=$(micros run_discovery "$dir")
+    q=$(micros run_query "$dir")
+    if (( round > 0 )); then
+      ta+=("$a"); tb+=("$b"); tc+=("$c"); td+=("$d"); te+=("$e"); tq+=("$q")
+    fi
   done
   cd "$SRC"
   A[$n]=$(printf '%s\n' "${ta[@]}" | median)
   B[$n]=$(printf '%s\n' "${tb[@]}" | median)
   C[$n]=$(printf '%s\n' "${tc[@]}" | median)
   D[$n]=$(printf '%s\n' "${td[@]}" | median)
+  E[$n]=$(printf '%s\n' "${te[@]}" | median)
+  Q[$n]=$(printf '%s\n' "${tq[@]}" | median)
   RSS[$n]=$(peak_rss "$dir")
 done
 
@@ -291,6 +313,18 @@ table() {
   done
   echo "| a($last)/a($first) | $scale | $scale_limit | $(verdict "$scale" "$scale_limit") |"
   echo "| peak RSS at N = $last (MiB) | $rss_mib | 64 | $(verdict "$rss_mib" 64) |"
+  echo
+  echo "quarvel-query against quarvel's own discovery, side by side in the same rounds:"
+  echo "e is quarvel stopped right after discovery (an -outdir that does not exist), q is"
+  echo "quarvel-query json on the same program, writing the whole catalogue."
+  echo
+  echo "| N | e quarvel's discovery (ms) | q quarvel-query json (ms) | q/e | Limit | |"
+  echo "|---|---|---|---|---|---|"
+  for n in $SIZES; do
+    local r
+    r=$(ratio "${Q[$n]}" "${E[$n]}")
+    echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | 1.3 | $(verdict "$r" 1.3) |"
+  done
   if (( ${#SHAPE_ROWS[@]} )); then
     echo
     echo "| Large and deep program (no-op tools) | modules | import depth | quarvel (ms) | peak RSS | ModuleList order vs recursive walk |"

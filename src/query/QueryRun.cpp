@@ -30,7 +30,8 @@ QueryModel ModelOf(Context& ctx, const std::vector<Problem>& problems) {
     if (const auto* missing = std::get_if<MissingObject>(&problem)) {
       auto [at, added] = missingIndex.emplace(missing->module, model.missing.size());
       if (added) model.missing.push_back({missing->module, {}});
-      if (!missing->importer.empty()) model.missing[at->second].importers.push_back(missing->importer);
+      if (!missing->importer.empty())
+        model.missing[at->second].importers.push_back(missing->importer);
     } else if (const auto* cycle = std::get_if<ImportCycle>(&problem)) {
       model.cycles.push_back(cycle->chain);
       cycleEdges.insert(cycle->chain.front() + '\0' + cycle->chain.back());
@@ -125,8 +126,9 @@ void WriteSvg(const QueryOptions& options, const host::Environment& env, std::os
         << "): install Graphviz, Debian package graphviz\n";
     throw QueryError{};
   }
-  const bool renamed = run.Succeeded() && (options.outFile.empty() ||
-                                           std::rename(rendered.c_str(), options.outFile.c_str()) == 0);
+  const bool renamed =
+      run.Succeeded() &&
+      (options.outFile.empty() || std::rename(rendered.c_str(), options.outFile.c_str()) == 0);
   if (!options.outFile.empty()) std::remove(rendered.c_str());
   if (!renamed) {
     err << kProgram << "dot could not render the graph\n";
@@ -144,8 +146,8 @@ int Run(const QueryOptions& options, Context& ctx) {
   if (!options.inDir.empty())
     settings.InDir = DirectoryPrefix(host::ResolveTypedPath(settings.env, options.inDir));
   BuildObjDirList(ctx);
-  const Discovery found = Discover(ctx, ProgramRoots(settings, settings.PgmModName),
-                                   {DiscoveryOptions::Missing::GoOn});
+  const Discovery found =
+      Discover(ctx, ProgramRoots(settings, settings.PgmModName), {DiscoveryOptions::Missing::GoOn});
   if (found.stopped) {
     ReportStop(err, found.problems.back());
     return kQueryFailed;

@@ -110,42 +110,113 @@ std::string ObjectsText(const QueryModel& model) {
   return text;
 }
 
-std::string JsonText(const QueryModel& model) {
-  using nlohmann::ordered_json;
-  ordered_json modules = ordered_json::array();
-  for (const Module& module : model.modules) {
-    ordered_json imports = ordered_json::array();
-    for (const Import& import : module.imports) {
-      imports.push_back({{"name", import.name},
-                         {"expected", KeyToHexStr(import.expected)},
-                         {"matches", import.matches}});
-    }
-    modules.push_back({{"name", module.name},
-                       {"key", KeyToHexStr(module.key)},
-                       {"file", module.file},
-                       {"init", module.init},
-                       {"term", module.term},
-                       {"imports", std::move(imports)}});
+namespace {
+
+using nlohmann::ordered_json;
+
+// Names come from object files and may hold any byte: bytes that are no
+// UTF-8 are written as U+FFFD, so the document stays valid JSON.
+void AppendJson(std::string& text, const ordered_json& value) {
+  text += value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+ordered_json ObjectOf(std::size_t members) {
+  ordered_json object = ordered_json::object();
+  object.get_ref<ordered_json::object_t&>().reserve(members);
+  return object;
+}
+
+// The modules are written one by one through one tree that is kept and
+// filled again for each: its strings keep their buffers, so that the bulk
+// of the document costs no allocation per value. Its members stand in a
+// fixed order, so they are reached by position.
+class ModuleWriter {
+ public:
+  ModuleWriter() : module_(ObjectOf(6)), import_(ObjectOf(3)) {
+    for (const char* name : {"name", "key", "file"}) module_.emplace(name, std::string());
+    for (const char* name : {"init", "term"}) module_.emplace(name, false);
+    module_.emplace("imports", ordered_json::array());
+    import_.emplace("name", std::string());
+    import_.emplace("expected", std::string());
+    import_.emplace("matches", false);
   }
+
+  void Append(std::string& text, const Module& module) {
+    auto& members = module_.get_ref<ordered_json::object_t&>();
+    Text(Member(members, 0)) = module.name;
+    Text(Member(members, 1)) = KeyToHexStr(module.key);
+    Text(Member(members, 2)) = module.file;
+    Member(members, 3).get_ref<bool&>() = module.init;
+    Member(members, 4).get_ref<bool&>() = module.term;
+    auto& imports = Member(members, 5).get_ref<ordered_json::array_t&>();
+    imports.resize(module.imports.size(), import_);
+    for (std::size_t i = 0; i < module.imports.size(); ++i) {
+      const Import& import = module.imports[i];
+      auto& fields = imports[i].get_ref<ordered_json::object_t&>();
+      Text(Member(fields, 0)) = import.name;
+      Text(Member(fields, 1)) = KeyToHexStr(import.expected);
+      Member(fields, 2).get_ref<bool&>() = import.matches;
+    }
+    AppendJson(text, module_);
+  }
+
+ private:
+  static std::string& Text(ordered_json& value) { return value.get_ref<std::string&>(); }
+  static ordered_json& Member(ordered_json::object_t& members, std::size_t at) {
+    return (members.begin() + static_cast<std::ptrdiff_t>(at))->second;
+  }
+
+  ordered_json module_;
+  ordered_json import_;
+};
+
+}  // namespace
+
+// The document in one line. The library writes every value; the modules,
+// the bulk of it, are written one by one into the "modules" array rather
+// than held in one tree, which would cost more than the discovery itself.
+std::string JsonText(const QueryModel& model) {
+  ordered_json head = ObjectOf(2);
+  head.emplace("format", 1);
+  head.emplace("program", model.program);
   ordered_json missing = ordered_json::array();
-  for (const MissingModule& m : model.missing)
-    missing.push_back({{"name", m.name}, {"importers", m.importers}});
+  for (const MissingModule& m : model.missing) {
+    ordered_json entry = ObjectOf(2);
+    entry.emplace("name", m.name);
+    entry.emplace("importers", m.importers);
+    missing.push_back(std::move(entry));
+  }
   ordered_json mismatches = ordered_json::array();
   for (const Mismatch& m : model.mismatches) {
-    mismatches.push_back({{"module", m.module},
-                          {"key", KeyToHexStr(m.key)},
-                          {"importer", m.importer},
-                          {"expected", KeyToHexStr(m.expected)}});
+    ordered_json entry = ObjectOf(4);
+    entry.emplace("module", m.module);
+    entry.emplace("key", KeyToHexStr(m.key));
+    entry.emplace("importer", m.importer);
+    entry.emplace("expected", KeyToHexStr(m.expected));
+    mismatches.push_back(std::move(entry));
   }
-  const ordered_json document = {{"format", 1},
-                                 {"program", model.program},
-                                 {"modules", std::move(modules)},
-                                 {"missing", std::move(missing)},
-                                 {"mismatches", std::move(mismatches)},
-                                 {"cycles", model.cycles}};
-  // Names come from object files and may hold any byte: bytes that are no
-  // UTF-8 are written as U+FFFD, so the document stays valid JSON.
-  return document.dump(2, ' ', false, ordered_json::error_handler_t::replace) + "\n";
+  ordered_json tail = ObjectOf(3);
+  tail.emplace("missing", std::move(missing));
+  tail.emplace("mismatches", std::move(mismatches));
+  tail.emplace("cycles", model.cycles);
+
+  std::string text;
+  AppendJson(text, head);
+  text.pop_back();  // the head's closing brace: the members go on
+  text += ",";
+  AppendJson(text, "modules");
+  text += ":[";
+  ModuleWriter writer;
+  for (std::size_t i = 0; i < model.modules.size(); ++i) {
+    if (i > 0) text += ',';
+    writer.Append(text, model.modules[i]);
+  }
+  text += "],";
+  std::string rest;
+  AppendJson(rest, tail);
+  text.append(rest, 1);  // the tail's members and its closing brace
+  text += '\n';
+  return text;
 }
 
 std::optional<std::string> DotText(const QueryModel& model, std::string_view around, int depth) {
