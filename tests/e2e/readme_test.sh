@@ -24,7 +24,8 @@ block() {
 # as_shown: the output as the README shows it: the private directory of
 # user 1000, no blanks at the ends of lines.
 as_shown() {
-  sed -e "s#$TMPDIR/quarvel-$(id -u)/#/tmp/quarvel-1000/#g" -e 's/ *$//'
+  sed -e "s#$TMPDIR/quarvel-$(id -u)/#/tmp/quarvel-1000/#g" -e 's/ *$//' \
+    -e "s#$QUARVEL_BUILD/bin/../lib/m2lv3/#/usr/bin/../lib/m2lv3/#g"
 }
 
 # --- the sample ---------------------------------------------------------------
@@ -33,6 +34,8 @@ cp "$QUARVEL_BUILD"/samples/hello/*.o sample/ || fail "the sample Hello is not b
 expect_eq "README: quarvel -verbose Hello" "$(block sample-link | as_shown)" \
   "$(cd sample && "$QUARVEL" -verbose Hello 2>&1 </dev/null | as_shown)"
 expect_eq "README: qemu-ppc ./Hello" "$(block sample-run)" "$(cd sample && run_ppc ./Hello)"
+expect_eq "README: quarvel-query order Hello" "$(block query-order)" \
+  "$(cd sample && "$QUARVEL_BUILD/bin/quarvel-query" order Hello 2>&1 | as_shown)"
 
 # --- the library modules: name, key, imports and bodies of every object -------
 rows=0
@@ -53,7 +56,7 @@ expect_eq "rows of the README's table of the library modules" "$rows" "$table"
 # --- the worked example, its link and then a changed key -----------------------
 mkdir example
 ln -s "$QUARVEL_BUILD" example/build
-for step in example-link example-mismatch; do
+for step in example-link example-mismatch example-rebuild; do
   block "$step" >"$step.sh"
   expect_eq "README: the output of $step" "$(block "$step-output" | as_shown)" \
     "$(cd example && bash "$WORK/$step.sh" 2>&1 </dev/null | as_shown)"
