@@ -80,15 +80,18 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
 }
 
 bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-  const auto refuse = [&scan](std::string message) {
-    scan.refusal = Failure{"", Stop{std::move(message), kAtProcessSymb}};
+  const auto refuse = [&scan](std::string message, std::string note = {}) {
+    scan.refusal = Failure{std::move(note), Stop{std::move(message), kAtProcessSymb}};
     return false;
   };
   if (!name) return true;
   const std::uint32_t section = symbol.st_shndx;
   if (section == scan.keySection) {
     if (!TstKeySymbol(*name, scan.ownName, scan.ownKey)) {
-      return refuse("BUG: TstKeySymbol fail in KeySection");
+      return refuse("BUG: TstKeySymbol fail in KeySection",
+                    "the symbol \"" + std::string(*name) +
+                        "\" of its Mod2Key section is no key symbol (a module name, \"$\" "
+                        "and 12 upper-case hexadecimal digits)");
     }
     ++scan.numKeys;
   } else if (section == SHN_UNDEF) {

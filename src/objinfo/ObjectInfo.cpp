@@ -73,8 +73,10 @@ Expected<void> ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
         return ProcessSymb(scan, symbol, name);
       });
   if (!walked) return walked;
-  if (scan.refusal) return Unexpected{std::move(*scan.refusal)};
-  return {};
+  if (!scan.refusal) return {};
+  // A note names the symbol; the file is named here.
+  if (!scan.refusal->note.empty()) scan.refusal->note = elf.name() + ": " + scan.refusal->note;
+  return Unexpected{std::move(*scan.refusal)};
 }
 
 }  // namespace

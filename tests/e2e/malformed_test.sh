@@ -90,6 +90,7 @@ strtab-unterminated        | Util | stop | does not end in a zero byte       | p
 shstrtab-unterminated      | Util | stop | does not end in a zero byte       | put $f $((SHSTROFF + SHSTRSIZE - 1)) 41
 shstrndx-xindex            | Util | err0 | section-name table index          | put16 $f 50 0xFFFF
 symbol-shndx-xindex        | Util | stop | extended section index            | put16 $f $((KEY_SYM + 14)) 0xFFFF
+own-key-not-hex            | Util | stop | of its Mod2Key section is no key symbol | put $f $((STROFF + $(u32 $f $KEY_SYM) + 16)) 78
 elf64                      | Util | err0 | not a 32-bit                      | put $f 4 02
 little-endian              | App  | err0 | not a big-endian                  | put $f 5 01
 empty-file                 | Util | err0 | not an ELF file                   | cut_at $f 0
