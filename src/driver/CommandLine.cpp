@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "diag/Diagnostics.h"
+#include "driver/Hints.h"
 #include "platform/Host.h"
 #include "support/ArgsSupport.h"
 #include "support/Assertions.h"
@@ -66,7 +67,10 @@ void ProcessArgs(Context& ctx) {
   ParamsArray& p = *params;
   const bool matched = ProcessCLI(kTemplate, p);
   if (!matched || p[kHelp].given) ctx.channels.out << kTemplate << '\n';
-  if (!matched) Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
+  if (!matched) {
+    HintCommandLine(ctx);
+    Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
+  }
 
   FileSpec spec;
   Assert(ExplodeFileName(p[kInfil].str.value_or(""), false, spec), "Bad CLI arg for Module name",

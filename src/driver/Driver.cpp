@@ -5,6 +5,7 @@
 
 #include "diag/Diagnostics.h"
 #include "driver/CommandLine.h"
+#include "driver/Hints.h"
 #include "driver/LinkSequence.h"
 #include "model/ObjectDirectories.h"
 #include "platform/Host.h"
@@ -43,6 +44,7 @@ void Driver::Body() {
   }
   StopIfInterrupted();
   BuildObjDirList(ctx_);
+  HintMissingDirectories(ctx_);
   Assert(AddMLName(ctx_.settings.PgmModList, ctx_.settings.PgmModName, NullKey),
          "AddMLName FAIL for PgmModName", "Quarvel.Body");
   ResetList(ctx_.settings.PgmModList);
@@ -77,6 +79,7 @@ int Driver::Run() {
   }
   Terminate();
   ctx_.channels.out.flush();
+  WriteHints(ctx_);
   return ExitCodeFor(ctx_, stopped);
 }
 

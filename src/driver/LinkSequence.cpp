@@ -7,6 +7,7 @@
 #include "diag/Diagnostics.h"
 #include "diag/Listing.h"
 #include "diag/MismatchReport.h"
+#include "driver/Hints.h"
 #include "objinfo/Discovery.h"
 #include "output/Depfile.h"
 #include "output/LinkScript.h"
@@ -77,6 +78,7 @@ class LinkObserver : public DiscoveryObserver {
 
   void Entered(const ModuleInfo& module) override {
     if (ctx_.settings.Verbose) ListModule(ctx_, module, module.imports.Header());
+    HintOtherModuleName(ctx_, module);
   }
 
   void Met(const Problem& problem) override {
@@ -85,6 +87,8 @@ class LinkObserver : public DiscoveryObserver {
                      PrintErr(ctx_, kErrCantOpenObj, p.fileName);
                      if (!p.reason.empty()) {
                        ctx_.channels.err << p.fileName << ": " << p.reason << '\n';
+                     } else {
+                       HintMissingModule(ctx_, p);
                      }
                    },
                    [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
@@ -216,11 +220,11 @@ Step WriteDepfile(Context& ctx) {
 void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
   const ScopeExit release([&ctx] { CleanupModuleList(ctx.catalogue); });
-  const Step linked = FirstFailure(
-      [&] { return DiscoverModules(ctx, std::move(name)); }, [&] { return PrepareOutput(ctx); },
-      [&] { return WriteStartupSource(ctx); }, [&] { return Assemble(ctx); },
-      [&] { return WriteLinkScript(ctx); }, [&] { return Link(ctx); },
-      [&] { return WriteDepfile(ctx); });
+  const Step linked =
+      FirstFailure([&] { return DiscoverModules(ctx, std::move(name)); },
+                   [&] { return PrepareOutput(ctx); }, [&] { return WriteStartupSource(ctx); },
+                   [&] { return Assemble(ctx); }, [&] { return WriteLinkScript(ctx); },
+                   [&] { return Link(ctx); }, [&] { return WriteDepfile(ctx); });
   if (!linked) Fail(ctx, linked.error());
 }
 

@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/ModuleCatalogue.h"
 #include "platform/Host.h"
@@ -70,6 +71,9 @@ struct Channels {
   std::ostream& out;       // standard output: the console of the run
   std::ostream& err;       // standard error: notes, assertion boxes, the trace
   std::istream* terminal;  // the terminal's input; none without a terminal
+  // Lines that help the user, written to err after everything the run
+  // itself writes there.
+  std::vector<std::string> hints;
 
   OutputFile StartupChan;
   OutputFile LnkChan;

@@ -21,15 +21,24 @@ bool ProgramFromPath(const host::Environment& env, std::string_view path, std::s
   return true;
 }
 
+std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings) {
+  std::vector<ObjectDirectory> dirs;
+  dirs.push_back({settings.InfilDir, settings.InfilDir.empty()
+                                         ? "the program module's directory, the current one"
+                                         : "the program module's directory"});
+  if (!settings.InDir.empty()) dirs.push_back({settings.InDir, "-indir"});
+  dirs.push_back({host::ResolveAssign(settings.env, "M2Lv3:"),
+                  settings.env.m2LibFromVariable ? "\"M2Lv3:\", set by QUARVEL_M2LIB"
+                                                 : "\"M2Lv3:\", the library beside the program"});
+  if (!settings.InfilDir.empty()) dirs.push_back({"", "the current directory"});
+  return dirs;
+}
+
 void BuildObjDirList(Context& ctx) {
-  auto add = [&](std::string_view dir) {
-    Assert(AddMLName(ctx.settings.ObjDirList, dir, NullKey), "AddMLName FAIL for ObjDirList",
+  for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings)) {
+    Assert(AddMLName(ctx.settings.ObjDirList, dir.prefix, NullKey), "AddMLName FAIL for ObjDirList",
            "Quarvel.BuildObjDirList");
-  };
-  add(ctx.settings.InfilDir);
-  if (!ctx.settings.InDir.empty()) add(ctx.settings.InDir);
-  add(host::ResolveAssign(ctx.settings.env, "M2Lv3:"));
-  if (!ctx.settings.InfilDir.empty()) add("");
+  }
 }
 
 bool ScanDirList(MLList& list, std::string& fileName, int& index) {

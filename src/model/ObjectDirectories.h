@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Context.h"
 
@@ -18,6 +19,18 @@ std::string DirectoryPrefix(std::string dir);
 // with a typed assign resolved. False when the path is no file spec.
 bool ProgramFromPath(const host::Environment& env, std::string_view path, std::string& name,
                      std::string& dir);
+
+// An object directory and where it came from, for the user.
+struct ObjectDirectory {
+  std::string prefix;
+  std::string origin;
+};
+
+// The object directories of the settings, in search order: the program
+// module's directory (always, even when empty), -indir when given, the
+// library "M2Lv3:", and the current directory when the program module was
+// named with a directory.
+std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings);
 
 // ObjDirList from the settings: the program module's directory (always,
 // even when empty), -indir when given, the library "M2Lv3:", and the current

@@ -101,6 +101,7 @@ Environment ReadEnvironment(std::string_view argv0) {
   env.toolPrefix = ToolPrefix();
   env.programDir = ProgramDir(argv0);
   env.m2Lib = M2LibDir(env.programDir);
+  env.m2LibFromVariable = std::getenv("QUARVEL_M2LIB") != nullptr;
   env.tempDir = TempDirPath();
   env.programName = ProgramName(argv0);
   env.depFile = Getenv("QUARVEL_DEPFILE");
@@ -136,6 +137,11 @@ std::string ResolveTypedPath(const Environment& env, std::string_view typed) {
                  {{"M2Lv3:", &Environment::m2Lib},
                   {"T:", &Environment::tempDir},
                   {"PROGDIR:", &Environment::programDir}});
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }

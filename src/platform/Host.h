@@ -12,12 +12,13 @@ namespace quarvel::host {
 // What the run takes from its host, read once at its start: the host values
 // of the assigns (each ends in "/" unless empty) and the program's name.
 struct Environment {
-  std::string toolPrefix;         // "SDK:gcc/bin/": put in front of "as" and "ld"
-  std::string m2Lib;              // "M2Lv3:": the compiler's library of objects
-  std::string programDir;         // "PROGDIR:": the directory of the program
-  std::string tempDir;            // "T:" as a path, unchecked (see TempDir)
-  std::string depFile;            // where a link writes its make rule; empty for none
-  std::string programName = "?";  // the basename of argv[0]
+  std::string toolPrefix;          // "SDK:gcc/bin/": put in front of "as" and "ld"
+  std::string m2Lib;               // "M2Lv3:": the compiler's library of objects
+  bool m2LibFromVariable = false;  // m2Lib is QUARVEL_M2LIB, not the default
+  std::string programDir;          // "PROGDIR:": the directory of the program
+  std::string tempDir;             // "T:" as a path, unchecked (see TempDir)
+  std::string depFile;             // where a link writes its make rule; empty for none
+  std::string programName = "?";   // the basename of argv[0]
 };
 
 // The environment of this process: QUARVEL_TOOLPREFIX (or the first of
@@ -45,6 +46,9 @@ std::string ResolveTypedPath(const Environment& env, std::string_view typed);
 // missing. Empty with reason set when it is missing and cannot be made, or is
 // refused (not a directory of the user's own that others cannot write).
 std::string TempDir(const Environment& env, std::string* reason = nullptr);
+
+// Whether path names an existing directory (a link to one counts).
+bool IsDirectory(const std::string& path);
 
 // The existence test of the object-file search: the path exists (file or
 // directory) and may be read.

@@ -1,0 +1,58 @@
+#include "driver/Hints.h"
+
+#include <ostream>
+
+#include "model/ObjectDirectories.h"
+#include "platform/Host.h"
+
+namespace quarvel {
+namespace {
+
+void Hint(Context& ctx, std::string line) { ctx.channels.hints.push_back(std::move(line)); }
+
+std::string Shown(const std::string& dir) { return dir.empty() ? "./" : dir; }
+
+}  // namespace
+
+void HintCommandLine(Context& ctx) {
+  Hint(ctx, "Run 'quarvel --help' for the options, or see quarvel(1).");
+}
+
+void HintMissingDirectories(Context& ctx) {
+  for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings)) {
+    const bool named = dir.origin == "-indir" || dir.origin.starts_with("\"M2Lv3:\"");
+    if (named && !host::IsDirectory(Shown(dir.prefix))) {
+      Hint(ctx,
+           "Warning: the object directory " + dir.prefix + " (" + dir.origin + ") does not exist");
+    }
+  }
+}
+
+void HintMissingModule(Context& ctx, const MissingObject& missing) {
+  std::string line = missing.module + ".o, ";
+  line +=
+      missing.importer.empty() ? "a root of the program," : "imported by " + missing.importer + ",";
+  line += " is in none of the object directories:";
+  Hint(ctx, line);
+  for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings))
+    Hint(ctx, "  " + Shown(dir.prefix) + "  (" + dir.origin + ")");
+}
+
+void HintOtherModuleName(Context& ctx, const ModuleInfo& module) {
+  std::string file = module.fileName;
+  if (const auto slash = file.find_last_of("/:"); slash != std::string::npos)
+    file.erase(0, slash + 1);
+  if (file.size() > 2 && file.ends_with(".o")) file.resize(file.size() - 2);
+  if (file == module.name) return;
+  Hint(ctx, "Warning: " + module.fileName + " holds the module " + module.name +
+                " (its own key symbol), not " + file + "; the link will look for " + module.name +
+                ".o");
+}
+
+void WriteHints(Context& ctx) {
+  for (const std::string& line : ctx.channels.hints) ctx.channels.err << line << '\n';
+  ctx.channels.hints.clear();
+  ctx.channels.err << std::flush;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,27 @@
+// Hints: lines on the error output, after everything the run itself writes
+// there, that tell the user where to look. They change nothing of the run.
+#pragma once
+
+#include "model/Context.h"
+#include "objinfo/Problems.h"
+
+namespace quarvel {
+
+// A command line that does not fit the template: where the options are told.
+void HintCommandLine(Context& ctx);
+
+// An -indir or "M2Lv3:" directory that does not exist.
+void HintMissingDirectories(Context& ctx);
+
+// A module whose object file was not found: who imports it, and every
+// directory searched, in order, with where each came from.
+void HintMissingModule(Context& ctx, const MissingObject& missing);
+
+// An object file whose own key symbol names another module than its file
+// name: the link script will name the module's own file.
+void HintOtherModuleName(Context& ctx, const ModuleInfo& module);
+
+// Writes the hints gathered so far to the error output.
+void WriteHints(Context& ctx);
+
+}  // namespace quarvel
