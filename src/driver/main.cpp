@@ -2,12 +2,17 @@
 #include <iostream>
 
 #include "driver/Driver.h"
+#include "driver/Usage.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/ProgramArgs.h"
 
 int main(int argc, char** argv) {
   using namespace quarvel;
+  if (const auto answer = GnuFormAnswer(argc, argv)) {
+    std::cout << *answer;
+    return 0;
+  }
   host::InstallInterruptHandler();
   SetProgramArgs(argc, argv);
   Context ctx(std::cout, std::cerr, host::StandardInputIsTerminal() ? &std::cin : nullptr,

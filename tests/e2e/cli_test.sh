@@ -72,6 +72,30 @@ expect 5 "$missing" "OpenElf() FAIL" -- Work:Dev/Main.mod
 expect 5 "$missing" "OpenElf() FAIL" -- -infil=Main
 expect 5 "$missing" "OpenElf() FAIL" -- -INFIL=Main -stack=4096 -listfil=x
 
+# The forms of every host program, as the only word: usage or version on
+# standard output, exit code 0. With another word they are no such form.
+for word in --help -h; do
+  got=$(timeout 20 "$quarvel" "$word" 2>&1 </dev/null)
+  code=$?
+  if [[ $code -ne 0 || $got != "Usage: quarvel "* ]]; then
+    echo "FAIL: quarvel $word: exit code $code, output: ${got:0:200}"
+    failures=$((failures + 1))
+  fi
+  for name in $(tr ',=' '\n\n' <<<"$template" | sed 's#/.*##') QUARVEL_TOOLPREFIX QUARVEL_M2LIB TMPDIR QUARVEL_DEPFILE; do
+    if ! grep -qe "$name" <<<"$got"; then
+      echo "FAIL: quarvel $word does not tell $name"
+      failures=$((failures + 1))
+    fi
+  done
+done
+got=$(timeout 20 "$quarvel" --version 2>&1 </dev/null)
+if [[ $? -ne 0 || $got != "${banner%$'\n'}"$'\n'"quarvel "[0-9]* ]]; then
+  echo "FAIL: quarvel --version: $got"
+  failures=$((failures + 1))
+fi
+expect 5 "$bad" "Bad command" -- --help Main
+expect 5 "$bad" "Run 'quarvel --help' for the options" -- --version extra
+
 if [[ $failures -ne 0 ]]; then
   echo "$failures command lines misbehaved"
   exit 1

@@ -1,0 +1,19 @@
+// The forms every command-line program on this host answers: --help (or
+// -h) and --version (or -V), each as the only word. No module name begins
+// with "-", so neither changes what a link's command line means.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarvel {
+
+// The text to print for a command line that is one of those forms alone;
+// none for any other command line.
+std::optional<std::string> GnuFormAnswer(int argc, const char* const* argv);
+
+// The usage text of --help.
+std::string_view QuarvelUsage();
+
+}  // namespace quarvel
