@@ -39,14 +39,10 @@ void HintMissingModule(Context& ctx, const MissingObject& missing) {
 }
 
 void HintOtherModuleName(Context& ctx, const ModuleInfo& module) {
-  std::string file = module.fileName;
-  if (const auto slash = file.find_last_of("/:"); slash != std::string::npos)
-    file.erase(0, slash + 1);
-  if (file.size() > 2 && file.ends_with(".o")) file.resize(file.size() - 2);
-  if (file == module.name) return;
-  Hint(ctx, "Warning: " + module.fileName + " holds the module " + module.name +
-                " (its own key symbol), not " + file + "; the link will look for " + module.name +
-                ".o");
+  if (module.requestedName.empty() || module.requestedName == module.name) return;
+  Hint(ctx, "Warning: " + ObjectFileName(ctx.settings.ObjDirList, module) + " holds the module " +
+                module.name + " (its own key symbol), not " + module.requestedName +
+                "; the link will look for " + module.name + ".o");
 }
 
 void WriteHints(Context& ctx) {

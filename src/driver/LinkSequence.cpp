@@ -8,6 +8,7 @@
 #include "diag/Listing.h"
 #include "diag/MismatchReport.h"
 #include "driver/Hints.h"
+#include "model/ObjectDirectories.h"
 #include "objinfo/Discovery.h"
 #include "output/Depfile.h"
 #include "output/LinkScript.h"
@@ -206,7 +207,8 @@ Step WriteDepfile(Context& ctx) {
   std::vector<std::string> objects;
   MLHeader modules = ctx.catalogue.ModuleList.Header();
   ResetList(modules);
-  for (MLNode* node = nullptr; ReadList(modules, node);) objects.push_back(node->info->fileName);
+  for (MLNode* node = nullptr; ReadList(modules, node);)
+    objects.push_back(ObjectFileName(ctx.settings.ObjDirList, *node->info));
   std::string error;
   const auto text =
       DepfileText(ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName), objects, error);

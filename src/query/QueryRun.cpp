@@ -41,7 +41,8 @@ QueryModel ModelOf(Context& ctx, const std::vector<Problem>& problems) {
   ResetList(modules);
   for (MLNode* node = nullptr; ReadList(modules, node);) {
     const ModuleInfo& info = *node->info;
-    Module module{info.name, info.key, info.fileName, info.hasInit, info.hasTerm, {}};
+    Module module{info.name,    info.key,     ObjectFileName(ctx.settings.ObjDirList, info),
+                  info.hasInit, info.hasTerm, {}};
     MLHeader imports = info.imports.Header();
     ResetList(imports);
     for (MLNode* import = nullptr; ReadList(imports, import);) {
