@@ -34,13 +34,7 @@ void CheckRefusal(const Expected<void>& result) {
 
 // Classifies every symbol; the walk ends at the first refusal.
 Expected<void> Classify(const ElfImage& image, quarvel::KeyScanInfo& scan) {
-  const Expected<void> walked =
-      image.WalkSymbols([&](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-        return quarvel::ProcessSymb(scan, symbol, name);
-      });
-  if (!walked) return walked;
-  if (scan.refusal) return quarvel::Unexpected{*scan.refusal};
-  return {};
+  return quarvel::ClassifySymbols(image, scan);
 }
 
 void ReadKeys(const ElfImage& image) {

@@ -107,4 +107,16 @@ bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::
   return true;
 }
 
+Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan) {
+  Expected<void> walked =
+      elf.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
+        return ProcessSymb(scan, symbol, name);
+      });
+  if (!walked) return walked;
+  if (!scan.refusal) return {};
+  // A symbol's note names the symbol; the file is named here.
+  if (!scan.refusal->note.empty()) scan.refusal->note = elf.name() + ": " + scan.refusal->note;
+  return Unexpected{std::move(*scan.refusal)};
+}
+
 }  // namespace quarvel

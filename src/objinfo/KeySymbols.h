@@ -43,4 +43,9 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key);
 // file, which the scan state then holds as its refusal.
 bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name);
 
+// Classifies every symbol of elf's symbol table into the scan state, up to
+// the first failure of the table or of a symbol; the failure's note names
+// the file.
+Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan);
+
 }  // namespace quarvel

@@ -68,15 +68,7 @@ Expected<void> ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
     return Refusal("", elf.name() + " -> No section \"Mod2Key\" in obj file",
                    "ObjInfo.ReadKeySymbols");
   }
-  Expected<void> walked =
-      elf.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-        return ProcessSymb(scan, symbol, name);
-      });
-  if (!walked) return walked;
-  if (!scan.refusal) return {};
-  // A note names the symbol; the file is named here.
-  if (!scan.refusal->note.empty()) scan.refusal->note = elf.name() + ": " + scan.refusal->note;
-  return Unexpected{std::move(*scan.refusal)};
+  return ClassifySymbols(elf, scan);
 }
 
 }  // namespace
