@@ -38,6 +38,12 @@ sigint_pending() {
   shared=$(signal_bits "$1" ShdPnd) && own=$(signal_bits "$1" SigPnd) && (((shared | own) & 2))
 }
 sigint_taken() { ! sigint_pending "$1"; }
+# The process is quarvel itself, not the shell before its exec (which may
+# catch SIGINT too), and catches SIGINT.
+quarvel_exe=$(readlink -f "$quarvel")
+quarvel_catches_sigint() {
+  [[ $(readlink "/proc/$1/exe" 2>/dev/null) == "$quarvel_exe" ]] && catches_sigint "$1"
+}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 has_file() { [[ -s "$1" ]]; }
 
@@ -54,7 +60,7 @@ start_quarvel() {
   shift
   (cd "$dir" && trap - INT && exec "${launch[@]}" "$quarvel" "$@" >"$WORK/out" 2>"$WORK/err" </dev/null) &
   pid=$!
-  until_true 5 catches_sigint "$pid" || fail "quarvel $* does not catch SIGINT"
+  until_true 5 quarvel_catches_sigint "$pid" || fail "quarvel $* does not catch SIGINT"
 }
 
 # finish_quarvel [CHILD]: waits (at most 5 seconds) for quarvel to end; sets
@@ -120,7 +126,7 @@ mkfifo "$WORK/listing"
 exec 3<>"$WORK/listing"
 (cd big/prog && trap - INT && exec "$quarvel" -verbose "$main" >"$WORK/listing" 2>"$WORK/err" </dev/null) &
 pid=$!
-until_true 5 catches_sigint "$pid" || fail "quarvel does not catch SIGINT"
+until_true 5 quarvel_catches_sigint "$pid" || fail "quarvel does not catch SIGINT"
 kill -INT "$pid"
 exec 4<"$WORK/listing" 3<&-
 out=$(timeout 10 cat <&4)
