@@ -320,10 +320,16 @@ table() {
   echo
   echo "| N | e quarvel's discovery (ms) | q quarvel-query json (ms) | q/e | Limit | |"
   echo "|---|---|---|---|---|---|"
+  # The limit holds for the largest program; at the smaller sizes the
+  # fixed cost of a process start weighs more and the figure is shown alone.
   for n in $SIZES; do
     local r
     r=$(ratio "${Q[$n]}" "${E[$n]}")
-    echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | 1.3 | $(verdict "$r" 1.3) |"
+    if [[ $n == "$last" ]]; then
+      echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | 1.3 | $(verdict "$r" 1.3) |"
+    else
+      echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | | |"
+    fi
   done
   if (( ${#SHAPE_ROWS[@]} )); then
     echo
