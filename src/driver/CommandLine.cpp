@@ -5,11 +5,10 @@
 
 #include "diag/Diagnostics.h"
 #include "driver/Hints.h"
+#include "model/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "support/ArgsSupport.h"
 #include "support/Assertions.h"
-#include "support/DirUtils.h"
-#include "support/TextTokens.h"
 
 namespace quarvel {
 namespace {
@@ -40,13 +39,6 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
          }) != text.end();
 }
 
-// A directory option keeps "", "X:" and "X/" as they are and gets "/"
-// appended otherwise.
-std::string DirectoryPrefix(std::string dir) {
-  if (!dir.empty() && dir.back() != ':' && dir.back() != '/') dir.push_back('/');
-  return dir;
-}
-
 }  // namespace
 
 void InitSettings(Context& ctx) {
@@ -72,19 +64,13 @@ void ProcessArgs(Context& ctx) {
     Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
   }
 
-  FileSpec spec;
-  Assert(ExplodeFileName(p[kInfil].str.value_or(""), false, spec), "Bad CLI arg for Module name",
-         kAtProcessArgs);
-  ctx.settings.PgmModName = FieldText(spec.name);
-  ctx.settings.InfilDir = host::ResolveTypedPath(
-      ctx.settings.env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
-
-  if (p[kIndir].given)
-    ctx.settings.InDir =
-        DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kIndir].str.value_or("")));
+  Settings& settings = ctx.settings;
+  Assert(ProgramFromPath(settings.env, p[kInfil].str.value_or(""), settings.PgmModName,
+                         settings.InfilDir),
+         "Bad CLI arg for Module name", kAtProcessArgs);
+  if (p[kIndir].given) settings.InDir = DirectoryOption(settings.env, p[kIndir].str.value_or(""));
   if (p[kOutdir].given)
-    ctx.settings.OutDir =
-        DirectoryPrefix(host::ResolveTypedPath(ctx.settings.env, p[kOutdir].str.value_or("")));
+    settings.OutDir = DirectoryOption(settings.env, p[kOutdir].str.value_or(""));
   if (p[kStack].given) {
     Assert(p[kStack].num >= 0, "Negative stack size?", kAtProcessArgs);
     ctx.settings.MinStack = p[kStack].num;

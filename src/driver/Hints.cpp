@@ -20,10 +20,11 @@ void HintCommandLine(Context& ctx) {
 
 void HintMissingDirectories(Context& ctx) {
   for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings)) {
-    const bool named = dir.origin == "-indir" || dir.origin.starts_with("\"M2Lv3:\"");
+    const bool named = dir.origin == ObjectDirectory::Origin::InDir ||
+                       dir.origin == ObjectDirectory::Origin::Library;
     if (named && !host::IsDirectory(Shown(dir.prefix))) {
-      Hint(ctx,
-           "Warning: the object directory " + dir.prefix + " (" + dir.origin + ") does not exist");
+      Hint(ctx, "Warning: the object directory " + dir.prefix + " (" + dir.originText +
+                    ") does not exist");
     }
   }
 }
@@ -35,7 +36,7 @@ void HintMissingModule(Context& ctx, const MissingObject& missing) {
   line += " is in none of the object directories:";
   Hint(ctx, line);
   for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings))
-    Hint(ctx, "  " + Shown(dir.prefix) + "  (" + dir.origin + ")");
+    Hint(ctx, "  " + Shown(dir.prefix) + "  (" + dir.originText + ")");
 }
 
 void HintOtherModuleName(Context& ctx, const ModuleInfo& module) {

@@ -7,7 +7,8 @@
 
 namespace quarvel {
 
-std::string DirectoryPrefix(std::string dir) {
+std::string DirectoryOption(const host::Environment& env, std::string_view typed) {
+  std::string dir = host::ResolveTypedPath(env, typed);
   if (!dir.empty() && dir.back() != ':' && dir.back() != '/') dir.push_back('/');
   return dir;
 }
@@ -22,15 +23,16 @@ bool ProgramFromPath(const host::Environment& env, std::string_view path, std::s
 }
 
 std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings) {
+  using Origin = ObjectDirectory::Origin;
   std::vector<ObjectDirectory> dirs;
-  dirs.push_back({settings.InfilDir, settings.InfilDir.empty()
-                                         ? "the program module's directory, the current one"
-                                         : "the program module's directory"});
-  if (!settings.InDir.empty()) dirs.push_back({settings.InDir, "-indir"});
-  dirs.push_back({host::ResolveAssign(settings.env, "M2Lv3:"),
+  dirs.push_back({settings.InfilDir, Origin::ProgramDir,
+                  settings.InfilDir.empty() ? "the program module's directory, the current one"
+                                            : "the program module's directory"});
+  if (!settings.InDir.empty()) dirs.push_back({settings.InDir, Origin::InDir, "-indir"});
+  dirs.push_back({host::ResolveAssign(settings.env, "M2Lv3:"), Origin::Library,
                   settings.env.m2LibFromVariable ? "\"M2Lv3:\", set by QUARVEL_M2LIB"
                                                  : "\"M2Lv3:\", the library beside the program"});
-  if (!settings.InfilDir.empty()) dirs.push_back({"", "the current directory"});
+  if (!settings.InfilDir.empty()) dirs.push_back({"", Origin::CurrentDir, "the current directory"});
   return dirs;
 }
 

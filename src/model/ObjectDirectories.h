@@ -10,9 +10,10 @@
 
 namespace quarvel {
 
-// A directory option: the empty text and one ending in ":" or "/" stay as
-// they are; any other text gets "/" appended.
-std::string DirectoryPrefix(std::string dir);
+// A directory option as typed on a command line: a leading assign is
+// resolved (host::ResolveTypedPath); then the empty text and one ending in
+// ":" or "/" stay as they are, any other text gets "/" appended.
+std::string DirectoryOption(const host::Environment& env, std::string_view typed);
 
 // The program module from its path on the command line: name becomes the
 // name part (the extension dropped) and dir the device and directory part
@@ -22,8 +23,10 @@ bool ProgramFromPath(const host::Environment& env, std::string_view path, std::s
 
 // An object directory and where it came from, for the user.
 struct ObjectDirectory {
+  enum class Origin { ProgramDir, InDir, Library, CurrentDir };
   std::string prefix;
-  std::string origin;
+  Origin origin;
+  std::string originText;
 };
 
 // The object directories of the settings, in search order: the program

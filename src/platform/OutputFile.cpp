@@ -11,7 +11,30 @@
 namespace quarvel {
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
+
+// Writes all of text, going on after a short write or an interrupted one;
+// false with errno set when a write fails (ENOSPC for one that writes
+// nothing).
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
+
+// The permissions a newly created file gets (0666 less the umask).
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+}  // namespace
 
 OutputFile::~OutputFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -64,17 +87,7 @@ void OutputFile::Fail(const char* what) {
 }
 
 void OutputFile::Flush() {
-  std::size_t done = 0;
-  while (!failed_ && done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      Fail("write failed");
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!failed_ && !WriteAll(fd_, buffer_)) Fail("write failed");
   buffer_.clear();
 }
 
@@ -97,30 +110,6 @@ bool OutputFile::CloseComplete() {
   ::unlink(path_.c_str());
   return false;
 }
-
-namespace {
-
-// The permissions a newly created file gets (0666 less the umask).
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
   std::string temp = path + ".XXXXXX";

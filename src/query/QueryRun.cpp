@@ -144,8 +144,7 @@ int Run(const QueryOptions& options, Context& ctx) {
     err << kProgram << "'" << options.program << "' names no module\n";
     return kQueryFailed;
   }
-  if (!options.inDir.empty())
-    settings.InDir = DirectoryPrefix(host::ResolveTypedPath(settings.env, options.inDir));
+  if (!options.inDir.empty()) settings.InDir = DirectoryOption(settings.env, options.inDir);
   BuildObjDirList(ctx);
   const Discovery found =
       Discover(ctx, ProgramRoots(settings, settings.PgmModName), {DiscoveryOptions::Missing::GoOn});

@@ -25,6 +25,28 @@ std::unordered_map<std::string_view, std::size_t> ModuleIndex(const QueryModel& 
   return index;
 }
 
+// The import edges between catalogued modules, by position: what each
+// module imports and what imports it.
+struct ImportEdges {
+  std::vector<std::vector<std::size_t>> imports;
+  std::vector<std::vector<std::size_t>> importers;
+};
+
+ImportEdges EdgesOf(const QueryModel& model) {
+  const auto index = ModuleIndex(model);
+  ImportEdges edges{std::vector<std::vector<std::size_t>>(model.modules.size()),
+                    std::vector<std::vector<std::size_t>>(model.modules.size())};
+  for (std::size_t i = 0; i < model.modules.size(); ++i) {
+    for (const Import& import : model.modules[i].imports) {
+      if (const auto found = index.find(import.name); found != index.end()) {
+        edges.imports[i].push_back(found->second);
+        edges.importers[found->second].push_back(i);
+      }
+    }
+  }
+  return edges;
+}
+
 // --- graph -------------------------------------------------------------------
 
 std::string Quoted(std::string_view label) { return "\"" + std::string(label) + "\""; }
@@ -38,19 +60,10 @@ std::string NodeLabel(const Module& module) {
 // The modules within depth imports of the module at start, following
 // imports down and importers up (not both in one path).
 std::vector<bool> Neighbourhood(const QueryModel& model, std::size_t start, int depth) {
-  const auto index = ModuleIndex(model);
-  std::vector<std::vector<std::size_t>> down(model.modules.size()), up(model.modules.size());
-  for (std::size_t i = 0; i < model.modules.size(); ++i) {
-    for (const Import& import : model.modules[i].imports) {
-      if (const auto found = index.find(import.name); found != index.end()) {
-        down[i].push_back(found->second);
-        up[found->second].push_back(i);
-      }
-    }
-  }
+  const ImportEdges graph = EdgesOf(model);
   std::vector<bool> shown(model.modules.size(), false);
   shown[start] = true;
-  for (const auto* edges : {&down, &up}) {
+  for (const auto* edges : {&graph.imports, &graph.importers}) {
     std::vector<int> distance(model.modules.size(), -1);
     std::deque<std::size_t> queue{start};
     distance[start] = 0;
@@ -273,17 +286,11 @@ std::vector<Recompile> ModulesToRecompile(const QueryModel& model, bool all) {
     if (!reason[i].empty()) added.push_back(i);
   }
   if (all) {
-    std::vector<std::vector<std::size_t>> importers(model.modules.size());
-    for (std::size_t i = 0; i < model.modules.size(); ++i) {
-      for (const Import& import : model.modules[i].imports) {
-        if (const auto found = index.find(import.name); found != index.end())
-          importers[found->second].push_back(i);
-      }
-    }
+    const ImportEdges graph = EdgesOf(model);
     while (!added.empty()) {
       const std::size_t at = added.front();
       added.pop_front();
-      for (const std::size_t importer : importers[at]) {
+      for (const std::size_t importer : graph.importers[at]) {
         if (!reason[importer].empty()) continue;
         reason[importer] = "imports " + model.modules[at].name + ", which is recompiled";
         added.push_back(importer);
