@@ -1,11 +1,16 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/Interrupt.h"
@@ -23,6 +28,27 @@ std::vector<char*> ArgumentVector(const std::string& program,
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
+}
+
+// The search path of execvp when PATH is not set.
+constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
+
+std::string_view SearchPath() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? std::string_view(path) : kDefaultSearchPath;
+}
+
+// Whether path names an executable regular file (a link to one counts), by
+// the effective user and group, as exec judges it.
+bool IsExecutableFile(const std::string& path) {
+  struct stat status = {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat status = {};
+  return ::stat(path.c_str(), &status) == 0;
 }
 
 extern "C" void OnChildEnded(int) {}
@@ -108,11 +134,39 @@ pid_t WaitForChild(pid_t pid, int& status, const ChildSignals& signals) {
 
 }  // namespace
 
+std::string FindProgram(std::string_view program, std::string_view searchPath, int& error) {
+  error = 0;
+  if (program.empty()) {
+    error = ENOENT;
+    return {};
+  }
+  if (program.find('/') != std::string_view::npos) return std::string(program);
+  bool seen = false;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+    std::string candidate(searchPath.substr(start, end - start));
+    if (!candidate.empty() && candidate.back() != '/') candidate.push_back('/');
+    candidate.append(program);
+    if (IsExecutableFile(candidate)) return candidate;
+    seen = seen || Exists(candidate);
+    if (end == searchPath.size()) break;
+    start = end + 1;
+  }
+  error = seen ? EACCES : ENOENT;
+  return {};
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments) {
   ProcessResult result;
   const ChildSignals signals;
   if (Interrupted()) {
     result.error = "not started: the run was interrupted";
+    return result;
+  }
+  int findError = 0;
+  const std::string file = FindProgram(program, SearchPath(), findError);
+  if (file.empty()) {
+    result.error = std::strerror(findError);
     return result;
   }
   std::vector<char*> argv = ArgumentVector(program, arguments);
@@ -121,7 +175,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   const int spawnError =
       attributes.error() != 0
           ? attributes.error()
-          : ::posix_spawnp(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
+          : ::posix_spawn(&pid, file.c_str(), nullptr, attributes.get(), argv.data(), environ);
   if (spawnError != 0) {
     result.error = std::strerror(spawnError);
     return result;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarvel::host {
@@ -18,9 +19,19 @@ struct ProcessResult {
   bool Succeeded() const { return started && signal == 0 && exitCode == 0; }
 };
 
+// The file that exec runs for program, found as execvp finds it: a name
+// with a "/" is that file; any other name is looked up in the directories of
+// searchPath (separated by ":", an empty entry being the current directory),
+// and the first executable regular file of that name is the answer. Empty
+// when there is none, with error set to EACCES when some directory holds the
+// name but not as an executable regular file, to ENOENT otherwise.
+std::string FindProgram(std::string_view program, std::string_view searchPath, int& error);
+
 // Runs program with the given arguments (argv[1] onwards; argv[0] is the
 // program) and returns when it has ended. A program name without a "/" is
-// looked up on PATH. Each argument reaches the program as one literal word.
+// looked up on PATH (FindProgram) before anything is started, so a missing
+// program is never started. Each argument reaches the program as one literal
+// word.
 //
 // Interrupts (platform/Interrupt.h): the program is not started when the run
 // has already been interrupted. While it runs, the first interrupt is passed
