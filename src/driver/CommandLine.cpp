@@ -42,8 +42,8 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
 }  // namespace
 
 void InitSettings(Context& ctx) {
-  ctx.channels.StartupChan.Close();
-  ctx.channels.LnkChan.Close();
+  ctx.channels.StartupChan.Discard();
+  ctx.channels.LnkChan.Discard();
   ctx.channels.StartupFileName.clear();
   ctx.channels.LnkFileName.clear();
   host::Environment env = std::move(ctx.settings.env);

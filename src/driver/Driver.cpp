@@ -29,8 +29,8 @@ void FinishRun(Context& ctx) {
   ctx.channels.out << "Quarvel done ";
   PrintErrStatus(ctx);
   ctx.channels.out << '\n';
-  if (ctx.channels.StartupChan.IsOpen()) ctx.channels.StartupChan.Close();
-  if (ctx.channels.LnkChan.IsOpen()) ctx.channels.LnkChan.Close();
+  ctx.channels.StartupChan.Discard();
+  ctx.channels.LnkChan.Discard();
   CleanupModuleList(ctx.catalogue);
 }
 

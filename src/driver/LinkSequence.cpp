@@ -165,7 +165,7 @@ Step WriteStartupSource(Context& ctx) {
   IntroStartupFile(ctx, settings.PgmModName, channels.StartupFileName);
   CallsStartupFile(ctx, settings.PgmModName);
   FinishStartupFile(ctx, kCompilerId);
-  if (!channels.StartupChan.CloseComplete()) {
+  if (!channels.StartupChan.Close()) {
     return ErrorLine(kErrCantOpenOutput, channels.StartupFileName, channels.StartupChan.error());
   }
   return {};
@@ -187,7 +187,7 @@ Step WriteLinkScript(Context& ctx) {
   if (!DoLnkFile(ctx, settings.OutDir, settings.PgmModName)) {
     return StopLink({"DoLnkFile returned FALSE", kAtLinkProgram});
   }
-  if (!channels.LnkChan.CloseComplete()) {
+  if (!channels.LnkChan.Close()) {
     return ErrorLine(kErrUnclassified, channels.LnkFileName, channels.LnkChan.error());
   }
   return {};

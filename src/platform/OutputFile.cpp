@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/Interrupt.h"
+
 namespace quarvel {
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
@@ -34,55 +36,105 @@ mode_t NewFileMode() {
   ::umask(mask);
   return 0666 & ~mask;
 }
-}  // namespace
 
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
+// Why an existing entry at path cannot be replaced by a file written
+// beside it; empty when nothing or a regular file stands there.
+std::string NotReplaceable(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  return "not a regular file";
 }
 
+// Whether path names (through links) an existing file that is neither a
+// regular file nor a directory: a device, a FIFO, a socket.
+bool IsSpecialFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+std::string ErrnoText(const std::string& path, const char* what) {
+  return path + ": " + what + ": " + std::strerror(errno);
+}
+
+enum class InPlace { Written, Failed, NotSpecial };
+
+// Writes text into the special file at path as it stands. NotSpecial when
+// what was opened turned out to be a regular file after all, which is
+// then replaced in the usual way.
+InPlace WriteInPlace(const std::string& path, std::string_view text, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = ErrnoText(path, "cannot open");
+    return InPlace::Failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return InPlace::NotSpecial;
+  }
+  const char* failed = WriteAll(fd, text) ? nullptr : "write failed";
+  if (failed) error = ErrnoText(path, failed);
+  if (::close(fd) != 0 && failed == nullptr) {
+    failed = "close failed";
+    error = ErrnoText(path, failed);
+  }
+  return failed ? InPlace::Failed : InPlace::Written;
+}
+
+// Makes the new file beside path that an OutputFile writes: path and a
+// unique suffix, opened exclusively (so it is the user's own), with the
+// usual mode of a new file. Answers its descriptor, or -1 with errno set.
+int CreateBeside(const std::string& path, std::string& newPath) {
+  newPath = path + ".XXXXXX";
+  const int fd = ::mkostemp(newPath.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fchmod(fd, NewFileMode()) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(newPath.c_str());
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
 bool OutputFile::Open(const std::string& path) {
-  if (fd_ >= 0) Close();
+  if (const std::string why = NotReplaceable(path); !why.empty()) {
+    Discard();
+    path_ = path;
+    Refuse(why);
+    return false;
+  }
+  return OpenBeside(path);
+}
+
+bool OutputFile::OpenBeside(const std::string& path) {
+  Discard();
   path_ = path;
   failed_ = false;
   error_.clear();
-  buffer_.clear();
-  // O_NONBLOCK keeps the open of a FIFO from waiting for a reader; only a
-  // regular file is kept, and the descriptor is made blocking again.
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-               0666);
+  fd_ = CreateBeside(path, newPath_);
   if (fd_ < 0) {
-    if (errno == ENXIO) {
-      Refuse("not a regular file");
-    } else {
-      Fail("cannot open");
-    }
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) {
     Fail("cannot open");
-  } else if (!S_ISREG(st.st_mode)) {
-    Refuse("not a regular file");
-  } else {
-    const int flags = ::fcntl(fd_, F_GETFL);
-    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) Fail("cannot open");
-  }
-  if (failed_) {
-    ::close(fd_);
-    fd_ = -1;
     return false;
   }
   buffer_.reserve(kBufferSize);
   return true;
 }
 
-void OutputFile::Refuse(const char* why) {
+void OutputFile::Refuse(const std::string& why) {
   error_ = path_ + ": " + why;
   failed_ = true;
 }
 
 void OutputFile::Fail(const char* what) {
-  if (!failed_) error_ = path_ + ": " + what + ": " + std::strerror(errno);
+  if (!failed_) error_ = ErrnoText(path_, what);
   failed_ = true;
 }
 
@@ -97,38 +149,45 @@ void OutputFile::Write(std::string_view text) {
   if (buffer_.size() >= kBufferSize) Flush();
 }
 
+void OutputFile::RemoveNewFile() {
+  if (!newPath_.empty()) ::unlink(newPath_.c_str());
+  newPath_.clear();
+}
+
 bool OutputFile::Close() {
   if (fd_ < 0) return false;
   Flush();
-  if (::close(fd_) != 0 && !failed_) Fail("close failed");
+  if (::close(fd_) != 0) Fail("close failed");
   fd_ = -1;
-  return !failed_;
+  if (!failed_ && host::Interrupted()) Refuse("interrupted");
+  if (!failed_ && ::rename(newPath_.c_str(), path_.c_str()) != 0) Fail("cannot replace it");
+  if (failed_) {
+    RemoveNewFile();
+    return false;
+  }
+  newPath_.clear();
+  return true;
 }
 
-bool OutputFile::CloseComplete() {
-  if (Close()) return true;
-  ::unlink(path_.c_str());
-  return false;
+void OutputFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  RemoveNewFile();
 }
 
 bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
-  std::string temp = path + ".XXXXXX";
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) {
-    error = path + ": cannot create a file beside it: " + std::strerror(errno);
-    return false;
+  if (IsSpecialFile(path)) {
+    const InPlace written = WriteInPlace(path, text, error);
+    if (written != InPlace::NotSpecial) return written == InPlace::Written;
   }
-  const char* failed = nullptr;
-  if (::fchmod(fd, NewFileMode()) != 0) {
-    failed = "cannot set its mode";
-  } else if (!WriteAll(fd, text)) {
-    failed = "write failed";
+  // A symbolic link at path is replaced itself, never followed.
+  OutputFile file;
+  if (file.OpenBeside(path)) {
+    file.Write(text);
+    if (file.Close()) return true;
   }
-  if (::close(fd) != 0 && failed == nullptr) failed = "close failed";
-  if (failed == nullptr && ::rename(temp.c_str(), path.c_str()) != 0) failed = "cannot replace it";
-  if (failed == nullptr) return true;
-  error = path + ": " + failed + ": " + std::strerror(errno);
-  ::unlink(temp.c_str());
+  error = file.error();
   return false;
 }
 

@@ -1,7 +1,8 @@
-// A text output file: opened without following a symbolic link at its last
-// component and only when it is (or becomes) a regular file, written
-// through a buffer, and checked on every write and on close so that a short
-// write is never taken for a complete file.
+// Text output files, written the way a reader can trust: a new file of the
+// user's own is written beside the target and renamed over it only once it
+// is whole, so a reader (the assembler, ld, make) sees the old file or the
+// complete new one, never a part, and a file that another user owns or can
+// edit is never written into.
 #pragma once
 
 #include <string>
@@ -16,9 +17,10 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Opens (creating or emptying) the file at path. False with error() set
-  // when it cannot be opened or is not a regular file (a FIFO, a device, a
-  // directory).
+  // Starts the file at path: a new file beside it (path and a unique
+  // suffix) with the usual mode of a new file. False with error() set when
+  // something other than a regular file stands at path (a symbolic link, a
+  // FIFO, a device, a directory) or the new file cannot be made.
   bool Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -28,13 +30,14 @@ class OutputFile {
     Write("\n");
   }
 
-  // Flushes and closes; false when any write, the flush or the close failed.
-  // The channel is the invalid channel afterwards either way.
+  // Flushes, closes and renames the new file over path. False with error()
+  // set when any write, the flush, the close or the rename failed, or the
+  // run has been interrupted; the new file is then removed and path is as
+  // it was. The channel is the invalid channel afterwards either way.
   bool Close();
-  // Close for a file that was written completely: when any write or the
-  // close failed, the truncated file is removed, so that nothing reads it as
-  // if it were whole.
-  bool CloseComplete();
+  // Closes and removes the new file of a file that was not finished; path
+  // stays as it was.
+  void Discard();
 
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
@@ -42,20 +45,26 @@ class OutputFile {
  private:
   void Flush();
   void Fail(const char* what);
-  void Refuse(const char* why);
+  void Refuse(const std::string& why);
+  void RemoveNewFile();
+  // Open without the look at what stands at path.
+  bool OpenBeside(const std::string& path);
+  friend bool ReplaceFile(const std::string& path, std::string_view text, std::string& error);
 
   int fd_ = -1;
   bool failed_ = false;
   std::string path_;
+  std::string newPath_;  // the file beside path_ that is being written
   std::string buffer_;
   std::string error_;
 };
 
-// Replaces the file at path with text as one step: the text is written to a
-// new file beside it, which is then renamed over path, so that a reader sees
-// the old file or the whole new one, never a part. False with error set
-// (naming the file and the fault) when that fails; path is then unchanged
-// and nothing is left beside it.
+// Replaces the file at path with text as one step, as OutputFile writes a
+// file. Something at path that is not a regular file (a device such as
+// /dev/null, a FIFO, the terminal or pipe that standard output names) is
+// written in place instead and never replaced. False with error set (naming the file
+// and the fault) when that fails or the run has been interrupted; a
+// regular file at path is then unchanged and nothing is left beside it.
 bool ReplaceFile(const std::string& path, std::string_view text, std::string& error);
 
 }  // namespace quarvel

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -56,10 +57,8 @@ TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
     std::string reason;
   };
   const Case cases[] = {
-      {dir / "link", "symbolic links"},
-      {dir / "fifo", "not a regular file"},
-      {dir / "lonely fifo", "not a regular file"},
-      {dir / "subdir", "Is a directory"},
+      {dir / "link", "a symbolic link"},           {dir / "fifo", "not a regular file"},
+      {dir / "lonely fifo", "not a regular file"}, {dir / "subdir", "Is a directory"},
       {"/dev/null", "not a regular file"},
   };
   for (const auto& c : cases) {
@@ -74,41 +73,80 @@ TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
   EXPECT_EQ(Read(target), "keep");
 }
 
-// The descriptor of this process that is open on path, or -1.
-int DescriptorOf(const fs::path& path) {
+// The descriptor of this process that is open on the file written beside
+// path, or -1.
+int DescriptorBeside(const fs::path& path) {
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
     std::error_code ignored;
-    if (fs::read_symlink(entry.path(), ignored) == path) return std::stoi(entry.path().filename());
+    const std::string target = fs::read_symlink(entry.path(), ignored).string();
+    if (target.starts_with(path.string() + ".")) return std::stoi(entry.path().filename());
   }
   return -1;
 }
 
-// A close that fails (here because the descriptor was closed behind the
-// file's back) is a failure of the file like a failed write: the file is
-// not taken for complete, and CloseComplete removes it.
-TEST_F(OutputFileTest, AFailedCloseIsAFailureAndTheIncompleteFileIsRemoved) {
-  for (const bool complete : {false, true}) {
-    SCOPED_TRACE(complete ? "CloseComplete" : "Close");
-    const fs::path path = dir / "closing.txt";
-    OutputFile file;
-    ASSERT_TRUE(file.Open(path.string())) << file.error();
-    const int fd = DescriptorOf(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::close(fd), 0);
-    EXPECT_FALSE(complete ? file.CloseComplete() : file.Close());
-    EXPECT_FALSE(file.IsOpen());
-    EXPECT_EQ(file.error(), path.string() + ": close failed: Bad file descriptor");
-    EXPECT_EQ(fs::exists(path), !complete);
-  }
+std::size_t EntriesIn(const fs::path& dir) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-TEST_F(OutputFileTest, CloseCompleteKeepsAFileWrittenWhole) {
-  const fs::path path = dir / "whole.txt";
+// Until Close, the file is written beside its target; the target is
+// replaced only when all of it is written, and stays as it was when the
+// file fails or is given up.
+TEST_F(OutputFileTest, TheTargetChangesOnlyWhenTheWholeFileIsClosed) {
+  const fs::path path = dir / "out.asm";
+  std::ofstream(path) << "old\n";
   OutputFile file;
-  ASSERT_TRUE(file.Open(path.string()));
-  file.Line("all of it");
-  EXPECT_TRUE(file.CloseComplete());
-  EXPECT_EQ(Read(path), "all of it\n");
+  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  file.Line("new");
+  EXPECT_EQ(Read(path), "old\n");
+  EXPECT_EQ(EntriesIn(dir), 2u);
+  file.Discard();
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(Read(path), "old\n");
+  EXPECT_EQ(EntriesIn(dir), 1u) << "the new file is removed";
+
+  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  file.Line("new");
+  EXPECT_TRUE(file.Close()) << file.error();
+  EXPECT_EQ(Read(path), "new\n");
+  EXPECT_EQ(EntriesIn(dir), 1u);
+}
+
+// A close that fails (here because the descriptor was closed behind the
+// file's back) is a failure of the file like a failed write: the target
+// stays as it was and nothing is left beside it.
+TEST_F(OutputFileTest, AFailedCloseLeavesTheTargetAsItWas) {
+  const fs::path path = dir / "closing.txt";
+  std::ofstream(path) << "old";
+  OutputFile file;
+  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  const int fd = DescriptorBeside(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::close(fd), 0);
+  EXPECT_FALSE(file.Close());
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(file.error(), path.string() + ": close failed: Bad file descriptor");
+  EXPECT_EQ(Read(path), "old");
+  EXPECT_EQ(EntriesIn(dir), 1u);
+}
+
+// The new file is the user's own with the usual mode, whatever the old
+// one was: a read-only file is replaced, not written into.
+TEST_F(OutputFileTest, TheNewFileHasTheModeOfANewFile) {
+  const fs::path path = dir / "ro.txt";
+  std::ofstream(path) << "old";
+  fs::permissions(path, fs::perms::owner_read);
+  const mode_t mask = ::umask(022);
+  OutputFile file;
+  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  file.Line("new");
+  EXPECT_TRUE(file.Close()) << file.error();
+  ::umask(mask);
+  EXPECT_EQ(Read(path), "new\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_uid, ::getuid());
 }
 
 TEST_F(OutputFileTest, ReplaceFileWritesTheWholeTextInOneStep) {
@@ -138,6 +176,41 @@ TEST_F(OutputFileTest, ReplaceFileThatFailsLeavesTheOldFileAndNothingBeside) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "the file written beside it is removed";
   EXPECT_EQ(Read(taken / "inside"), "kept");
+}
+
+// Devices and FIFOs are written in place, never replaced: -o /dev/null
+// stays the device, and a FIFO's reader gets the text.
+TEST_F(OutputFileTest, ReplaceFileWritesASpecialFileInPlace) {
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  std::string error;
+  ASSERT_TRUE(ReplaceFile(fifo.string(), "through the fifo\n", error)) << error;
+  char buffer[64] = {};
+  EXPECT_EQ(::read(reader, buffer, sizeof buffer), 17);
+  EXPECT_EQ(std::string(buffer), "through the fifo\n");
+  ::close(reader);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+
+  // A device of one's own where one can make it (as root), else the system's.
+  fs::path null = dir / "null";
+  if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) null = "/dev/null";
+  ASSERT_TRUE(ReplaceFile(null.string(), "gone\n", error)) << error;
+  EXPECT_TRUE(fs::is_character_file(null));
+  EXPECT_EQ(EntriesIn(dir), null == "/dev/null" ? 1u : 2u) << "nothing is left beside";
+}
+
+// A symbolic link at the name of a replaced file is replaced itself: the
+// file it points to is never written.
+TEST_F(OutputFileTest, ReplaceFileReplacesALinkInsteadOfFollowingIt) {
+  std::ofstream(dir / "victim") << "keep";
+  fs::create_symlink(dir / "victim", dir / "rule.d");
+  std::string error;
+  ASSERT_TRUE(ReplaceFile((dir / "rule.d").string(), "rule\n", error)) << error;
+  EXPECT_FALSE(fs::is_symlink(dir / "rule.d"));
+  EXPECT_EQ(Read(dir / "rule.d"), "rule\n");
+  EXPECT_EQ(Read(dir / "victim"), "keep");
 }
 
 }  // namespace

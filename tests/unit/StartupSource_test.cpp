@@ -303,18 +303,19 @@ TEST_F(StartupSourceTest, TraceShowsEntryModulesInitsAndExit) {
   }
 }
 
+// The stop comes after the header; the file given up then leaves the
+// startup source of an earlier link as it was.
 TEST_F(StartupSourceTest, TerminationWithoutInitialisationStopsAfterTheHeader) {
   AddModules({{"SystemRTS"}, {"Odd", false, true}, {"P", true}});
   ctx.settings.MinStack = 4000;
   const std::string path = (dir / "P_start.asm").string();
+  std::ofstream(path) << "an earlier startup source\n";
   ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "P", ctx.channels.StartupFileName));
   EXPECT_EQ(ctx.channels.StartupFileName, path);
   IntroStartupFile(ctx, "P", ctx.channels.StartupFileName);
   EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, "P"); }), "FINALLY w/o any BEGIN is NYI");
-  ctx.channels.StartupChan.Close();
-  const std::string text = Read(path);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 19);
-  EXPECT_TRUE(text.ends_with("P$_start:\n"));
+  ctx.channels.StartupChan.Discard();
+  EXPECT_EQ(Read(path), "an earlier startup source\n");
 }
 
 TEST_F(StartupSourceTest, ModuleNodeWithoutRecordStops) {
