@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,27 +95,100 @@ class ChildSignals {
   struct sigaction previousChild_ = {};
 };
 
-// The child starts with the caller's signal mask, not with the one blocked
-// for the wait. A signal that this process catches is back at its default
-// action in the child by exec itself; one that it ignores stays ignored.
-class SpawnAttributes {
+// The pipe through which a child tells why its exec failed. Both ends are
+// closed on exec, so the parent reads end of file once the program runs,
+// and the errno of the failed exec otherwise.
+class ExecReport {
  public:
-  explicit SpawnAttributes(const sigset_t& mask) {
-    error_ = ::posix_spawnattr_init(&attr_);
-    if (error_ == 0) error_ = ::posix_spawnattr_setsigmask(&attr_, &mask);
-    if (error_ == 0) error_ = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK);
+  ExecReport() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) error_ = errno;
   }
-  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attr_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  ~ExecReport() {
+    for (const int fd : fds_)
+      if (fd >= 0) ::close(fd);
+  }
+  ExecReport(const ExecReport&) = delete;
+  ExecReport& operator=(const ExecReport&) = delete;
 
-  const posix_spawnattr_t* get() const { return &attr_; }
-  int error() const { return error_; }  // 0, or why the attributes could not be set
+  int error() const { return error_; }  // 0, or why the pipe could not be made
+
+  // In the child, after the exec failed (async-signal-safe).
+  void Send(int error) const {
+    [[maybe_unused]] const ssize_t written = ::write(fds_[1], &error, sizeof error);
+  }
+
+  // In the parent, after the fork: 0 once the child runs the program, the
+  // exec's errno when it could not.
+  int Receive() {
+    ::close(fds_[1]);
+    fds_[1] = -1;
+    int error = 0;
+    ssize_t got = ::read(fds_[0], &error, sizeof error);
+    while (got < 0 && errno == EINTR) got = ::read(fds_[0], &error, sizeof error);
+    return got == sizeof error ? error : 0;
+  }
 
  private:
-  posix_spawnattr_t attr_;
+  int fds_[2] = {-1, -1};
   int error_ = 0;
 };
+
+// The end of a child that could not run the program: the parent learns why.
+[[noreturn]] void AbandonChild(const ExecReport& report, int error) {
+  report.Send(error);
+  ::_exit(127);
+}
+
+// The child between fork and exec, where only async-signal-safe calls may
+// be made. Every signal this process catches is set back to its default
+// action before the mask is lifted, so that a signal arriving before the
+// exec acts on the child as on the program; SIGXFSZ is at its default
+// action too, so the tool behaves as when started from a shell, even when
+// this process ignores it. Any other ignored signal stays ignored. On Linux
+// the child gets SIGKILL when this process ends, so that a tool never runs
+// on without it; a parent that ended before that was set ends the child at
+// once.
+[[noreturn]] void ExecChild(const char* file, char* const argv[], const sigset_t& mask,
+                            pid_t parent, const ExecReport& report) {
+  struct sigaction byDefault = {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction current = {};
+    if (::sigaction(signal, nullptr, &current) != 0) continue;
+    if (signal == SIGXFSZ || (current.sa_handler != SIG_IGN && current.sa_handler != SIG_DFL))
+      ::sigaction(signal, &byDefault, nullptr);
+  }
+#ifdef __linux__
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) AbandonChild(report, errno);
+  if (::getppid() != parent) ::_exit(127);
+#else
+  static_cast<void>(parent);
+#endif
+  ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+  ::execve(file, argv, environ);
+  AbandonChild(report, errno);
+}
+
+// Starts file as a child with argv; sets pid and answers 0, or answers the
+// errno of the fork or the exec when the program could not be started (a
+// child whose exec failed has been waited for).
+int StartChild(const std::string& file, std::vector<char*>& argv, const ChildSignals& signals,
+               pid_t& pid) {
+  ExecReport report;
+  if (report.error() != 0) return report.error();
+  const pid_t parent = ::getpid();
+  pid = ::fork();
+  if (pid < 0) return errno;
+  if (pid == 0) ExecChild(file.c_str(), argv.data(), signals.original(), parent, report);
+  const int execError = report.Receive();
+  if (execError != 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  return execError;
+}
 
 // Waits for the child, passing interrupts on: the first as the signal that
 // came, any further one as SIGKILL. Answers the result of the last waitpid.
@@ -170,14 +245,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return result;
   }
   std::vector<char*> argv = ArgumentVector(program, arguments);
-  const SpawnAttributes attributes(signals.original());
   pid_t pid = -1;
-  const int spawnError =
-      attributes.error() != 0
-          ? attributes.error()
-          : ::posix_spawn(&pid, file.c_str(), nullptr, attributes.get(), argv.data(), environ);
-  if (spawnError != 0) {
-    result.error = std::strerror(spawnError);
+  if (const int startError = StartChild(file, argv, signals, pid); startError != 0) {
+    result.error = std::strerror(startError);
     return result;
   }
   result.started = true;

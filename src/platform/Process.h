@@ -39,6 +39,12 @@ std::string FindProgram(std::string_view program, std::string_view searchPath, i
 // process alone does not); a further one kills it, so that a program that
 // ignores the interrupt cannot hold the run. The child is always waited for
 // before the call returns.
+//
+// The child starts with the caller's signal mask; the signals this process
+// catches are at their default action in it, and so is SIGXFSZ, while any
+// other ignored signal stays ignored. On Linux the child is killed when this
+// process ends, however it ends, so that no tool runs on without it. A
+// program that exists but cannot be executed is not started either.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 }  // namespace quarvel::host

@@ -115,6 +115,25 @@ dies-ctrl-c|:|1|2|group
 ignores-ctrl-c|trap '' INT|2|9|group
 EOF
 
+# --- A linker that hangs after it has begun the program. When quarvel is
+# killed, the linker goes with it.
+tools="$WORK/tools-ld/"
+mkdir -p "$tools"
+printf '#!/bin/sh\nexec %s "$@"\n' "$(command -v "$PPC_AS")" >"$tools/as"
+printf '#!/bin/sh\nprintf part > "$2"\necho $$ > "%s"\nexec sleep 30\n' "$tools/ld.pid" >"$tools/ld"
+chmod +x "$tools/as" "$tools/ld"
+launch=()
+QUARVEL_TOOLPREFIX=$tools start_quarvel app App
+until_true 5 has_file "$tools/ld.pid" || fail "killed: the linker did not start"
+child=$(cat "$tools/ld.pid")
+kill -KILL "$pid"
+wait "$pid"
+until_true 5 gone_or_zombie "$child" || {
+  kill -KILL "$child"
+  fail "killed: the linker (pid $child) runs on after quarvel was killed"
+}
+rm -f "$tools/ld.pid" app/App
+
 # --- An interrupt while no tool runs. The verbose listing of a large
 # program goes into a pipe that is not read yet, so quarvel is held inside
 # discovery when SIGINT comes; once the pipe is read, the run ends at the

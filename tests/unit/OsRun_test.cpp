@@ -1,6 +1,7 @@
 #include "platform/OsRun.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,61 @@ TEST(OsRun, ProgramsAreFoundOnTheSearchPathAsExecWouldRunThem) {
     EXPECT_EQ(host::FindProgram(c.program, c.searchPath, error), c.found);
     EXPECT_EQ(error, c.error);
   }
+}
+
+TEST(OsRun, AProgramThatCannotBeExecutedIsNotStarted) {
+  namespace fs = std::filesystem;
+  const ScratchDir scratch("quarvel_exec");
+  const fs::path plain = scratch.path() / "plain";
+  std::ofstream(plain) << "#!/bin/sh\n";
+  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+  struct Case {
+    std::string program, error;
+  };
+  const std::vector<Case> cases = {
+      {(scratch.path() / "missing").string(), "No such file or directory"},
+      {plain.string(), "Permission denied"},
+      {scratch.path().string(), "Permission denied"},
+      {"quarvel-no-such-program", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    const host::ProcessResult result = host::RunProcess(c.program, {});
+    EXPECT_FALSE(result.started);
+    EXPECT_EQ(result.exitCode, -1);
+    EXPECT_EQ(result.error, c.error);
+  }
+  EXPECT_EQ(host::RunProcess("sh", {"-c", "exit 3"}).exitCode, 3);
+}
+
+// The signal masks of a child, from its /proc status: blocked and ignored.
+TEST(OsRun, TheChildHasTheCallersMaskAndSigxfszAtItsDefault) {
+  const ScratchDir scratch("quarvel_masks");
+  const std::string record = (scratch.path() / "status").string();
+  struct sigaction ignore = {}, xfsz = {}, usr1 = {};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &xfsz);
+  ::sigaction(SIGUSR1, &ignore, &usr1);
+  const host::ProcessResult result =
+      host::RunProcess("sh", {"-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$0\"", record});
+  ::sigaction(SIGXFSZ, &xfsz, nullptr);
+  ::sigaction(SIGUSR1, &usr1, nullptr);
+  ASSERT_TRUE(result.Succeeded()) << result.error;
+  sigset_t mask;
+  ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+  unsigned long long expectedBlocked = 0;
+  for (int signal = 1; signal <= 64; ++signal)
+    if (::sigismember(&mask, signal) == 1) expectedBlocked |= 1ull << (signal - 1);
+  std::ifstream in(record);
+  std::string field, value;
+  in >> field >> value;
+  EXPECT_EQ(field, "SigBlk:");
+  EXPECT_EQ(std::stoull(value, nullptr, 16), expectedBlocked);
+  in >> field >> value;
+  ASSERT_EQ(field, "SigIgn:");
+  const unsigned long long ignored = std::stoull(value, nullptr, 16);
+  EXPECT_EQ(ignored >> (SIGXFSZ - 1) & 1, 0u) << value;
+  EXPECT_EQ(ignored >> (SIGUSR1 - 1) & 1, 1u) << value;
 }
 
 }  // namespace
