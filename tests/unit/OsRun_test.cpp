@@ -103,7 +103,8 @@ TEST(OsRun, AProgramThatCannotBeExecutedIsNotStarted) {
   EXPECT_EQ(host::RunProcess("sh", {"-c", "exit 3"}).exitCode, 3);
 }
 
-// The signal masks of a child, from its /proc status: blocked and ignored.
+// The child's masks of blocked and ignored signals, as its /proc status
+// shows them (read by the program that the child runs, through exec).
 TEST(OsRun, TheChildHasTheCallersMaskAndSigxfszAtItsDefault) {
   const ScratchDir scratch("quarvel_masks");
   const std::string record = (scratch.path() / "status").string();
@@ -111,8 +112,8 @@ TEST(OsRun, TheChildHasTheCallersMaskAndSigxfszAtItsDefault) {
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &xfsz);
   ::sigaction(SIGUSR1, &ignore, &usr1);
-  const host::ProcessResult result =
-      host::RunProcess("sh", {"-c", "grep -E '^Sig(Blk|Ign):' /proc/$$/status > \"$0\"", record});
+  const host::ProcessResult result = host::RunProcess(
+      "sh", {"-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0\"", record});
   ::sigaction(SIGXFSZ, &xfsz, nullptr);
   ::sigaction(SIGUSR1, &usr1, nullptr);
   ASSERT_TRUE(result.Succeeded()) << result.error;
