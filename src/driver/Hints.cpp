@@ -52,4 +52,19 @@ void WriteHints(Context& ctx) {
   ctx.channels.err << std::flush;
 }
 
+void HintTerminationOnly(Context& ctx) {
+  if (ctx.catalogue.NumTermOnly == 0) return;
+  std::string names;
+  MLHeader modules = ctx.catalogue.ModuleList.Header();
+  ResetList(modules);
+  for (MLNode* node = nullptr; ReadList(modules, node);) {
+    if (!node->info->hasTerm || node->info->hasInit) continue;
+    names += (names.empty() ? "" : ", ") + node->info->name;
+  }
+  Hint(ctx,
+       "A termination body without an initialisation body (FINALLY without BEGIN) "
+       "cannot be linked yet: " +
+           names);
+}
+
 }  // namespace quarvel

@@ -21,6 +21,10 @@ void HintMissingModule(Context& ctx, const MissingObject& missing);
 // name: the link script will name the module's own file.
 void HintOtherModuleName(Context& ctx, const ModuleInfo& module);
 
+// With modules that have a termination body and no initialisation body,
+// which the startup code cannot run, their names.
+void HintTerminationOnly(Context& ctx);
+
 // Writes the hints gathered so far to the error output.
 void WriteHints(Context& ctx);
 

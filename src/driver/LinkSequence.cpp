@@ -1,5 +1,6 @@
 #include "driver/LinkSequence.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -14,6 +15,7 @@
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
+#include "platform/FileLock.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
@@ -27,6 +29,9 @@ namespace quarvel {
 namespace {
 
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
+// How long a link waits for another link of the same program before it
+// says so.
+constexpr std::chrono::seconds kTurnPatience{1};
 
 // How a step of the link fails, the one way for all of them: a note first
 // on the error output (when there is one); then either the run stops with
@@ -145,17 +150,64 @@ Step PrepareOutput(Context& ctx) {
   }
   StopIfInterrupted();
   if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
-  std::string reason;
-  if (!host::TempDir(ctx.settings.env, &reason).empty()) return {};
+  host::TempDirRefusal refused;
+  if (!host::TempDir(ctx.settings.env, refused).empty()) return {};
   ctx.channels.LnkFileName = ConstructName("T:", ctx.settings.PgmModName, ".lnk");
   return ErrorLine(kErrUnclassified, ctx.channels.LnkFileName,
-                   "Temporary directory refused: " + reason +
-                       "\nRemove it, or set TMPDIR to a directory of your own.");
+                   "Temporary directory refused: " + refused.reason +
+                       (refused.removable ? "\nRemove it, or set TMPDIR to a directory of your own."
+                                          : "\nSet TMPDIR to a directory of your own."));
+}
+
+// The startup object is OutDir P_start.o; when that is the object file of
+// a module of the program (one named P_start, found in OutDir), the
+// assembler would overwrite the module, and every later link would fail
+// on it. Nothing is written for such a program.
+Step KeepModuleObjects(Context& ctx) {
+  const Settings& settings = ctx.settings;
+  const std::string startObject = ConstructName(settings.OutDir, settings.PgmModName, "_start.o");
+  MLHeader modules = ctx.catalogue.ModuleList.Header();
+  ResetList(modules);
+  for (MLNode* node = nullptr; ReadList(modules, node);) {
+    if (!host::SameFile(ObjectFileName(settings.ObjDirList, *node->info), startObject)) continue;
+    return ErrorLine(kErrCantOpenOutput, startObject,
+                     startObject + ": the object file of module " + node->info->name +
+                         ", which the startup object of " + settings.PgmModName +
+                         " would overwrite; link into another -outdir or rename the module");
+  }
+  return {};
+}
+
+// Links of one program by one user take turns: the program's link script
+// has one name in "T:", which the console shows, so each link holds the
+// script's lock from the startup source's write until ld has ended. Links
+// of other programs never wait for each other.
+Step TakeTurn(Context& ctx, host::FileLock& turn) {
+  const std::string script = LnkFilePath(ctx.settings.env, ctx.settings.PgmModName);
+  if (script.empty()) return {};  // "T:" refused: the link script's step says so
+  std::string error;
+  const auto waiting = [&] {
+    ctx.channels.err << "Waiting for " << script << ": another link of " << ctx.settings.PgmModName
+                     << " is using it\n"
+                     << std::flush;
+  };
+  switch (turn.Acquire(script + ".lock", kTurnPatience, waiting, error)) {
+    case host::FileLock::Outcome::Locked:
+      return {};
+    case host::FileLock::Outcome::Interrupted:
+      StopIfInterrupted();
+      break;
+    case host::FileLock::Outcome::Failed:
+      break;
+  }
+  ctx.channels.LnkFileName = script;
+  return ErrorLine(kErrUnclassified, script, error);
 }
 
 Step WriteStartupSource(Context& ctx) {
   const Settings& settings = ctx.settings;
   Channels& channels = ctx.channels;
+  HintTerminationOnly(ctx);
   if (const auto fits = StartupSourceFits(ctx); !fits) {
     return StopLink({fits.error(), kAtLinkProgram});
   }
@@ -222,11 +274,18 @@ Step WriteDepfile(Context& ctx) {
 void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
   const ScopeExit release([&ctx] { CleanupModuleList(ctx.catalogue); });
+  host::FileLock turn;
   const Step linked =
       FirstFailure([&] { return DiscoverModules(ctx, std::move(name)); },
-                   [&] { return PrepareOutput(ctx); }, [&] { return WriteStartupSource(ctx); },
+                   [&] { return PrepareOutput(ctx); }, [&] { return KeepModuleObjects(ctx); },
+                   [&] { return TakeTurn(ctx, turn); }, [&] { return WriteStartupSource(ctx); },
                    [&] { return Assemble(ctx); }, [&] { return WriteLinkScript(ctx); },
-                   [&] { return Link(ctx); }, [&] { return WriteDepfile(ctx); });
+                   [&] {
+                     const Step linkedProgram = Link(ctx);
+                     turn.Release();
+                     return linkedProgram;
+                   },
+                   [&] { return WriteDepfile(ctx); });
   if (!linked) Fail(ctx, linked.error());
 }
 

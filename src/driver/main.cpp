@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   host::InstallInterruptHandler();
+  host::IgnoreFileSizeSignal();
   SetProgramArgs(argc, argv);
   Context ctx(std::cout, std::cerr, host::StandardInputIsTerminal() ? &std::cin : nullptr,
               host::ReadEnvironment(argc > 0 ? argv[0] : "quarvel"));

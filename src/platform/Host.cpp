@@ -74,6 +74,38 @@ std::string TempDirPath() {
   return WithSlash(base) + "quarvel-" + std::to_string(::getuid()) + "/";
 }
 
+// The directory that holds path ("." for a bare name).
+std::string ParentDir(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What makes the directory dir, or one above it up to "/", open to change
+// by another user: one owned by someone other than root and the user, or
+// writable by group or others without the sticky bit (which would let
+// them rename or replace what others made in it). Empty when there is
+// nothing. The directories are those of dir's real path, as symbolic
+// links resolve.
+std::string UnsafeDirectoryOnTheWay(const std::string& dir) {
+  char buffer[PATH_MAX];
+  if (::realpath(dir.c_str(), buffer) == nullptr)
+    return "the directory " + dir + " above it: " + std::strerror(errno);
+  std::string path = buffer;
+  for (;;) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+      return "the directory " + path + " above it: " + std::strerror(errno);
+    if (st.st_uid != 0 && st.st_uid != ::getuid())
+      return "the directory " + path + " above it is owned by another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
+      return "the directory " + path +
+             " above it is writable by group or others without the sticky bit";
+    if (path == "/") return {};
+    path = ParentDir(path);
+  }
+}
+
 std::string ProgramName(std::string_view argv0) {
   const auto slash = argv0.find_last_of('/');
   const std::string_view name = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
@@ -108,21 +140,31 @@ Environment ReadEnvironment(std::string_view argv0) {
   return env;
 }
 
-std::string TempDir(const Environment& env, std::string* reason) {
+std::string TempDir(const Environment& env, TempDirRefusal& refusal) {
   std::string dir = env.tempDir;
   if (!dir.empty() && dir.back() == '/') dir.pop_back();
-  auto refuse = [&](const std::string& why) {
-    if (reason) *reason = dir + ": " + why;
+  auto refuse = [&](const std::string& why, bool removable) {
+    refusal = {dir + ": " + why, removable};
     return std::string();
   };
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    return refuse(std::string("cannot create: ") + std::strerror(errno));
+    return refuse(std::string("cannot create: ") + std::strerror(errno), false);
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return refuse(std::strerror(errno));
-  if (!S_ISDIR(st.st_mode)) return refuse("not a directory (or a symbolic link)");
-  if (st.st_uid != ::getuid()) return refuse("owned by another user");
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refuse("writable by group or others");
+  if (::lstat(dir.c_str(), &st) != 0) return refuse(std::strerror(errno), false);
+  const bool yours = st.st_uid == ::getuid();
+  if (!S_ISDIR(st.st_mode)) return refuse("not a directory (or a symbolic link)", yours);
+  if (!yours) return refuse("owned by another user", false);
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refuse("writable by group or others", true);
+  if (const std::string unsafe = UnsafeDirectoryOnTheWay(ParentDir(dir)); !unsafe.empty())
+    return refuse(unsafe, false);
   return dir + "/";
+}
+
+std::string TempDir(const Environment& env, std::string* reason) {
+  TempDirRefusal refusal;
+  std::string dir = TempDir(env, refusal);
+  if (dir.empty() && reason) *reason = refusal.reason;
+  return dir;
 }
 
 std::string ResolveAssign(const Environment& env, std::string_view amigaPath) {
@@ -142,6 +184,13 @@ std::string ResolveTypedPath(const Environment& env, std::string_view typed) {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }

@@ -42,9 +42,21 @@ std::string ResolveAssign(const Environment& env, std::string_view amigaPath);
 // returned unchanged.
 std::string ResolveTypedPath(const Environment& env, std::string_view typed);
 
-// "T:": the private per-user temporary directory env.tempDir, created when
-// missing. Empty with reason set when it is missing and cannot be made, or is
-// refused (not a directory of the user's own that others cannot write).
+// Why "T:" was refused, and whether the user can mend it by removing what
+// stands there (it is theirs) or must choose another TMPDIR.
+struct TempDirRefusal {
+  std::string reason;  // the directory at fault and what is wrong with it
+  bool removable = false;
+};
+
+// "T:": the private per-user temporary directory env.tempDir, created with
+// mode 0700 when missing. Empty with the refusal set when it is missing and
+// cannot be made, or is refused: it must be a directory (not a symbolic
+// link) of the user's own that group and others cannot write, and every
+// directory above it up to "/" must be owned by root or the user and be
+// writable by group or others only with the sticky bit set, so that no one
+// else can rename or replace anything on the way to the files in it.
+std::string TempDir(const Environment& env, TempDirRefusal& refusal);
 std::string TempDir(const Environment& env, std::string* reason = nullptr);
 
 // Whether path names an existing directory (a link to one counts).
@@ -53,6 +65,9 @@ bool IsDirectory(const std::string& path);
 // The existence test of the object-file search: the path exists (file or
 // directory) and may be read.
 bool IsReadable(const std::string& path);
+
+// Whether the two paths name one existing file (through links).
+bool SameFile(const std::string& a, const std::string& b);
 
 // The absolute path of an existing file or directory; empty on failure.
 std::string FullPath(const std::string& path);

@@ -33,6 +33,13 @@ void InstallInterruptHandler() {
   ::sigprocmask(SIG_UNBLOCK, &caught, nullptr);
 }
 
+void IgnoreFileSizeSignal() {
+  struct sigaction action = {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
 bool Interrupted() { return g_count != 0; }
 
 int InterruptCount() { return g_count; }

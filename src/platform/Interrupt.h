@@ -15,6 +15,11 @@ namespace quarvel::host {
 // Ctrl-C at the terminal), and its children inherit that.
 void InstallInterruptHandler();
 
+// Ignores SIGXFSZ for the rest of the run, so that a write past the file
+// size limit (RLIMIT_FSIZE) fails with EFBIG and is reported as the write
+// error of its file, not a silent end of the run with a truncated file.
+void IgnoreFileSizeSignal();
+
 // The signals that InstallInterruptHandler catches.
 inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
 

@@ -1,12 +1,18 @@
 #include "query/QueryRun.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <ostream>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "model/Keys.h"
 #include "model/ObjectDirectories.h"
 #include "objinfo/Discovery.h"
+#include "platform/FileBytes.h"
+#include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
 #include "query/Views.h"
@@ -86,22 +92,51 @@ void ReportMissing(std::ostream& err, const QueryModel& model) {
   }
 }
 
+// Paths removed when the scope that made them ends, however it ends (a
+// failure, an interrupt): the temporary files of one output.
+class RemovedAtEnd {
+ public:
+  RemovedAtEnd() = default;
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+  ~RemovedAtEnd() {
+    for (const std::string& path : paths_) std::remove(path.c_str());
+  }
+
+  std::string Add(std::string path) {
+    paths_.push_back(path);
+    return path;
+  }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// Replaces path with text; a failure is told, an interrupt (after which
+// ReplaceFile leaves path as it was) ends the run as an interrupt.
+void Replace(const std::string& path, std::string_view text, std::ostream& err) {
+  std::string error;
+  if (ReplaceFile(path, text, error)) return;
+  StopIfInterrupted();
+  err << kProgram << error << '\n';
+  throw QueryError{};
+}
+
 void Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
-           const std::string& text) {
+           std::string_view text) {
+  StopIfInterrupted();
   if (options.outFile.empty()) {
     out << text << std::flush;
-    return;
-  }
-  std::string error;
-  if (!ReplaceFile(options.outFile, text, error)) {
-    err << kProgram << error << '\n';
-    throw QueryError{};
+  } else {
+    Replace(options.outFile, text, err);
   }
 }
 
 // The graph as SVG, through Graphviz dot, run directly: the DOT text goes to
-// a file in the private temporary directory, dot writes to standard output
-// or, for -o, to a new file that then replaces the output file.
+// a file in the private temporary directory; dot writes to standard output
+// or, for -o, to a second file there, whose text then replaces the output
+// file as any other output does. An interrupted or failed dot leaves the
+// output file as it was.
 void WriteSvg(const QueryOptions& options, const host::Environment& env, std::ostream& out,
               std::ostream& err, const std::string& dot) {
   std::string reason;
@@ -110,31 +145,35 @@ void WriteSvg(const QueryOptions& options, const host::Environment& env, std::os
     err << kProgram << "temporary directory refused: " << reason << '\n';
     throw QueryError{};
   }
-  const std::string source = temp + "graph-" + std::to_string(host::ProcessId()) + ".dot";
-  std::string error;
-  if (!ReplaceFile(source, dot, error)) {
-    err << kProgram << error << '\n';
-    throw QueryError{};
-  }
+  RemovedAtEnd temporaries;
+  const std::string stem = temp + "graph-" + std::to_string(host::ProcessId());
+  const std::string source = temporaries.Add(stem + ".dot");
+  Replace(source, dot, err);
   std::vector<std::string> arguments{"-Tsvg", source};
-  const std::string rendered = options.outFile + ".svg-" + std::to_string(host::ProcessId());
-  if (!options.outFile.empty()) arguments.insert(arguments.end(), {"-o", rendered});
+  const std::string rendered = stem + ".svg";
+  if (!options.outFile.empty())
+    arguments.insert(arguments.end(), {"-o", temporaries.Add(rendered)});
   out << std::flush;
   const host::ProcessResult run = host::RunProcess("dot", arguments);
-  std::remove(source.c_str());
+  StopIfInterrupted();
   if (!run.started) {
     err << kProgram << "cannot run dot (" << run.error
         << "): install Graphviz, Debian package graphviz\n";
     throw QueryError{};
   }
-  const bool renamed =
-      run.Succeeded() &&
-      (options.outFile.empty() || std::rename(rendered.c_str(), options.outFile.c_str()) == 0);
-  if (!options.outFile.empty()) std::remove(rendered.c_str());
-  if (!renamed) {
+  if (!run.Succeeded()) {
     err << kProgram << "dot could not render the graph\n";
     throw QueryError{};
   }
+  if (options.outFile.empty()) return;
+  const auto svg = FileBytes::Read(rendered, std::numeric_limits<std::uint64_t>::max(), "");
+  if (!svg) {
+    err << kProgram << rendered << ": " << svg.error() << '\n';
+    throw QueryError{};
+  }
+  const std::span<const std::byte> bytes = svg->bytes();
+  Write(options, out, err,
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 int Run(const QueryOptions& options, Context& ctx) {
@@ -206,11 +245,18 @@ int RunQuery(const QueryOptions& options, const host::Environment& env, std::ost
   try {
     return Run(options, ctx);
   } catch (const QueryError&) {
-    return kQueryFailed;
+  } catch (const InterruptStop&) {
   } catch (const FatalStop& stop) {
     err << kProgram << stop.message() << '\n';
-    return kQueryFailed;
   }
+  return kQueryFailed;
+}
+
+int FinalStatus(int status, std::ostream& err) {
+  if (!host::Interrupted()) return status;
+  const int signal = host::LastInterruptSignal();
+  err << kProgram << "interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << '\n';
+  return kQueryInterrupted + signal;
 }
 
 }  // namespace quarvel::query

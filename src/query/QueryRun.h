@@ -10,12 +10,22 @@
 
 namespace quarvel::query {
 
-// Exit statuses: done; rebuild found something to recompile; an error.
+// Exit statuses: done; rebuild found something to recompile; an error; an
+// interrupt, plus its signal number (130 for SIGINT, 143 for SIGTERM, as a
+// shell gives for a command that the signal ended).
 inline constexpr int kQueryDone = 0;
 inline constexpr int kQueryNeedsRebuild = 1;
 inline constexpr int kQueryFailed = 2;
+inline constexpr int kQueryInterrupted = 128;
 
+// The run of a command. An interrupt (platform/Interrupt.h) ends it at the
+// next step: its temporary files are removed and the output file of -o is
+// left as it was.
 int RunQuery(const QueryOptions& options, const host::Environment& env, std::ostream& out,
              std::ostream& err);
+
+// The exit status of a run that answered status: once an interrupt has
+// arrived, at any moment of the run, the interrupt's status, said on err.
+int FinalStatus(int status, std::ostream& err);
 
 }  // namespace quarvel::query

@@ -5,10 +5,11 @@
 #include "platform/Interrupt.h"
 #include "query/QueryRun.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Answer(int argc, char** argv) {
   using namespace quarvel;
   using namespace quarvel::query;
-  host::InstallInterruptHandler();
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ParsedArgs parsed = ParseQueryArgs(words);
   if (std::holds_alternative<HelpRequest>(parsed)) {
@@ -23,4 +24,13 @@ int main(int argc, char** argv) {
   }
   return RunQuery(std::get<QueryOptions>(parsed), host::ReadEnvironment(argc > 0 ? argv[0] : ""),
                   std::cout, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quarvel;
+  host::InstallInterruptHandler();
+  host::IgnoreFileSizeSignal();
+  return query::FinalStatus(Answer(argc, argv), std::cerr);
 }

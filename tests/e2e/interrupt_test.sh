@@ -158,4 +158,78 @@ listed=$(grep -c '^M' <<<"$out")
 ((listed > 0 && listed < 1000)) || fail "discovery: $listed modules listed, expected it stopped inside the walk"
 [[ "$out" != *"as  -o"* && ! -e "big/prog/${main}_start.asm" ]] || fail "discovery: output made after the interrupt"
 
+# --- quarvel-query interrupted: it says so, exits with 128 plus the signal's
+# number, removes its temporary files and leaves the file of -o as it was.
+query="$QUARVEL_BUILD/bin/quarvel-query"
+uid=$(id -u)
+export TMPDIR=$WORK/query-tmp
+mkdir -p "$TMPDIR" query-out
+
+# expect_query_left NAME FILE: the last query run left query-out holding only
+# FILE, unchanged ("old"), and nothing in its temporary directory.
+expect_query_left() {
+  expect_eq "$1: the output file is untouched" old "$(cat "query-out/$2")"
+  expect_eq "$1: nothing beside the output file" "$2" "$(ls -A query-out)"
+  expect_eq "$1: no temporary file" "" "$(ls -A "$TMPDIR/quarvel-$uid" 2>/dev/null)"
+}
+
+# pending SIGNAL COMMAND...: runs COMMAND with SIGNAL pending (blocked and
+# sent before the exec), so that it arrives as soon as the program catches
+# it, before discovery has read the first module.
+pending() {
+  python3 -c '
+import os, signal, sys
+sig = signal.Signals["SIG" + sys.argv[1]]
+signal.signal(sig, signal.SIG_DFL)
+signal.pthread_sigmask(signal.SIG_BLOCK, {sig})
+os.kill(os.getpid(), sig)
+os.execv(sys.argv[2], sys.argv[2:])' "$@"
+}
+
+# Interrupted in discovery: signal, status, the file of the case in
+# query-out, the command line.
+while IFS='|' read -r signal status file words; do
+  name="query $words, SIG$signal in discovery"
+  echo old >"query-out/$file"
+  # shellcheck disable=SC2086 # the words are split
+  out=$(cd app && pending "$signal" "$query" $words 2>"$WORK/err" </dev/null)
+  rc=$?
+  expect_eq "$name: exit status" "$status" "$rc"
+  expect_eq "$name: what it says" "quarvel-query: interrupted by SIG$signal" "$(cat "$WORK/err")"
+  expect_eq "$name: no output" "" "$out"
+  expect_query_left "$name" "$file"
+  rm "query-out/$file"
+done <<CASES
+INT|130|app.json|json App -o $WORK/query-out/app.json
+TERM|143|app.json|json App -o $WORK/query-out/app.json
+INT|130|app.svg|graph --svg App -o $WORK/query-out/app.svg
+TERM|143|order.txt|order App
+CASES
+
+# While dot renders: a dot that writes part of its SVG and then waits, or
+# fails. Case, what dot does then, the signal sent, status, message.
+dots="$WORK/dots"
+mkdir -p "$dots"
+while IFS='|' read -r name then signal status message; do
+  printf '#!/bin/sh\nprintf "<svg" > "$4"\necho $$ > "%s"\n%s\n' "$dots/dot.pid" "$then" >"$dots/dot"
+  chmod +x "$dots/dot"
+  rm -f "$dots/dot.pid"
+  echo old >query-out/app.svg
+  (cd app && trap - INT && PATH=$dots:$PATH exec "$query" graph --svg App \
+    -o "$WORK/query-out/app.svg" 2>"$WORK/err" </dev/null) &
+  pid=$!
+  until_true 5 has_file "$dots/dot.pid" || fail "$name: dot did not start"
+  child=$(cat "$dots/dot.pid")
+  [[ -z $signal ]] || kill "-$signal" "$pid"
+  finish_quarvel "$child"
+  expect_eq "$name: exit status" "$status" "$rc"
+  expect_contains "$name: what it says" "$(cat "$WORK/err")" "quarvel-query: $message"
+  gone "$child" || fail "$name: dot (pid $child) is still there"
+  expect_query_left "query graph --svg, $name" app.svg
+done <<'CASES'
+SIGINT to quarvel-query|exec sleep 30|INT|130|interrupted by SIGINT
+SIGTERM to quarvel-query|exec sleep 30|TERM|143|interrupted by SIGTERM
+dot fails|exit 1||2|dot could not render the graph
+CASES
+
 echo "interrupts behave"

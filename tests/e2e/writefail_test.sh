@@ -4,9 +4,10 @@
 # error of that file (6 for the startup source, 15 for the link script),
 # remove what was written of it, run no tool after it and exit non-zero.
 # The failures are real: tiny tmpfs mounts (when this runs as root and may
-# mount) and RLIMIT_FSIZE with SIGXFSZ ignored. A small program fails when
-# its file is flushed at close, a large one (startup source and link script
-# past the 64 KiB output buffer) in the middle of writing.
+# mount) and RLIMIT_FSIZE with SIGXFSZ at its default action, which quarvel
+# and quarvel-query ignore. A small program fails when its file is flushed
+# at close, a large one (startup source and link script past the 64 KiB
+# output buffer) in the middle of writing; quarvel-query -o fails as well.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -127,15 +128,39 @@ else
   rm -rf out
 fi
 
-# --- A file size limit (in KiB blocks); SIGXFSZ ignored, so that the write
-# fails with EFBIG instead of killing the run.
+# --- A file size limit (in KiB blocks), SIGXFSZ at its default action (it
+# would end the run, leaving a part of the file); the run must ignore it, so
+# that the write fails with EFBIG and is told as the write error of its file.
 limited() {
   local blocks=$1
   shift
-  (ulimit -f "$blocks" && trap '' XFSZ && exec "$@")
+  (ulimit -f "$blocks" && exec env --default-signal=XFSZ "$@")
 }
 mkdir out
 link Small out limited 0
 expect_startup_fail "startup source with no file size allowed" Small out "File too large"
 link Big out limited 16
 expect_startup_fail "large startup source past a 16 KiB limit" Big out "File too large"
+
+# quarvel-query -o past the limit: the write error of its file, status 2,
+# the old file as it was and nothing left beside it or in the temporary
+# directory. Command line, the file named in the error.
+mkdir query-out query-tmp
+export TMPDIR=$WORK/query-tmp
+tmp="$TMPDIR/quarvel-$uid"
+while IFS='|' read -r words named; do
+  echo old >query-out/small
+  # shellcheck disable=SC2086 # the words are split
+  out=$(cd small && limited 0 "$QUARVEL_BUILD/bin/quarvel-query" $words -o "$WORK/query-out/small" 2>&1)
+  rc=$?
+  expect_eq "query $words past the limit: exit status" 2 "$rc"
+  expect_contains "query $words past the limit: the error" "$out" "quarvel-query: $named"
+  expect_contains "query $words past the limit: the reason" "$out" ": write failed: File too large"
+  expect_eq "query $words past the limit: the file is untouched" old "$(cat query-out/small)"
+  expect_eq "query $words past the limit: nothing beside it" small "$(ls -A query-out)"
+  expect_eq "query $words past the limit: no temporary file" "" "$(ls -A "$tmp" 2>/dev/null)"
+  echo "PASS: query $words past the file size limit"
+done <<CASES
+json Small|$WORK/query-out/small
+graph --svg Small|$tmp/graph-
+CASES

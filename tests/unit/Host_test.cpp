@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+
+#include "ScratchDir.h"
 
 namespace quarvel {
 namespace {
@@ -99,6 +102,67 @@ TEST(ReadEnvironment, TakesTheVariablesOnceWithTheirDefaults) {
   EXPECT_EQ(unset.m2Lib, progDir + "../lib/m2lv3/");
   EXPECT_EQ(unset.tempDir, "/tmp/quarvel-" + uid + "/");
   EXPECT_EQ(unset.programName, "?");
+}
+
+// "T:" is made private (mode 0700, whatever the umask allows), and is
+// trusted only when no one else can change the directories on the way to
+// it: one above it that others may write must have the sticky bit.
+TEST(TempDir, IsPrivateAndTrustedOnlyOnAPathThatOthersCannotChange) {
+  ScratchDir scratch("quarvel_tempdir");
+  const std::filesystem::path& dir = scratch.path();
+  ::chmod(dir.c_str(), 0700);
+  const std::string uid = std::to_string(::getuid());
+  struct Case {
+    const char* what;
+    mode_t parentMode;
+    bool accepted;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a private parent", 0700, true, ""},
+      {"a sticky parent that anyone may write", 01777, true, ""},
+      {"a parent that anyone may write", 0777, false,
+       "above it is writable by group or others without the sticky bit"},
+      {"a group-writable parent", 0770, false,
+       "above it is writable by group or others without the sticky bit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::filesystem::path base = dir / std::to_string(c.parentMode);
+    std::filesystem::create_directory(base);
+    ASSERT_EQ(::chmod(base.c_str(), c.parentMode), 0);
+    host::Environment tmp;
+    tmp.tempDir = (base / ("quarvel-" + uid)).string() + "/";
+    host::TempDirRefusal refusal;
+    const mode_t mask = ::umask(0);
+    const std::string made = host::TempDir(tmp, refusal);
+    ::umask(mask);
+    if (c.accepted) {
+      EXPECT_EQ(made, tmp.tempDir) << refusal.reason;
+      struct stat st {};
+      ASSERT_EQ(::stat(made.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0700u);
+    } else {
+      EXPECT_EQ(made, "");
+      EXPECT_NE(refusal.reason.find(base.string() + " " + c.reason), std::string::npos)
+          << refusal.reason;
+      EXPECT_FALSE(refusal.removable) << "the user cannot mend a directory above it";
+    }
+  }
+}
+
+TEST(TempDir, OneOfTheUsersOwnThatOthersMayWriteIsRefusedAsRemovable) {
+  ScratchDir scratch("quarvel_tempdir");
+  ::chmod(scratch.path().c_str(), 0700);
+  host::Environment tmp;
+  tmp.tempDir = (scratch.path() / "quarvel-x").string() + "/";
+  ASSERT_EQ(::mkdir((scratch.path() / "quarvel-x").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod((scratch.path() / "quarvel-x").c_str(), 0720), 0);
+  host::TempDirRefusal refusal;
+  EXPECT_EQ(host::TempDir(tmp, refusal), "");
+  EXPECT_EQ(refusal.reason,
+            (scratch.path() / "quarvel-x").string() + ": writable by group or others");
+  EXPECT_TRUE(refusal.removable);
 }
 
 }  // namespace

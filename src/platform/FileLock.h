@@ -1,0 +1,36 @@
+// An exclusive lock on a file, held for as long as the lock lives: another
+// process that asks for the same file waits until the first lets go, or
+// ends (the system releases the lock of a process that dies, however it
+// dies).
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace quarvel::host {
+
+class FileLock {
+ public:
+  enum class Outcome { Locked, Interrupted, Failed };
+
+  FileLock() = default;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock() { Release(); }
+
+  // Locks path, created (mode 0600) when missing. While another process
+  // holds it, waits; after patience, calls waiting once, so that the
+  // caller can say why the run stands still. Interrupted when an interrupt
+  // arrives during the wait; Failed with error set (naming the file) when
+  // the file cannot be made or locked.
+  Outcome Acquire(const std::string& path, std::chrono::milliseconds patience,
+                  const std::function<void()>& waiting, std::string& error);
+  void Release();
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace quarvel::host
