@@ -85,6 +85,13 @@ Quarvel done ErrStatus: 0020" "$out"
 [[ ! -e mismatch/P_start.asm ]] || fail "a key mismatch must not write the startup source"
 run mismatch -verbose P
 expect_contains "verbose mismatch report" "$out" $'B 0000000000B1\n   matching clients:   \n   mismatching clients: A 0000000000B0 P 0000000000B0\n'
+# A key that differs from the expected one in its middle word alone.
+mkdir middle
+cp walk/A.o walk/P.o middle/
+make_module middle B 0000000100B0 --import $RTS --init
+run middle -verbose P
+expect_eq "middle-word mismatch exit code" 5 "$rc"
+expect_contains "middle-word mismatch report" "$out" $'B 0000000100B0\n   matching clients:   \n   mismatching clients: A 0000000000B0 P 0000000000B0\n'
 
 # --- A missing module stops discovery with error 0.
 mkdir missing

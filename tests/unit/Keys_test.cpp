@@ -5,13 +5,31 @@
 namespace quarvel {
 namespace {
 
-TEST(Keys, KeyMatchTreatsNullKeyAsAnyKey) {
+// Two keys match when either is NullKey or all three words are equal: a key
+// that differs in any one word, in either order of the arguments, does not.
+TEST(Keys, KeyMatchTreatsNullKeyAsAnyKeyAndComparesEveryWord) {
+  struct Case {
+    const char* what;
+    ModKey key1;
+    ModKey key2;
+    bool match;
+  };
   const ModKey a{{0x769A, 0x0657, 0x0657}};
-  const ModKey twoOfThree{{0x769A, 0x0657, 0x0658}};
-  EXPECT_TRUE(KeyMatch(NullKey, a));
-  EXPECT_TRUE(KeyMatch(a, NullKey));
-  EXPECT_TRUE(KeyMatch(a, a));
-  EXPECT_FALSE(KeyMatch(a, twoOfThree));
+  const Case cases[] = {
+      {"NullKey first", NullKey, a, true},
+      {"NullKey second", a, NullKey, true},
+      {"NullKey both", NullKey, NullKey, true},
+      {"equal", a, a, true},
+      {"word 0 differs", a, {{0x769B, 0x0657, 0x0657}}, false},
+      {"word 1 differs", a, {{0x769A, 0x0658, 0x0657}}, false},
+      {"word 2 differs", a, {{0x769A, 0x0657, 0x0658}}, false},
+      {"only word 1 set, against NullKey's other words", {{0, 1, 0}}, {{0, 2, 0}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(KeyMatch(c.key1, c.key2), c.match);
+    EXPECT_EQ(KeyMatch(c.key2, c.key1), c.match);
+  }
 }
 
 TEST(Keys, KeyToHexStr) {
