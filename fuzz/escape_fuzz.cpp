@@ -1,7 +1,7 @@
 // The escapes of names for Graphviz labels and make rules on arbitrary
 // bytes: what is written reads back as the original, a label holds no raw
-// control character or unescaped quote, and a make word is refused exactly
-// for the names no rule can hold.
+// control character or unescaped quote, and a make word holds only what make
+// and ninja both read, or is refused with a reason.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,12 +32,21 @@ void Label(std::string_view name) {
   Require(back.has_value() && *back == name, "a label reads back as the name");
 }
 
+// The bytes that GNU make and ninja's depfile reader both take in a word:
+// letters, digits, bytes from 0x80 on and these.
+bool BothReadersTake(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view(" !#$()+,-./:@\\]_{}~").find(c) != std::string_view::npos;
+}
+
 void Word(std::string_view name) {
-  const bool holdable = !name.empty() && name.back() != '\\' &&
-                        name.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
   const auto word = MakeWord(name);
-  Require(word.has_value() == holdable, "a make word is refused exactly for names no rule holds");
+  const auto fault = MakeWordFault(name);
+  Require(word.has_value() != fault.has_value(), "a make word is refused exactly with a reason");
   if (!word) return;
+  for (const char c : *word)
+    Require(BothReadersTake(c), "a make word holds what both readers take");
   const auto back = ReadMakeWord(*word);
   Require(back.has_value() && *back == name, "a make word reads back as the name");
 }

@@ -1,26 +1,38 @@
 #include "output/Depfile.h"
 
+#include <utility>
+
 #include "support/TextEscapes.h"
 
 namespace quarvel {
 
+std::optional<std::string> DepfileFault(std::string_view target,
+                                        const std::vector<std::string>& objects) {
+  const auto fault = [](std::string_view name) -> std::optional<std::string> {
+    const auto why = MakeWordFault(name);
+    if (!why) return std::nullopt;
+    return "'" + std::string(name) + "' cannot be named in a make rule: " + *why;
+  };
+  if (auto found = fault(target)) return found;
+  for (const std::string& object : objects) {
+    if (auto found = fault(object)) return found;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> DepfileText(std::string_view target,
                                        const std::vector<std::string>& objects,
                                        std::string& error) {
-  const auto word = [&](std::string_view name) {
-    auto escaped = MakeWord(name);
-    if (!escaped) error = "'" + std::string(name) + "' cannot be named in a make rule";
-    return escaped;
-  };
-  const auto program = word(target);
-  if (!program) return std::nullopt;
-  std::string rule = *program + ":";
+  if (auto fault = DepfileFault(target, objects)) {
+    error = std::move(*fault);
+    return std::nullopt;
+  }
+  std::string rule = MakeWord(target).value() + ":";
   std::string emptyRules;
   for (const std::string& object : objects) {
-    const auto prerequisite = word(object);
-    if (!prerequisite) return std::nullopt;
-    rule += " \\\n " + *prerequisite;
-    emptyRules += *prerequisite + ":\n";
+    const std::string prerequisite = MakeWord(object).value();
+    rule += " \\\n " + prerequisite;
+    emptyRules += prerequisite + ":\n";
   }
   return rule + "\n" + emptyRules;
 }

@@ -11,8 +11,16 @@
 
 namespace quarvel {
 
-// The text of the rule; none with error set when a name cannot be written
-// in a make rule.
+// Why the rule of target and objects cannot be written so that make and
+// ninja both read it: the first name that cannot be, with the character at
+// fault ("'p%q/A.o' cannot be named in a make rule: the character '%'");
+// none when the rule can be written. It writes nothing, so that a link can
+// be refused before its tools run.
+std::optional<std::string> DepfileFault(std::string_view target,
+                                        const std::vector<std::string>& objects);
+
+// The text of the rule; none with error set to DepfileFault's answer when
+// it cannot be written.
 std::optional<std::string> DepfileText(std::string_view target,
                                        const std::vector<std::string>& objects, std::string& error);
 

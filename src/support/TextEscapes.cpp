@@ -50,7 +50,24 @@ std::optional<char> EntityByte(std::uint32_t code) {
   return std::nullopt;
 }
 
-bool IsMakeEscaped(char c) { return c == ' ' || c == '\t' || c == '#' || c == ':'; }
+bool IsMakeEscaped(char c) { return c == ' ' || c == '#' || c == ':'; }
+
+// A character that make and ninja both read as it stands, anywhere in a
+// name but for the places that MakeWordFault names.
+bool IsMakePlain(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    return true;
+  return std::string_view("+,-./_~(){}@]!").find(c) != std::string_view::npos;
+}
+
+// "the character '%'", or its code when it does not show ("0x09").
+std::string CharacterNamed(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (u > 0x20 && u < 0x7F) return std::string("the character '") + c + "'";
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  return std::string("the character 0x") + kDigits[u >> 4] + kDigits[u & 0xF];
+}
 
 }  // namespace
 
@@ -124,13 +141,30 @@ std::optional<std::string> ReadDotLabel(std::string_view label) {
   return text;
 }
 
+std::optional<std::string> MakeWordFault(std::string_view name) {
+  if (name.empty()) return "it is empty";
+  if (name.front() == '~') return CharacterNamed('~') + " at its start";
+  if (name.back() == ')') return CharacterNamed(')') + " at its end";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '\\') {
+      if (i + 1 == name.size()) return CharacterNamed(c) + " at its end";
+      const char next = name[i + 1];
+      if (next == '#' || next == ':' || next == '$')
+        return CharacterNamed(c) + " before '" + next + "'";
+    } else if (!IsMakePlain(c) && !IsMakeEscaped(c) && c != '$') {
+      return CharacterNamed(c);
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> MakeWord(std::string_view name) {
-  if (name.empty() || name.back() == '\\') return std::nullopt;
+  if (MakeWordFault(name)) return std::nullopt;
   std::string word;
   word.reserve(name.size());
   std::size_t backslashes = 0;  // the run of backslashes just written
   for (const char c : name) {
-    if (c == '\n' || c == '\r' || c == '\0') return std::nullopt;
     if (IsMakeEscaped(c)) {
       word.append(backslashes + 1, '\\');
       word.push_back(c);
@@ -147,31 +181,21 @@ std::optional<std::string> MakeWord(std::string_view name) {
 std::optional<std::string> ReadMakeWord(std::string_view word) {
   std::string name;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c = word[i];
-    if (c == '$') {
-      if (++i == word.size() || word[i] != '$') return std::nullopt;
-      name.push_back('$');
-    } else if (c == '\\') {
-      std::size_t run = 0;
-      while (i + run < word.size() && word[i + run] == '\\') ++run;
-      const std::size_t after = i + run;
-      if (after == word.size()) return std::nullopt;
-      if (IsMakeEscaped(word[after])) {
-        if (run % 2 == 0) return std::nullopt;
-        name.append(run / 2, '\\');
-        name.push_back(word[after]);
+    if (word[i] == '$' && i + 1 < word.size()) {
+      ++i;  // "$$" is one '$'
+    } else if (word[i] == '\\') {
+      std::size_t after = i;
+      while (after < word.size() && word[after] == '\\') ++after;
+      if (after < word.size() && IsMakeEscaped(word[after])) {
+        name.append((after - i) / 2, '\\');
         i = after;
-      } else {
-        name.append(run, '\\');
-        i = after - 1;
       }
-    } else if (IsMakeEscaped(c) || c == '\n' || c == '\r' || c == '\0') {
-      return std::nullopt;
-    } else {
-      name.push_back(c);
     }
+    name.push_back(word[i]);
   }
-  if (name.empty()) return std::nullopt;
+  // MakeWord writes each name one way only: a word it would not write for
+  // what was read is none of its own.
+  if (MakeWord(name) != word) return std::nullopt;
   return name;
 }
 

@@ -21,12 +21,25 @@ std::string DotLabel(std::string_view text);
 // written.
 std::optional<std::string> ReadDotLabel(std::string_view label);
 
+// Why a file name cannot be one word of a make rule that GNU make and
+// ninja's depfile reader both read back as the name: the character at fault
+// and, where that matters, its place ("the character '%'", "the character
+// '~' at its start"); none when it can. Besides letters, digits and bytes
+// from 0x80 on, the name may hold only + , - . / _ ~ ( ) { } @ ] ! and
+// '\', and the blank, '#', ':' and '$' that MakeWord escapes. Refused are
+// every other character (make reads '%' as a pattern, '=' as an assignment,
+// ';' and '|' as parts of the rule, '*', '?' and '[' as wildcards; ninja
+// ends a name at '"', '\'', '&', '*', ';', '<', '>', '?', '^', '`', '|', a
+// tab or another control character), '~' at the start (make's home
+// directory), ')' at the end (make's archive member), '\' before '#', ':'
+// or '$' or at the end (the two read its doubling differently), and the
+// empty name.
+std::optional<std::string> MakeWordFault(std::string_view name);
+
 // A file name as one word of a make rule (and of a depfile that ninja
-// reads): '$' becomes "$$"; a blank, tab, '#' or ':' gets a '\' in front,
-// and the backslashes just before it are doubled. None for a name that no
-// rule can hold: an empty one, one with a line feed, carriage return or
-// character 0, and one that ends in '\' (which would join it to what
-// follows).
+// reads): '$' becomes "$$"; a blank, '#' or ':' gets a '\' in front, and
+// the backslashes just before a blank are doubled. None for a name that
+// MakeWordFault refuses.
 std::optional<std::string> MakeWord(std::string_view name);
 
 // The name that MakeWord wrote as word; none for a word it cannot have

@@ -13,12 +13,37 @@ TEST(Depfile, OneRuleForTheProgramAndAnEmptyRuleForEachObject) {
             "out/My\\ Prog: \\\n lib/SystemRTS.o \\\n cost$$1.o\n"
             "lib/SystemRTS.o:\n"
             "cost$$1.o:\n");
+  EXPECT_EQ(DepfileFault("out/My Prog", {"lib/SystemRTS.o", "cost$1.o"}), std::nullopt);
 }
 
-TEST(Depfile, ANameNoRuleCanHoldIsRefusedWithTheName) {
-  std::string error;
-  EXPECT_FALSE(DepfileText("Prog", {"ok.o", "two\nlines.o"}, error));
-  EXPECT_NE(error.find("two\nlines.o"), std::string::npos) << error;
+// Each name is refused with itself and the character at fault named, as the
+// program or as an object, by the check alone and by the writer.
+TEST(Depfile, ANameMakeOrNinjaCannotReadIsRefusedWithTheNameAndTheCharacter) {
+  struct Case {
+    std::string name;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {"p%q/Odd.o", "the character '%'"},
+      {"x=y/Odd.o", "the character '='"},
+      {"a;b/Odd.o", "the character ';'"},
+      {"a|b/Odd.o", "the character '|'"},
+      {"d[a]x/Odd.o", "the character '['"},
+      {"it's/Odd.o", "the character '''"},
+      {"tab\there/Odd.o", "the character 0x09"},
+      {"two\nlines.o", "the character 0x0A"},
+      {"~/Odd.o", "the character '~' at its start"},
+      {"out/Prog(1)", "the character ')' at its end"},
+      {"a\\#b/Odd.o", "the character '\\' before '#'"},
+  };
+  for (const Case& c : cases) {
+    const std::string expected = "'" + c.name + "' cannot be named in a make rule: " + c.fault;
+    EXPECT_EQ(DepfileFault(c.name, {"ok.o"}), expected);
+    EXPECT_EQ(DepfileFault("Prog", {"ok.o", c.name}), expected);
+    std::string error;
+    EXPECT_FALSE(DepfileText("Prog", {c.name}, error)) << c.name;
+    EXPECT_EQ(error, expected);
+  }
 }
 
 }  // namespace

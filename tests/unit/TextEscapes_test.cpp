@@ -45,23 +45,61 @@ TEST(MakeWord, EscapesForMakeAndNinjaAndReadsBack) {
     std::string word;
   };
   const std::vector<Case> cases = {
-      {"lib/Main.o", "lib/Main.o"}, {"my dir/A.o", "my\\ dir/A.o"},
-      {"cost$1.o", "cost$$1.o"},    {"no#comment.o", "no\\#comment.o"},
-      {"Work:A.o", "Work\\:A.o"},   {"tab\there", "tab\\\there"},
-      {"a\\b.o", "a\\b.o"},    // a backslash before an ordinary character stays
-      {"a\\ b", "a\\\\\\ b"},  // backslashes before a blank are doubled
-      {"a\\\\#b", "a\\\\\\\\\\#b"},
+      {"lib/Main.o", "lib/Main.o"},
+      {"my dir/A.o", "my\\ dir/A.o"},
+      {"cost$1.o", "cost$$1.o"},
+      {"no#comment.o", "no\\#comment.o"},
+      {"Work:A.o", "Work\\:A.o"},
+      {"a(b)c/x~y/{1,2}+!@-]_.o", "a(b)c/x~y/{1,2}+!@-]_.o"},
+      {"caf\xc3\xa9\xff.o", "caf\xc3\xa9\xff.o"},
+      {"\\a\\b.o", "\\a\\b.o"},  // a backslash before an ordinary character stays
+      {"a\\ b", "a\\\\\\ b"},    // backslashes before a blank are doubled
   };
   for (const Case& c : cases) {
+    EXPECT_EQ(MakeWordFault(c.name), std::nullopt) << c.name;
     EXPECT_EQ(MakeWord(c.name), c.word) << c.name;
     EXPECT_EQ(ReadMakeWord(c.word), c.name) << c.word;
   }
 }
 
-TEST(MakeWord, RefusesNamesNoRuleCanHold) {
-  for (const std::string& name : {std::string(""), std::string("a\nb"), std::string("a\rb"),
-                                  std::string("a\0b", 3), std::string("ends\\")})
-    EXPECT_FALSE(MakeWord(name).has_value()) << name;
+// What GNU make and ninja's depfile reader both take in a name, one byte
+// at a time: every other byte is refused.
+TEST(MakeWord, TakesOnlyTheBytesBothReadersRead) {
+  const std::string taken = " !#$()+,-./:@]_{}~\\";
+  for (int code = 1; code < 0x80; ++code) {
+    const char c = static_cast<char>(code);
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    const std::string name = std::string("a") + c + "b";
+    EXPECT_EQ(MakeWord(name).has_value(), alnum || taken.find(c) != std::string::npos) << code;
+  }
+}
+
+TEST(MakeWord, RefusesNamesNoRuleCanHoldSayingWhy) {
+  struct Case {
+    std::string name;
+    std::string fault;
+  };
+  const std::vector<Case> cases = {
+      {"", "it is empty"},
+      {std::string("a\0b", 3), "the character 0x00"},
+      {"a\rb", "the character 0x0D"},
+      {"a*b", "the character '*'"},
+      {"a\x7f", "the character 0x7F"},
+      {"~user/A.o", "the character '~' at its start"},
+      {"lib(A.o)", "the character ')' at its end"},
+      {"ends\\", "the character '\\' at its end"},
+      {"a\\:b", "the character '\\' before ':'"},
+      {"a\\$b", "the character '\\' before '$'"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeWordFault(c.name), c.fault) << c.name;
+    EXPECT_FALSE(MakeWord(c.name).has_value()) << c.name;
+  }
+}
+
+TEST(MakeWord, ReaderRefusesWhatTheWriterNeverWrites) {
+  for (const char* word : {"a b", "a#b", "a:b", "lone$", "$x", "a\\\\ b", "a\\\\#b", "a%b", "a\tb"})
+    EXPECT_FALSE(ReadMakeWord(word).has_value()) << word;
 }
 
 }  // namespace
