@@ -179,6 +179,55 @@ mv app/C.o app/C.o.kept
 expect_eq "a deleted object makes the program out of date, not make fail" 1 "$?"
 mv app/C.o.kept app/C.o
 
+# --- Names in the depfile. Objects in a directory whose name holds every
+# character that make and ninja both read are linked by both, relinked
+# when one changes, and a deleted one makes the program out of date; a
+# name that either would misread stops the link, naming it and the character.
+odd='a b#1:2$3(4)5~6!7@8{9,0}+é\z'
+mkdir -p "names/$odd" names/out
+cp app/B.o app/C.o "names/$odd/"
+cp app/Clean.o names/
+printf '#!/bin/sh\nexec %q -outdir out Clean -indir %q > link.log\n' "$QUARVEL" "$odd/" > names/link.sh
+chmod +x names/link.sh
+printf 'rule link\n  command = QUARVEL_DEPFILE=$out.d ./link.sh\n  depfile = $out.d\n  deps = gcc\nbuild out/Clean: link\n' \
+  > names/build.ninja
+(cd names && ninja >/dev/null) || fail "ninja links with the odd names"
+expect_eq "ninja keeps the odd names as opened" "$odd/B.o
+$odd/C.o" "$(cd names && ninja -t deps out/Clean | grep -F "$odd" | sed 's/^ *//' | sort)"
+sleep 1.1
+touch "names/$odd/B.o"
+expect_contains "ninja relinks after an odd-named object changed" "$(cd names && ninja)" "[1/1]"
+mv "names/$odd/B.o" names/B.o.kept
+expect_contains "ninja: a deleted odd-named object makes the program out of date" \
+  "$(cd names && ninja -n)" "[1/1]"
+mv names/B.o.kept "names/$odd/B.o"
+
+rm -rf names/out/* names/.ninja_*
+printf 'out/Clean:\n\tQUARVEL_DEPFILE=out/Clean.d ./link.sh\n-include out/Clean.d\n' > names/Makefile
+(cd names && make -s) || fail "make links with the odd names"
+(cd names && make -q out/Clean) || fail "make: up to date after the link with the odd names"
+sleep 1.1
+touch "names/$odd/C.o"
+(cd names && make -q out/Clean) && fail "make: out of date after an odd-named object changed"
+(cd names && make -s) || fail "make relinks with the odd names"
+mv "names/$odd/C.o" names/C.o.kept
+(cd names && make -q out/Clean)
+expect_eq "make: a deleted odd-named object makes the program out of date" 1 "$?"
+mv names/C.o.kept "names/$odd/C.o"
+
+for dir in 'p%q' 'x=y' 'a;b' 'a|b' 'd[a]x' 'a*b' 'a?b' "a'b" 'a&b' 'a<b' 'a^b' 'a`b' $'a\tb' '~home'; do
+  mkdir "names/$dir"
+  cp app/B.o app/C.o "names/$dir/"
+  QUARVEL_DEPFILE=out/Clean.d quarvel_in names -outdir out Clean -indir "$dir/"
+  expect_eq "'$dir': exit code" 5 "$rc"
+  expect_contains "'$dir': the depfile is not written" "$out" "ERROR: Can't Open Output File 'out/Clean.d'!"
+  character="the character '${dir:1:1}'"
+  [[ $dir == *$'\t'* ]] && character="the character 0x09"
+  [[ $dir == '~'* ]] && character="the character '~' at its start"
+  expect_contains "'$dir': the name and the character" "$err" \
+    "out/Clean.d: '$dir/B.o' cannot be named in a make rule: $character"
+done
+
 QUARVEL_DEPFILE=$WORK/no/such/dir/Clean.d quarvel_in app -outdir out Clean
 expect_eq "a depfile that cannot be written fails the run" 5 "$rc"
 expect_contains "and names it" "$out" "ERROR: Can't Open Output File '$WORK/no/such/dir/Clean.d'!"
