@@ -153,6 +153,11 @@ Unexpected<Failure> ElfImage::ExtendedSectionIndex(std::uint32_t index) const {
               " has an extended section index (SHN_XINDEX), which is not supported");
 }
 
+Unexpected<Failure> ElfImage::NoSuchSection(std::uint32_t index, std::uint16_t section) const {
+  return Fail("symbol " + std::to_string(index) + " lies in section " + std::to_string(section) +
+              ", which does not exist");
+}
+
 Unexpected<Failure> ElfImage::Fail(std::string_view problem) const {
   return Refusal("", name_ + ": " + std::string(problem), "ElfFile.Fail");
 }

@@ -15,7 +15,8 @@
 // names no section. Symbol section indices are given as they are in the
 // table entry; a symbol with SHN_XINDEX, whose index would be in an
 // SHT_SYMTAB_SHNDX section, stops the walk: object files of the compiler
-// never have that many sections.
+// never have that many sections. So does a symbol whose index, below the
+// reserved ones, names no section of the file.
 #pragma once
 
 #include <array>
@@ -62,6 +63,9 @@ inline constexpr std::size_t EI_DATA = 5;
 inline constexpr std::uint8_t ELFCLASS32 = 1;
 inline constexpr std::uint8_t ELFDATA2MSB = 2;
 
+inline constexpr std::uint16_t ET_REL = 1;
+inline constexpr std::uint16_t EM_PPC = 20;
+
 inline constexpr std::uint32_t SHT_NULL = 0;
 inline constexpr std::uint32_t SHT_PROGBITS = 1;
 inline constexpr std::uint32_t SHT_SYMTAB = 2;
@@ -69,6 +73,7 @@ inline constexpr std::uint32_t SHT_STRTAB = 3;
 inline constexpr std::uint32_t SHT_NOBITS = 8;
 
 inline constexpr std::uint16_t SHN_UNDEF = 0;
+inline constexpr std::uint16_t SHN_LORESERVE = 0xFF00;
 inline constexpr std::uint16_t SHN_XINDEX = 0xFFFF;
 
 struct Elf32_Ehdr {
@@ -135,6 +140,9 @@ class ElfImage {
   const std::string& name() const { return name_; }
   std::size_t size() const { return bytes_.size(); }
 
+  // The ELF header, which Parse found inside the image.
+  Elf32_Ehdr Header() const { return ReadStruct<Elf32_Ehdr>(bytes_, 0); }
+
   // Number of section headers.
   std::uint32_t SectionCount() const { return sectionCount_; }
 
@@ -151,15 +159,18 @@ class ElfImage {
   // Calls visit(symbol, name) for every entry of the SHT_SYMTAB section, in
   // table order, while visit answers true; name is none for st_name 0. A
   // file without a symbol table has no symbols. A malformed table, name or
-  // section index ends the walk with the failure, whose stop message names
-  // the file and the fault.
+  // section index (one of no section of the file, below the reserved
+  // indices) ends the walk with the failure, whose stop message names the
+  // file and the fault.
   template <typename Visit>
   Expected<void> WalkSymbols(Visit&& visit) const {
     const Expected<SymbolTable> table = FindSymbolTable();
     if (!table) return Unexpected{table.error()};
     for (std::uint32_t i = 0; i < table->count; ++i) {
       const auto symbol = ReadStruct<Elf32_Sym>(table->entries, std::size_t{i} * sizeof(Elf32_Sym));
-      if (symbol.st_shndx == SHN_XINDEX) return ExtendedSectionIndex(i);
+      const std::uint16_t section = symbol.st_shndx;
+      if (section == SHN_XINDEX) return ExtendedSectionIndex(i);
+      if (section >= sectionCount_ && section < SHN_LORESERVE) return NoSuchSection(i, section);
       const std::uint32_t nameOffset = symbol.st_name;  // converted once
       if (nameOffset >= table->strings.size() && nameOffset != 0) return NameOutside(i);
       if (!visit(symbol, SymbolName(*table, nameOffset))) break;
@@ -186,6 +197,7 @@ class ElfImage {
   static std::optional<std::string_view> SymbolName(const SymbolTable& table, std::uint32_t offset);
   Unexpected<Failure> NameOutside(std::uint32_t index) const;
   Unexpected<Failure> ExtendedSectionIndex(std::uint32_t index) const;
+  Unexpected<Failure> NoSuchSection(std::uint32_t index, std::uint16_t section) const;
   // The failure of a malformed table: the file and the problem.
   Unexpected<Failure> Fail(std::string_view problem) const;
 

@@ -87,12 +87,24 @@ bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::
   if (!name) return true;
   const std::uint32_t section = symbol.st_shndx;
   if (section == scan.keySection) {
-    if (!TstKeySymbol(*name, scan.ownName, scan.ownKey)) {
+    // A second symbol of the section is tested as a key symbol too, so that
+    // a broken one is named as such; its name and key are not kept.
+    const bool first = scan.ownSymbol.empty();
+    ModKey other;
+    if (!TstKeySymbol(*name, first ? scan.ownName : scan.scratchName,
+                      first ? scan.ownKey : other)) {
       return refuse("BUG: TstKeySymbol fail in KeySection",
                     "the symbol \"" + std::string(*name) +
                         "\" of its Mod2Key section is no key symbol (a module name, \"$\" "
                         "and 12 upper-case hexadecimal digits)");
     }
+    if (!first) {
+      return refuse("More than one own key symbol in KeySection",
+                    "its Mod2Key section holds the key symbol \"" + std::string(*name) +
+                        "\" besides the own key symbol \"" + scan.ownSymbol +
+                        "\" (the object file of one module holds exactly one)");
+    }
+    scan.ownSymbol.assign(*name);
     ++scan.numKeys;
   } else if (section == SHN_UNDEF) {
     ModKey key;

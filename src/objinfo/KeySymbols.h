@@ -25,6 +25,7 @@ struct KeyScanInfo {
   std::uint32_t keySection = 0;  // index of the Mod2Key section, 0 when none
   std::string scratchName;       // module name of the latest import key symbol
   std::string ownName;           // from the own key symbol; empty until seen
+  std::string ownSymbol;         // the own key symbol as the table names it
   ModKey ownKey;
   unsigned numKeys = 0;  // own key symbol plus one per import key symbol
   MLList imports;        // one node per import key symbol, in table order
@@ -39,8 +40,11 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key);
 
 // Classifies one symbol of the symbol table (only its section index and
 // its name are read) into the scan state. Answers whether the walk goes on:
-// a symbol of the key section that is not a key symbol is a failure of the
-// file, which the scan state then holds as its refusal.
+// a symbol of the key section that is not a key symbol, or any second one
+// there (the file of one module holds one own key symbol; a file made of
+// several modules' objects holds one for each), is a failure of the file,
+// which the scan state then holds as its refusal. numKeys is thus always
+// the size of imports plus one for the own key symbol once it is seen.
 bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name);
 
 // Classifies every symbol of elf's symbol table into the scan state, up to

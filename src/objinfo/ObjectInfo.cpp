@@ -1,5 +1,6 @@
 #include "objinfo/ObjectInfo.h"
 
+#include <array>
 #include <new>
 
 #include "model/ObjectDirectories.h"
@@ -58,9 +59,40 @@ void CountBodies(Catalogue& catalogue, const ModuleInfo& info) {
   }
 }
 
-// The scan state of the open file's symbols; a failure when the file has
-// no key section or a table, name or key symbol is broken.
+std::string ElfTypeName(std::uint16_t type) {
+  static constexpr std::array<std::string_view, 5> kNames{"ET_NONE", "ET_REL", "ET_EXEC", "ET_DYN",
+                                                          "ET_CORE"};
+  const std::string number = std::to_string(type);
+  return type < kNames.size() ? number + " (" + std::string(kNames[type]) + ")" : number;
+}
+
+// A failure unless the file is a relocatable object for PowerPC, which is
+// all that the compiler writes and ld can take as a module's object: a
+// linked program or one for another machine holds no module of its own.
+Expected<void> CheckObjectKind(const ElfImage& elf) {
+  constexpr std::string_view kAt = "ObjInfo.CheckObjectKind";
+  constexpr std::string_view kMessage = "Not a PowerPC relocatable obj file";
+  const Elf32_Ehdr header = elf.Header();
+  if (header.e_machine != EM_PPC) {
+    return FileFailure(elf,
+                       "e_machine is " + std::to_string(header.e_machine) +
+                           ", not 20 (EM_PPC): an object file for another machine",
+                       std::string(kMessage), kAt);
+  }
+  if (header.e_type != ET_REL) {
+    return FileFailure(elf,
+                       "e_type is " + ElfTypeName(header.e_type) +
+                           ", not 1 (ET_REL): not a relocatable object file",
+                       std::string(kMessage), kAt);
+  }
+  return {};
+}
+
+// The scan state of the open file's symbols; a failure when the file is
+// no PowerPC relocatable object, has no key section or a table, name or
+// key symbol is broken.
 Expected<void> ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
+  if (Expected<void> kind = CheckObjectKind(elf); !kind) return kind;
   const Expected<std::uint32_t> keySection = FindKeySection(elf);
   if (!keySection) return Unexpected{keySection.error()};
   scan.keySection = *keySection;

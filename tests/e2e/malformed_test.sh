@@ -2,9 +2,11 @@
 # Malformed object files: the object of the program module or of a module
 # it imports is replaced by a broken one. Every case must end with error 0
 # (the file cannot be used) or a fatal stop naming the file and the fault,
-# the closing status line, a non-zero exit code and no output files; a crash
-# or a sanitizer report is a failure. The broken files are real assembled
-# objects with bytes patched at offsets read from their own ELF headers.
+# the closing status line, a non-zero exit code and no output files; a crash,
+# a sanitizer report or an internal stop is a failure. The broken files are
+# real assembled objects with bytes patched at offsets read from their own
+# ELF headers, or files of another kind in a module object's place: one with
+# two own key symbols, two modules made into one by ld -r, a linked program.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -96,6 +98,12 @@ little-endian              | App  | err0 | not a big-endian                  | p
 empty-file                 | Util | err0 | not an ELF file                   | cut_at $f 0
 not-elf                    | App  | err0 | not an ELF file                   | echo 'MODULE Util; END Util.' >$f
 directory                  | Util | err0 | is a directory                    | rm $f; mkdir $f
+symbol-in-no-section       | Util | stop | lies in section 4660, which does not exist | put16 $f $((KEY_SYM + 14)) 0x1234
+two-own-keys               | Util | stop | symbol \"Util\$0000000000A2\" besides the own key symbol \"Util\$0000000000A1\" | make_module dup Util 0000000000A1 --import $RTS --init --mod2key 'Util$0000000000A2'; cp dup/Util.o $f
+two-modules-ld-r           | Util | stop | symbol \"App\$0000000000A3\" besides the own key symbol \"Util\$0000000000A1\" | "$PPC_LD" -r -o $f good/Util.o good/App.o
+linked-program             | Util | stop | e_type is 2 (ET_EXEC), not 1 (ET_REL) | cp linked $f
+shared-object              | App  | stop | e_type is 3 (ET_DYN), not 1 (ET_REL) | put16 $f 16 3
+other-machine              | Util | stop | e_machine is 62, not 20 (EM_PPC)  | put16 $f 18 62
 EOF
 )
 
@@ -110,6 +118,7 @@ run_case() {
   err=$(cat "$WORK/err")
   ((rc < 128)) || fail "$name: crashed with exit code $rc:"$'\n'"$out"$'\n'"$err"
   [[ "$err" != *Sanitizer* && "$err" != *"runtime error"* ]] || fail "$name: sanitizer report:"$'\n'"$err"
+  [[ "$err" != *"ReadList FAIL"* ]] || fail "$name: an internal stop:"$'\n'"$err"
   case $kind in
     err0)
       expect_contains "$name: error 0" "$out" "ERROR: Can't Open Obj File '$f'!"
@@ -141,6 +150,7 @@ fresh
 out=$("$quarvel" -outdir out app/App 2>&1)
 expect_eq "the good program links" 0 "$?"
 [[ -f out/App && -f "$lnk" ]] || fail "the good program left no program or link script"
+cp out/App linked  # a linked program, which a case puts in a module's place
 
 # Each case runs in a subshell, so that one failure does not hide others.
 count=0 failed=0

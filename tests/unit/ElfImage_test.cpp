@@ -307,6 +307,16 @@ Edit OnSection(std::string name, F change) {
   };
 }
 
+template <typename F>
+Edit OnSymbol(std::string name, F change) {
+  return [name, change](test::ElfBytes& elf) {
+    const std::uint32_t index = elf.SymbolIndex(name);
+    Elf32_Sym symbol = elf.Symbol(index);
+    change(symbol, elf);
+    elf.SetSymbol(index, symbol);
+  };
+}
+
 const std::string kOwnKey = "Base$0ABC12341234";
 
 std::vector<MalformedCase> MalformedCases() {
@@ -427,32 +437,39 @@ std::vector<MalformedCase> MalformedCases() {
        OnSection(".strtab", [](S& s, B& e) { e.bytes()[s.sh_offset + s.sh_size - 1] = 'x'; }),
        Expect::kStop, "%f: string table of the symbol table does not end in a zero byte", ""},
       {"symbol name offset far outside", "",
-       [](B& e) {
-         const std::uint32_t i = e.SymbolIndex(kOwnKey);
-         Elf32_Sym sym = e.Symbol(i);
-         sym.st_name = ~0u;
-         e.SetSymbol(i, sym);
-       },
-       Expect::kStop, "%f: name of symbol %y lies outside the string table", ""},
+       OnSymbol(kOwnKey, [](Elf32_Sym& sym, B&) { sym.st_name = ~0u; }), Expect::kStop,
+       "%f: name of symbol %y lies outside the string table", ""},
       {"symbol name offset just past the names", "",
-       [](B& e) {
-         const std::uint32_t i = e.SymbolIndex(kOwnKey);
-         Elf32_Sym sym = e.Symbol(i);
-         sym.st_name = e.Section(e.SectionIndex(".strtab")).sh_size;
-         e.SetSymbol(i, sym);
-       },
+       OnSymbol(kOwnKey, [](Elf32_Sym& sym,
+                            B& e) { sym.st_name = e.Section(e.SectionIndex(".strtab")).sh_size; }),
        Expect::kStop, "%f: name of symbol %y lies outside the string table", ""},
       {"symbol with an extended section index", "",
-       [](B& e) {
-         const std::uint32_t i = e.SymbolIndex(kOwnKey);
-         Elf32_Sym sym = e.Symbol(i);
-         sym.st_shndx = SHN_XINDEX;
-         e.SetSymbol(i, sym);
-       },
-       Expect::kStop,
+       OnSymbol(kOwnKey, [](Elf32_Sym& sym, B&) { sym.st_shndx = SHN_XINDEX; }), Expect::kStop,
        "%f: symbol %y has an extended section index (SHN_XINDEX), which is not supported", ""},
       {"no symbol table at all", "", OnSection(".symtab", [](S& s, B&) { s.sh_type = 1; }),
        Expect::kNoKeyInfo, "", ""},
+      {"symbol in a section that does not exist", "",
+       OnSymbol(kOwnKey, [](Elf32_Sym& sym, B&) { sym.st_shndx = SHN_LORESERVE - 1; }),
+       Expect::kStop, "%f: symbol %y lies in section 65279, which does not exist", ""},
+      {"an import key symbol in the key section", "",
+       OnSymbol("SystemRTS$058B4E504E50",
+                [](Elf32_Sym& sym, B& e) {
+                  sym.st_shndx = static_cast<std::uint16_t>(e.SectionIndex("Mod2Key"));
+                }),
+       Expect::kStop, "More than one own key symbol in KeySection",
+       "its Mod2Key section holds the key symbol \"SystemRTS$058B4E504E50\" besides the own key "
+       "symbol \"" +
+           kOwnKey + "\""},
+      {"for another machine", "", OnHeader([](Elf32_Ehdr& h) { h.e_machine = 62; }), Expect::kStop,
+       "Not a PowerPC relocatable obj file",
+       "e_machine is 62, not 20 (EM_PPC): an object file for another machine"},
+      {"a linked program", "", OnHeader([](Elf32_Ehdr& h) { h.e_type = 2; }), Expect::kStop,
+       "Not a PowerPC relocatable obj file",
+       "e_type is 2 (ET_EXEC), not 1 (ET_REL): not a relocatable object file"},
+      {"a shared object", "", OnHeader([](Elf32_Ehdr& h) { h.e_type = 3; }), Expect::kStop,
+       "Not a PowerPC relocatable obj file", "e_type is 3 (ET_DYN), not 1 (ET_REL)"},
+      {"a type beyond the named ones", "", OnHeader([](Elf32_Ehdr& h) { h.e_type = 0xFE00; }),
+       Expect::kStop, "Not a PowerPC relocatable obj file", "e_type is 65024, not 1 (ET_REL)"},
   };
 }
 

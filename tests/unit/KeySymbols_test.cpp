@@ -133,13 +133,6 @@ TEST(ProcessSymb, ClassifiesEachSymbolBySectionAndName) {
        {},
        false,
        false},
-      {"the last own key symbol wins, each is counted",
-       {{kKeySection, "Aaa$111111111111"}, {kKeySection, "Bbb$222222222222"}},
-       "Bbb$222222222222",
-       2,
-       {},
-       false,
-       false},
       {"undefined key symbols are imports in table order, duplicates kept",
        {{SHN_UNDEF, "SystemRTS$058B4E504E50"},
         {SHN_UNDEF, "Str2$0001AAAAAAAA"},
@@ -261,6 +254,46 @@ TEST(ProcessSymb, SymbolOfTheKeySectionThatIsNoKeyIsAFailureOfTheFile) {
     EXPECT_EQ(scan.refusal->stop.message, "BUG: TstKeySymbol fail in KeySection");
     EXPECT_EQ(scan.refusal->stop.where, "QuarvelKeys.ProcessSymb");
     EXPECT_EQ(scan.numKeys, 0u);
+  }
+}
+
+// The own key symbol is the one key symbol of the key section: a second
+// one, of another key of the module or of another module (the objects of
+// two modules made into one file), stops the walk naming both. A second
+// symbol that is no key symbol is refused as such.
+TEST(ProcessSymb, SecondSymbolOfTheKeySectionIsAFailureOfTheFile) {
+  struct Case {
+    std::string what;
+    std::string second;
+    std::string message;
+  };
+  const std::string own = "Counter$0000000000C1";
+  const std::vector<Case> cases = {
+      {"another key of the module", "Counter$0000000000C2",
+       "More than one own key symbol in KeySection"},
+      {"the same key symbol again", own, "More than one own key symbol in KeySection"},
+      {"another module's key symbol", "Out$0000000000D1",
+       "More than one own key symbol in KeySection"},
+      {"no key symbol", "Out$Proc", "BUG: TstKeySymbol fail in KeySection"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyScanInfo scan;
+    scan.keySection = kKeySection;
+    ASSERT_TRUE(ProcessSymb(scan, Entry(kKeySection), own));
+    ASSERT_TRUE(ProcessSymb(scan, Entry(SHN_UNDEF), std::string("SystemRTS$058B4E504E50")));
+    EXPECT_FALSE(ProcessSymb(scan, Entry(kKeySection), c.second)) << "the walk stops";
+    ASSERT_TRUE(scan.refusal);
+    EXPECT_EQ(scan.refusal->stop.message, c.message);
+    EXPECT_EQ(scan.refusal->stop.where, "QuarvelKeys.ProcessSymb");
+    EXPECT_NE(scan.refusal->note.find("\"" + c.second + "\""), std::string::npos)
+        << scan.refusal->note;
+    if (c.message != "BUG: TstKeySymbol fail in KeySection") {
+      EXPECT_NE(scan.refusal->note.find("\"" + own + "\""), std::string::npos)
+          << scan.refusal->note;
+    }
+    EXPECT_EQ(scan.ownName + "$" + KeyToHexStr(scan.ownKey), own) << "the first one is kept";
+    EXPECT_EQ(scan.numKeys, scan.imports.size() + 1) << "one own key symbol is counted";
   }
 }
 
