@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,10 +50,11 @@ bool HasError(const Context& ctx, ErrCode code);
 void ProcessErrorCode(Context& ctx, ErrCode code, bool print);
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2);
 void PrintErr(Context& ctx, ErrCode code, std::string_view text);
-// Prints the code's message and the chain of names from the first up to the
-// one equal to name (all of them when none is).
-void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string> names,
-                std::string_view name);
+// Prints the code's message and the chain of names of a list, from its
+// first node up to the one equal to name (all of them when none is); the
+// list is read through a copy of its header, so its cursor stays. Each name
+// is written as it is reached: a chain is never held as a whole.
+void PrintErrML(Context& ctx, ErrCode code, MLHeader names, std::string_view name);
 // Records code silently and stops with message (or the code's message).
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where);

@@ -100,7 +100,9 @@ class LinkObserver : public DiscoveryObserver {
                    [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
                    [this](const MismatchedImport& p) { PrintErr(ctx_, kErrKeyMismatch, p.module); },
                    [this](const ImportCycle& p) {
-                     PrintErrML(ctx_, kWarnMutualImport, p.chain, p.chain.back());
+                     // The chain is the entered stack as the walk meets the cycle.
+                     PrintErrML(ctx_, kWarnMutualImport, ctx_.catalogue.EnteredList.Header(),
+                                p.module);
                    },
                    // These end the walk; the link stops after it, and says so then.
                    [](const MalformedObject&) {},

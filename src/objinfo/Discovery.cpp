@@ -24,17 +24,6 @@ std::string_view NameOf(const ModuleInfo* module) {
   return module ? std::string_view(module->name) : std::string_view();
 }
 
-// The chain of the modules being entered, from the most recent one to the
-// one named name.
-std::vector<std::string> EnteredChain(const MLList& entered, std::string_view name) {
-  std::vector<std::string> chain;
-  for (const MLNode* node = entered.first; node != nullptr; node = node->next()) {
-    chain.push_back(node->name);
-    if (node->name == name) break;
-  }
-  return chain;
-}
-
 // The walk of one Discover. It keeps its own stack instead of recursing, so
 // that a deep import chain cannot exhaust the machine stack; the order of
 // every list is that of the recursive depth-first walk.
@@ -102,7 +91,7 @@ bool Walk::Meet(ModuleInfo* client, std::string& name, const ModKey& expectedKey
     return true;
   }
   if (FindModule(catalogue.EnteredList, name, known)) {
-    if (name != kSystemRTS) Report(ImportCycle{EnteredChain(catalogue.EnteredList, name)});
+    if (name != kSystemRTS) Report(ImportCycle{std::string(NameOf(client)), name});
     return true;
   }
   if (!missing_.empty()) {
@@ -132,6 +121,7 @@ void Walk::CatalogueModule(Entered& done) {
   Assert(PopDiscardMLNode(ctx_.catalogue.EnteredList), "EnteredList corrupt, PopDiscard() FAIL",
          "Discovery.Catalogue");
   AddClient(*done.info, done.client, done.expectedKey);
+  result_.enteredFrom.emplace_back(NameOf(done.client));
   Assert(AddModuleNode(ctx_.catalogue.ModuleList, std::move(done.info)),
          "AddModuleNode FAIL in GetModule", "Discovery.Catalogue");
 }

@@ -34,12 +34,19 @@ class DiscoveryObserver {
   // A module whose object file has just been read, before its imports are
   // walked (pre-order): the order of a verbose listing.
   virtual void Entered(const ModuleInfo& module) = 0;
-  // A problem, as the walk meets it.
+  // A problem, as the walk meets it. During the call, ctx.catalogue's
+  // EnteredList is the stack of modules being entered, the most recent
+  // first: for an ImportCycle, the chain of the cycle runs from its first
+  // node (the importer) to the node of the module met again.
   virtual void Met(const Problem& problem) = 0;
 };
 
 struct Discovery {
   std::vector<Problem> problems;  // in the order the walk met them
+  // For each module of ModuleList, in its order, the importer the walk
+  // entered it from; empty for a root. The chain of an import cycle runs
+  // from its importer along these to its module.
+  std::vector<std::string> enteredFrom;
   // The walk ended at the last problem: a malformed file, an object file
   // without key information, no memory, or (unless going on past them) a
   // missing object file.

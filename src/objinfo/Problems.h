@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <variant>
-#include <vector>
 
 #include "model/Keys.h"
 #include "support/Expected.h"
@@ -50,11 +49,14 @@ struct MismatchedImport {
   ModKey expected;  // the key the importer was compiled against
 };
 
-// A module imported while its own imports are being walked: the chain of
-// the modules being entered, from the most recently entered one back to the
-// one met again (the last name).
+// A module imported while it is still being entered: the import that closes
+// the cycle. The chain of the cycle, from the importer back to the module,
+// is the stack of modules being entered when the walk meets it (an observer
+// reads it then); it is not kept, since the chains of a program can add up
+// to the square of its modules.
 struct ImportCycle {
-  std::vector<std::string> chain;
+  std::string importer;  // the module being entered most recently
+  std::string module;    // the module met again
 };
 
 using Problem = std::variant<MissingObject, MalformedObject, NoKeyInfo, OutOfMemory,

@@ -7,6 +7,7 @@
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/OsRun.h"
+#include "platform/Process.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -33,8 +34,24 @@ struct ToolArguments {
   }
 };
 
+// After a failed run of tool: each output it made or changed is removed, so
+// that no half-written file looks finished, and the error output says so.
+void RemoveUnfinished(std::ostream& err, std::string_view tool,
+                      const std::vector<host::OutputSnapshot>& outputs) {
+  for (const auto& output : outputs) {
+    std::string error;
+    if (output.RemoveIfChanged(error)) {
+      err << output.path() << ": removed: " << tool << " did not finish it\n";
+    } else if (!error.empty()) {
+      err << output.path() << ": " << tool
+          << " did not finish it, and it cannot be removed: " << error << '\n';
+    }
+  }
+}
+
+// Runs tool with arguments; outputs are the files it writes.
 bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments,
-             std::string_view processName) {
+             std::string_view processName, const std::vector<std::string>& outputs) {
   StopIfInterrupted();
   const std::string program = ConstructName(ctx.settings.env.toolPrefix, tool);
   std::ostream& err = ctx.channels.err;
@@ -42,6 +59,7 @@ bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments
   // The echo and all else so far must be out before the tool writes.
   ctx.channels.out.flush();
   err.flush();
+  const std::vector<host::OutputSnapshot> snapshots(outputs.begin(), outputs.end());
   int returnCode = -1;
   std::string why;
   const bool started =
@@ -55,6 +73,7 @@ bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments
   } else if (!why.empty()) {
     err << why << '\n';
   }
+  if (started && returnCode != 0) RemoveUnfinished(err, tool, snapshots);
   return started && returnCode == 0;
 }
 
@@ -62,17 +81,19 @@ bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments
 
 bool RunAssembler(Context& ctx) {
   const std::string base = ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName, "_start");
+  const std::string object = base + ".o";
   ToolArguments arguments;
   arguments.Add(" ", "-o");
-  arguments.AddFile(" ", base + ".o");
+  arguments.AddFile(" ", object);
   arguments.AddFile(" ", base + ".asm");
-  return RunTool(ctx, "as", arguments, "Quarvel-as");
+  return RunTool(ctx, "as", arguments, "Quarvel-as", {object});
 }
 
 bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName) {
+  const std::string program = ConstructName(dir, progName);
   ToolArguments arguments;
   arguments.Add("", "-o");
-  arguments.AddFile(" ", ConstructName(dir, progName));
+  arguments.AddFile(" ", program);
   if (ctx.settings.NumLinkLibs > 0) {
     if (ctx.settings.UseLibm) {
       arguments.Add(" ", "--defsym");
@@ -92,7 +113,8 @@ bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName
     arguments.Add(" ", "-Map");
     arguments.AddFile(" ", ConstructName(dir, ctx.settings.MapFileName));
   }
-  return RunTool(ctx, "ld", arguments, "Quarvel-ld");
+  // The map file is left: it tells what the failed link did.
+  return RunTool(ctx, "ld", arguments, "Quarvel-ld", {program});
 }
 
 }  // namespace quarvel

@@ -1,5 +1,9 @@
 // The runs of the platform's GNU assembler and GNU ld: the command lines,
-// their echo on the console, and the judgement of the return code.
+// their echo on the console, and the judgement of the return code. When a
+// tool that was started fails (a non-zero status, an interrupt, a signal),
+// the file it was writing (the object file, the program) is removed if the
+// tool made or changed it, and the error output says so, so that no
+// half-written file is taken for a finished one.
 #pragma once
 
 #include <string>

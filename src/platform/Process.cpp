@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/Interrupt.h"
 
@@ -266,6 +267,28 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                    ::strsignal(result.signal) + ")";
   }
   return result;
+}
+
+OutputSnapshot::OutputSnapshot(std::string path) : path_(std::move(path)), before_(Take(path_)) {}
+
+std::optional<OutputSnapshot::Identity> OutputSnapshot::Take(const std::string& path) {
+  struct stat status = {};
+  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+  return Identity{static_cast<std::uint64_t>(status.st_dev),
+                  static_cast<std::uint64_t>(status.st_ino),
+                  static_cast<std::int64_t>(status.st_size),
+                  static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                  static_cast<std::int64_t>(status.st_mtim.tv_nsec),
+                  S_ISREG(status.st_mode)};
+}
+
+bool OutputSnapshot::RemoveIfChanged(std::string& error) const {
+  error.clear();
+  const std::optional<Identity> now = Take(path_);
+  if (!now || !now->regular || now == before_) return false;
+  if (::unlink(path_.c_str()) == 0) return true;
+  error = std::strerror(errno);
+  return false;
 }
 
 }  // namespace quarvel::host

@@ -3,6 +3,8 @@
 // waited for.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,5 +48,36 @@ std::string FindProgram(std::string_view program, std::string_view searchPath, i
 // process ends, however it ends, so that no tool runs on without it. A
 // program that exists but cannot be executed is not started either.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// A file that a child is about to write, as it stands before the child
+// starts, so that after a failed run a file the child made or changed can
+// be told from one it left alone (as make's .DELETE_ON_ERROR removes a target
+// that its failed recipe half wrote).
+class OutputSnapshot {
+ public:
+  // Takes the snapshot of path now: absent, or the file's identity.
+  explicit OutputSnapshot(std::string path);
+
+  const std::string& path() const { return path_; }
+
+  // Removes the file when it is now a regular file that was not there at the
+  // snapshot or is not as it was then (another device or inode, another size
+  // or modification time); anything else (a file left alone, a device, a
+  // link) stays. Answers whether the file was removed; error is set when the
+  // removal failed.
+  bool RemoveIfChanged(std::string& error) const;
+
+ private:
+  struct Identity {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool regular = false;
+    bool operator==(const Identity&) const = default;
+  };
+  static std::optional<Identity> Take(const std::string& path);
+
+  std::string path_;
+  std::optional<Identity> before_;
+};
 
 }  // namespace quarvel::host

@@ -24,6 +24,7 @@ struct Module {
   std::string file;  // the object file as opened
   bool init = false;
   bool term = false;
+  std::string enteredFrom;      // the importer the walk entered it from; empty for a root
   std::vector<Import> imports;  // in the order the object file lists them
 };
 
@@ -39,12 +40,19 @@ struct Mismatch {
   ModKey expected;
 };
 
+// The import that closes a cycle. Its chain, as the link's warning prints
+// it, runs from the importer along the modules' enteredFrom to the module.
+struct Cycle {
+  std::string importer;
+  std::string module;
+};
+
 struct QueryModel {
   std::string program;
   std::vector<Module> modules;  // initialisation order
   std::vector<MissingModule> missing;
-  std::vector<Mismatch> mismatches;              // in module order, then importer order
-  std::vector<std::vector<std::string>> cycles;  // each the chain the link's warning prints
+  std::vector<Mismatch> mismatches;  // in module order, then importer order
+  std::vector<Cycle> cycles;         // in the order the walk met them
 };
 
 }  // namespace quarvel::query

@@ -27,28 +27,33 @@ constexpr std::string_view kProgram = "quarvel-query: ";
 struct QueryError {};
 
 // The modules and problems of the walk as the views see them.
-QueryModel ModelOf(Context& ctx, const std::vector<Problem>& problems) {
+QueryModel ModelOf(Context& ctx, const Discovery& found) {
   QueryModel model;
   model.program = ctx.settings.PgmModName;
   std::unordered_map<std::string, std::size_t> missingIndex;
   std::unordered_set<std::string> cycleEdges;  // importer, character 0, imported
-  for (const Problem& problem : problems) {
+  for (const Problem& problem : found.problems) {
     if (const auto* missing = std::get_if<MissingObject>(&problem)) {
       auto [at, added] = missingIndex.emplace(missing->module, model.missing.size());
       if (added) model.missing.push_back({missing->module, {}});
       if (!missing->importer.empty())
         model.missing[at->second].importers.push_back(missing->importer);
     } else if (const auto* cycle = std::get_if<ImportCycle>(&problem)) {
-      model.cycles.push_back(cycle->chain);
-      cycleEdges.insert(cycle->chain.front() + '\0' + cycle->chain.back());
+      model.cycles.push_back({cycle->importer, cycle->module});
+      cycleEdges.insert(cycle->importer + '\0' + cycle->module);
     }
   }
   MLHeader modules = ctx.catalogue.ModuleList.Header();
   ResetList(modules);
   for (MLNode* node = nullptr; ReadList(modules, node);) {
     const ModuleInfo& info = *node->info;
-    Module module{info.name,    info.key,     ObjectFileName(ctx.settings.ObjDirList, info),
-                  info.hasInit, info.hasTerm, {}};
+    Module module{info.name,
+                  info.key,
+                  ObjectFileName(ctx.settings.ObjDirList, info),
+                  info.hasInit,
+                  info.hasTerm,
+                  found.enteredFrom.at(model.modules.size()),
+                  {}};
     MLHeader imports = info.imports.Header();
     ResetList(imports);
     for (MLNode* import = nullptr; ReadList(imports, import);) {
@@ -199,7 +204,7 @@ int Run(const QueryOptions& options, Context& ctx) {
       return kQueryFailed;
     }
   }
-  const QueryModel model = ModelOf(ctx, found.problems);
+  const QueryModel model = ModelOf(ctx, found);
   const bool showsMissing = options.command == Command::Json || options.command == Command::Graph;
   if (!model.missing.empty() && !showsMissing) {
     ReportMissing(err, model);

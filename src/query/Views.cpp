@@ -145,9 +145,10 @@ ordered_json ObjectOf(std::size_t members) {
 // fixed order, so they are reached by position.
 class ModuleWriter {
  public:
-  ModuleWriter() : module_(ObjectOf(6)), import_(ObjectOf(3)) {
+  ModuleWriter() : module_(ObjectOf(7)), import_(ObjectOf(3)) {
     for (const char* name : {"name", "key", "file"}) module_.emplace(name, std::string());
     for (const char* name : {"init", "term"}) module_.emplace(name, false);
+    module_.emplace("enteredFrom", nullptr);
     module_.emplace("imports", ordered_json::array());
     import_.emplace("name", std::string());
     import_.emplace("expected", std::string());
@@ -161,7 +162,8 @@ class ModuleWriter {
     Text(Member(members, 2)) = module.file;
     Member(members, 3).get_ref<bool&>() = module.init;
     Member(members, 4).get_ref<bool&>() = module.term;
-    auto& imports = Member(members, 5).get_ref<ordered_json::array_t&>();
+    SetTextOrNull(Member(members, 5), module.enteredFrom);
+    auto& imports = Member(members, 6).get_ref<ordered_json::array_t&>();
     imports.resize(module.imports.size(), import_);
     for (std::size_t i = 0; i < module.imports.size(); ++i) {
       const Import& import = module.imports[i];
@@ -175,6 +177,16 @@ class ModuleWriter {
 
  private:
   static std::string& Text(ordered_json& value) { return value.get_ref<std::string&>(); }
+  // An empty text is written as null; a text keeps its buffer.
+  static void SetTextOrNull(ordered_json& value, const std::string& text) {
+    if (text.empty()) {
+      value = nullptr;
+    } else if (value.is_string()) {
+      Text(value) = text;
+    } else {
+      value = text;
+    }
+  }
   static ordered_json& Member(ordered_json::object_t& members, std::size_t at) {
     return (members.begin() + static_cast<std::ptrdiff_t>(at))->second;
   }
@@ -190,7 +202,7 @@ class ModuleWriter {
 // than held in one tree, which would cost more than the discovery itself.
 std::string JsonText(const QueryModel& model) {
   ordered_json head = ObjectOf(2);
-  head.emplace("format", 1);
+  head.emplace("format", 2);
   head.emplace("program", model.program);
   ordered_json missing = ordered_json::array();
   for (const MissingModule& m : model.missing) {
@@ -208,10 +220,17 @@ std::string JsonText(const QueryModel& model) {
     entry.emplace("expected", KeyToHexStr(m.expected));
     mismatches.push_back(std::move(entry));
   }
+  ordered_json cycles = ordered_json::array();
+  for (const Cycle& c : model.cycles) {
+    ordered_json entry = ObjectOf(2);
+    entry.emplace("importer", c.importer);
+    entry.emplace("module", c.module);
+    cycles.push_back(std::move(entry));
+  }
   ordered_json tail = ObjectOf(3);
   tail.emplace("missing", std::move(missing));
   tail.emplace("mismatches", std::move(mismatches));
-  tail.emplace("cycles", model.cycles);
+  tail.emplace("cycles", std::move(cycles));
 
   std::string text;
   AppendJson(text, head);

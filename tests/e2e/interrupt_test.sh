@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Interrupting a run with SIGINT: a hanging assembler is stopped (a second
 # interrupt kills one that ignores the first), the linker never runs, and the
-# run ends with its closing line and a non-zero exit code; an interrupt while
-# no tool runs ends the run at the next step.
+# run ends with its closing line and a non-zero exit code; a hanging linker
+# is stopped by SIGINT or SIGTERM and the program it began is removed, and
+# one that runs when quarvel is killed goes with it; an interrupt while no
+# tool runs ends the run at the next step.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -115,24 +117,44 @@ dies-ctrl-c|:|1|2|group
 ignores-ctrl-c|trap '' INT|2|9|group
 EOF
 
-# --- A linker that hangs after it has begun the program. When quarvel is
-# killed, the linker goes with it.
+# --- A linker that hangs after it has begun the program, in place of an
+# old one: case, the signal sent to quarvel, its exit code. An interrupt
+# ends the linker and the part it wrote is removed; when quarvel is killed,
+# the linker goes with it.
 tools="$WORK/tools-ld/"
 mkdir -p "$tools"
 printf '#!/bin/sh\nexec %s "$@"\n' "$(command -v "$PPC_AS")" >"$tools/as"
 printf '#!/bin/sh\nprintf part > "$2"\necho $$ > "%s"\nexec sleep 30\n' "$tools/ld.pid" >"$tools/ld"
 chmod +x "$tools/as" "$tools/ld"
 launch=()
-QUARVEL_TOOLPREFIX=$tools start_quarvel app App
-until_true 5 has_file "$tools/ld.pid" || fail "killed: the linker did not start"
-child=$(cat "$tools/ld.pid")
-kill -KILL "$pid"
-wait "$pid"
-until_true 5 gone_or_zombie "$child" || {
-  kill -KILL "$child"
-  fail "killed: the linker (pid $child) runs on after quarvel was killed"
-}
-rm -f "$tools/ld.pid" app/App
+while IFS='|' read -r name signal status; do
+  rm -f "$tools/ld.pid"
+  echo old >app/App
+  QUARVEL_TOOLPREFIX=$tools start_quarvel app App
+  until_true 5 has_file "$tools/ld.pid" || fail "$name: the linker did not start"
+  child=$(cat "$tools/ld.pid")
+  kill "-$signal" "$pid"
+  if [[ $signal == KILL ]]; then
+    wait "$pid"
+    until_true 5 gone_or_zombie "$child" || {
+      kill -KILL "$child"
+      fail "$name: the linker (pid $child) runs on after quarvel was killed"
+    }
+    continue
+  fi
+  finish_quarvel "$child"
+  err=$(cat "$WORK/err")
+  expect_eq "$name: exit code" "$status" "$rc"
+  expect_contains "$name: ld Fail" "$err" "ld Fail"
+  expect_contains "$name: the removal said" "$err" "App: removed: ld did not finish it"
+  [[ ! -e app/App ]] || fail "$name: the unfinished program is left"
+  gone "$child" || fail "$name: the linker (pid $child) is still there"
+done <<'EOF'
+SIGINT|INT|5
+SIGTERM|TERM|5
+quarvel killed|KILL|
+EOF
+rm -f app/App
 
 # --- An interrupt while no tool runs. The verbose listing of a large
 # program goes into a pipe that is not read yet, so quarvel is held inside

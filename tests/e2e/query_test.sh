@@ -55,18 +55,44 @@ query app json P -o p.json
 expect_eq "json: exit code" 0 "$rc"
 expect_eq "json: nothing on standard output with -o" "" "$out"
 json=$(cat app/p.json)
-expect_eq "format and program" "1 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
+expect_eq "format and program" "2 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
 query app order P
 expect_eq "modules in order" "$(cut -f1 <<<"$out")" "$(jq -r '.modules[].name' <<<"$json")"
-expect_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"058B4E504E50","matches":true}]}' \
+expect_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"058B4E504E50","matches":true}]}' \
   "$(jq -c '.modules[] | select(.name == "A")' <<<"$json")"
 expect_eq "mismatches" '[{"module":"B","key":"00000000000B","importer":"A","expected":"000000000BAD"}]' \
   "$(jq -c '.mismatches' <<<"$json")"
 quarvel_in app -verbose P
 expect_contains "quarvel warns of the same cycle" "$out" "Warning MutualImport: C B"
 expect_contains "quarvel reports the same mismatch" "$out" $'B 00000000000B\n   matching clients:    P\n   mismatching clients: A 000000000BAD'
-expect_eq "cycles" '[["C","B"]]' "$(jq -c '.cycles' <<<"$json")"
+expect_eq "cycles" '[{"importer":"C","module":"B"}]' "$(jq -c '.cycles' <<<"$json")"
 expect_eq "no module missing" '[]' "$(jq -c '.missing' <<<"$json")"
+
+# R -> X -> Y -> Z, and Z imports X and R again: two cycles with longer
+# chains. The link prints each chain (shortened unless -verbose); the JSON
+# gives each cycle by its closing import, and its chain follows enteredFrom
+# from the importer to the module.
+mkdir ring
+make_module ring R 0000000000F0 --import X:0000000000F1 --import $RTS --init
+make_module ring X 0000000000F1 --import Y:0000000000F2 --import $RTS --init
+make_module ring Y 0000000000F2 --import Z:0000000000F3 --import $RTS --init
+make_module ring Z 0000000000F3 --import X:0000000000F1 --import R:0000000000F0 --import $RTS --init
+quarvel_in ring R
+expect_eq "the cycles' warnings, shortened, after the program's line" "    R
+Warning MutualImport: Z . X
+Warning MutualImport: Z .. R" "$(grep -A2 '^    R$' <<<"$out")"
+quarvel_in ring -verbose R
+warnings=$(grep '^Warning MutualImport:' <<<"$out")
+expect_eq "the cycles' warnings with -verbose, after the last module listed" \
+  "Z"$'\n'"$warnings" "$(grep -m1 -A2 '^Z$' <<<"$out")"
+query ring json R
+expect_eq "ring: cycles" '[{"importer":"Z","module":"X"},{"importer":"Z","module":"R"}]' \
+  "$(jq -c '.cycles' <<<"$out")"
+expect_eq "the chains that the JSON gives are the link's" "$warnings" "$(jq -r '
+  (.modules | map({(.name): .enteredFrom}) | add) as $from
+  | .cycles[] | .module as $m
+  | [.importer | recurse(if . == $m then empty else $from[.] end)]
+  | "Warning MutualImport: " + join(" ")' <<<"$out")"
 
 query app json Q
 expect_eq "json with a missing module: exit code" 0 "$rc"

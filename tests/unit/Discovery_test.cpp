@@ -37,11 +37,7 @@ std::string Describe(const Problem& problem, const std::string& dir) {
             return "mismatch " + p.module + " " + KeyToHexStr(p.key) + " from " + p.importer +
                    " expecting " + KeyToHexStr(p.expected);
           },
-          [](const ImportCycle& p) {
-            std::string line = "cycle";
-            for (const auto& name : p.chain) line += " " + name;
-            return line;
-          },
+          [](const ImportCycle& p) { return "cycle " + p.importer + " " + p.module; },
       },
       problem);
 }
@@ -235,6 +231,49 @@ TEST(Discover, TheCatalogueHoldsEachModulesFileKeyBodiesImportsAndClients) {
   EXPECT_EQ(rts->dirIndex, 1);
   EXPECT_EQ(ctx.catalogue.NumInitAndTerm, 1u);
   EXPECT_EQ(ctx.catalogue.NumInitOnly, 2u);
+}
+
+// The entered stack as an observer sees it when it is told of a cycle.
+class CycleChains : public DiscoveryObserver {
+ public:
+  explicit CycleChains(const Catalogue& catalogue) : catalogue_(catalogue) {}
+  void Entered(const ModuleInfo&) override {}
+  void Met(const Problem& problem) override {
+    if (!std::holds_alternative<ImportCycle>(problem)) return;
+    std::string chain;
+    for (const MLNode* node = catalogue_.EnteredList.first; node != nullptr; node = node->next())
+      chain += (chain.empty() ? "" : " ") + node->name;
+    chains.push_back(chain);
+  }
+  std::vector<std::string> chains;
+
+ private:
+  const Catalogue& catalogue_;
+};
+
+TEST(Discover, ACycleIsItsClosingImportAndItsChainTheEnteredStackWhenMet) {
+  // P -> X -> Y -> Z, and Z imports X and P again.
+  test::ObjFixture fx;
+  fx.Module("SystemRTS", kRTS);
+  fx.Module("X", Module("X", "0000000000E1", {"Y:0000000000E2", kRtsImport}));
+  fx.Module("Y", Module("Y", "0000000000E2", {"Z:0000000000E3", kRtsImport}));
+  fx.Module("Z", Module("Z", "0000000000E3", {"X:0000000000E1", "P:0000000000E0", kRtsImport}));
+  fx.Module("P", Module("P", "0000000000E0", {"X:0000000000E1", kRtsImport}));
+  std::ostringstream out;
+  Context ctx(out, out);
+  test::SetObjDirs(ctx, {fx.dir()});
+  CycleChains observer(ctx.catalogue);
+  const Discovery found = Discover(ctx, {"SystemRTS", "P"}, {}, &observer);
+  std::vector<std::string> problems;
+  for (const auto& p : found.problems) problems.push_back(Describe(p, fx.dir()));
+  EXPECT_EQ(problems, (std::vector<std::string>{"cycle Z X", "cycle Z P"}));
+  EXPECT_EQ(observer.chains, (std::vector<std::string>{"Z Y X P", "Z Y X P"}));
+  // The chain is kept once, as the importer each module was entered from.
+  std::vector<std::string> order;
+  for (const MLNode* node = ctx.catalogue.ModuleList.first; node != nullptr; node = node->next())
+    order.push_back(node->name);
+  EXPECT_EQ(order, (std::vector<std::string>{"SystemRTS", "Z", "Y", "X", "P"}));
+  EXPECT_EQ(found.enteredFrom, (std::vector<std::string>{"", "Y", "X", "P", ""}));
 }
 
 TEST(ProgramRoots, TheCLibraryIsARootBetweenTheRuntimeAndTheProgram) {

@@ -17,11 +17,11 @@ QueryModel Chain() {
   QueryModel model;
   model.program = "Main";
   model.modules = {
-      {"Base", Key(1), "Base.o", true, false, {}},
-      {"Mid", Key(2), "Mid.o", true, false, {Imp("Base", 1)}},
-      {"Side", Key(3), "Side.o", false, false, {Imp("Base", 9, false)}},
-      {"Top", Key(4), "Top.o", true, true, {Imp("Mid", 2)}},
-      {"Main", Key(5), "Main.o", true, false, {Imp("Top", 4), Imp("Side", 3)}},
+      {"Base", Key(1), "Base.o", true, false, "Mid", {}},
+      {"Mid", Key(2), "Mid.o", true, false, "Top", {Imp("Base", 1)}},
+      {"Side", Key(3), "Side.o", false, false, "Main", {Imp("Base", 9, false)}},
+      {"Top", Key(4), "Top.o", true, true, "Main", {Imp("Mid", 2)}},
+      {"Main", Key(5), "Main.o", true, false, "", {Imp("Top", 4), Imp("Side", 3)}},
   };
   return model;
 }

@@ -198,6 +198,58 @@ TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   EXPECT_NE(why.find("signal 9"), std::string::npos) << why;
 }
 
+TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  ctx.settings.OutDir = out.string() + "/";
+  const std::string program = (out / "Hello").string();
+  const std::string removed = program + ": removed: ld did not finish it\n";
+  struct Case {
+    std::string name, ld;
+    bool old;             // a program of the name is there before
+    std::string left;     // what stands at the name afterwards ("" for nothing)
+    std::string message;  // the line about the removal on the error output
+  };
+  const std::vector<Case> cases = {
+      {"written, then failed", "printf part > \"$2\"; exit 1", false, "", removed},
+      {"rewritten, then failed", "printf part > \"$2\"; exit 1", true, "", removed},
+      {"written, then killed", "printf part > \"$2\"; kill -KILL $$", true, "", removed},
+      {"replaced, then failed", "rm \"$2\"; printf part > \"$2\"; exit 1", true, "", removed},
+      {"failed before writing", "exit 1", true, "old", ""},
+      {"finished", "printf new > \"$2\"", true, "new", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.str("");
+    fs::remove(program);
+    if (c.old) std::ofstream(program) << "old";
+    WriteScript(root / "bin" / "ld", c.ld + "\n");
+    EXPECT_EQ(RunLinker(ctx, ctx.settings.OutDir, "Hello"), c.left == "new");
+    std::ifstream in(program);
+    std::stringstream left;
+    left << in.rdbuf();
+    EXPECT_EQ(left.str(), c.left);
+    EXPECT_EQ(fs::exists(program), !c.left.empty());
+    const std::string text = errors.str();
+    if (c.message.empty()) {
+      EXPECT_EQ(text.find(": removed: "), std::string::npos) << text;
+    } else {
+      EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    }
+  }
+  // The assembler's object file the same way; a link at the name stays.
+  const fs::path object = out / "Hello_start.o";
+  WriteScript(root / "bin" / "as", "printf part > \"$2\"; exit 1\n");
+  EXPECT_FALSE(RunAssembler(ctx));
+  EXPECT_FALSE(fs::exists(object));
+  EXPECT_NE(errors.str().find(object.string() + ": removed: as did not finish it\n"),
+            std::string::npos)
+      << errors.str();
+  fs::create_symlink(root / "record", object);
+  EXPECT_FALSE(RunAssembler(ctx));
+  EXPECT_TRUE(fs::is_symlink(object));
+}
+
 TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
   // The tool writes to the same standard output as the echo; what was
   // written before the run must be out of the buffer first.
