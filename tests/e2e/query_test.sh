@@ -94,6 +94,17 @@ expect_eq "the chains that the JSON gives are the link's" "$warnings" "$(jq -r '
   | [.importer | recurse(if . == $m then empty else $from[.] end)]
   | "Warning MutualImport: " + join(" ")' <<<"$out")"
 
+# An object directory whose name holds a byte that is no UTF-8 (0xFF): the
+# document stays UTF-8 and carries U+FFFD where the byte was.
+mkdir -p nonutf8 $'nonutf8/lib\xff'
+cp ring/R.o nonutf8/
+cp ring/X.o ring/Y.o ring/Z.o $'nonutf8/lib\xff/'
+query nonutf8 json R -indir $'lib\xff' -o p.json
+expect_eq "json with a path that is no UTF-8: exit code" 0 "$rc"
+iconv -f UTF-8 -t UTF-8 nonutf8/p.json >/dev/null || fail "the document is not UTF-8"
+expect_eq "the byte that is no UTF-8 is U+FFFD" $'lib\xef\xbf\xbd/X.o' \
+  "$(jq -r '.modules[] | select(.name == "X") | .file' nonutf8/p.json)"
+
 query app json Q
 expect_eq "json with a missing module: exit code" 0 "$rc"
 expect_eq "missing" '[{"name":"Gone","importers":["Q"]}]' "$(jq -c '.missing' <<<"$out")"
