@@ -252,6 +252,7 @@ mv "names/$odd/C.o" names/C.o.kept
 expect_eq "make: a deleted odd-named object makes the program out of date" 1 "$?"
 mv names/C.o.kept "names/$odd/C.o"
 
+rm -rf names/out/*
 for dir in 'p%q' 'x=y' 'a;b' 'a|b' 'd[a]x' 'a*b' 'a?b' "a'b" 'a&b' 'a<b' 'a^b' 'a`b' $'a\tb' '~home'; do
   mkdir "names/$dir"
   cp app/B.o app/C.o "names/$dir/"
