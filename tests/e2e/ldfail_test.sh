@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# A linker that fails in a make build: the program it began is removed, so
+# make does not take a broken program for an up-to-date one and links it
+# again; a program the linker left alone stays. A tool that is not on PATH
+# is not started.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+command -v make >/dev/null || fail "make is not installed"
+make_module app App 0000000000A3 --import SystemRTS:058B4E504E50 --init
+
+# The tools: the real assembler, and an ld that does what the file ld.mode
+# says: "real" runs the real ld, anything else is run as shell code with
+# the output file as $1.
+tools=$WORK/tools/
+mkdir -p "$tools"
+printf '#!/bin/sh\nexec %s "$@"\n' "$(command -v "$PPC_AS")" >"$tools/as"
+printf '#!/bin/sh\nmode=$(cat "%s")\n[ "$mode" = real ] && exec %s "$@"\nexec sh -c "$mode" sh "$2"\n' \
+  "$tools/ld.mode" "$(command -v "$PPC_LD")" >"$tools/ld"
+chmod +x "$tools/as" "$tools/ld"
+mkdir app/out
+printf 'out/App: App.o\n\tQUARVEL_DEPFILE=out/App.d QUARVEL_TOOLPREFIX=%s %s -outdir out/ App\n-include out/App.d\n' \
+  "$tools" "$QUARVEL" >app/Makefile
+
+# build MODE: make with the linker in MODE; its output in out, exit code in rc.
+build() {
+  echo "$1" >"$tools/ld.mode"
+  out=$(cd app && make 2>&1 </dev/null)
+  rc=$?
+}
+up_to_date() { (cd app && make -q out/App); }
+
+build real
+expect_eq "the first link: $out" 0 "$rc"
+up_to_date || fail "make: out of date after the link"
+
+# Case, what the linker does, whether the old program stays.
+while IFS='|' read -r name mode stays; do
+  # The program older than its object, so make links it again.
+  touch -d '1 hour ago' app/out/App
+  cp -p app/out/App "$WORK/good"
+  build "$mode"
+  [[ $rc -ne 0 ]] || fail "$name: make succeeded:"$'\n'"$out"
+  expect_contains "$name: ld Fail" "$out" "ld Fail"
+  if [[ $stays == yes ]]; then
+    cmp -s app/out/App "$WORK/good" || fail "$name: the old program was changed"
+    [[ $out != *": removed: "* ]] || fail "$name: a removal said:"$'\n'"$out"
+  else
+    [[ ! -e app/out/App ]] || fail "$name: the unfinished program is left"
+    expect_contains "$name: the removal said" "$out" "out/App: removed: ld did not finish it"
+  fi
+  up_to_date && fail "$name: make takes the program for up to date"
+  build real
+  expect_eq "$name: make links again: $out" 0 "$rc"
+  expect_eq "$name: the program runs" "init App" "$(run_ppc app/out/App)"
+done <<'EOF'
+writes part and fails|printf part > "$1"; exit 1|no
+writes part and is killed|printf part > "$1"; kill -KILL $$|no
+fails before it writes|exit 1|yes
+EOF
+
+# A tool prefix without a directory: the tool is looked up on PATH, and one
+# that is not there is not started.
+QUARVEL_TOOLPREFIX=quarvel-no-such- quarvel_in app App
+expect_eq "missing tool: exit code" 5 "$rc"
+expect_contains "missing tool: not found" "$err" "quarvel-no-such-as: No such file or directory"
+expect_contains "missing tool: the hint" "$err" "The tool quarvel-no-such-as was not found or cannot be run"
+expect_contains "missing tool: as Fail" "$err" "as Fail"
+
+echo "failed links leave no program behind"
