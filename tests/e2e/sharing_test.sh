@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# Links side by side and among users: programs of one name in several
+# directories linked at once each get their own program; a second link of a
+# program waits for the first and says so, while other programs never wait;
+# "T:" is trusted only on a path that no one else can change; the startup
+# files never overwrite a module's object, never write into another's file
+# and never leave a cut one behind.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+RTS=SystemRTS:058B4E504E50
+tdir=$TMPDIR/quarvel-$(id -u)
+
+# --- Four programs named Main, each in its own directory with its own
+# modules, linked at once for several rounds: each runs its own bodies.
+dirs=(d0 d1 d2 d3)
+expected=()
+for i in "${!dirs[@]}"; do
+  d=$WORK/${dirs[$i]}
+  imports=()
+  order=""
+  for j in $(seq 0 "$i"); do
+    make_module "$d" "Part$i$j" "00000000A$i$j$j" --import $RTS --init
+    imports+=(--import "Part$i$j:00000000A$i$j$j")
+    order+="init Part$i$j"$'\n'
+  done
+  make_module "$d" Main "00000000B00$i" "${imports[@]}" --import $RTS --init
+  expected[$i]="${order}init Main"
+done
+for round in 1 2 3 4; do
+  for i in "${!dirs[@]}"; do
+    d=$WORK/${dirs[$i]}
+    rm -f "$d/Main" "$d/Main_start.asm" "$d/Main_start.o"
+    (cd "$d" && timeout 120 "$QUARVEL" "$d/Main" -outdir "$d/" >"$d.out" 2>&1 </dev/null
+    echo $? >"$d.rc") &
+  done
+  wait
+  for i in "${!dirs[@]}"; do
+    d=$WORK/${dirs[$i]}
+    what="round $round, ${dirs[$i]}"
+    expect_eq "$what: exit code ($(cat "$d.out"))" 0 "$(cat "$d.rc")"
+    expect_contains "$what: the link script named as ever" "$(cat "$d.out")" \
+      "ld -o $d/Main $tdir/Main.lnk -q -nostdlib -x"
+    expect_eq "$what: its own program" "${expected[$i]}" "$(run_ppc "$d/Main")"
+  done
+done
+ls "$tdir" | grep -v -E '^Main\.lnk(\.lock)?$' && fail "files left in T:"
+echo "PASS: same-named programs linked at once"
+
+# --- A second link of Main waits for the first, and says so; a link of
+# another program goes on meanwhile. The first link's ld waits for a file
+# that the test makes once the second link has said that it waits.
+tools=$WORK/tools
+mkdir -p "$tools"
+cat >"$tools/as" <<EOF
+#!/bin/sh
+exec $(command -v "$PPC_AS") "\$@"
+EOF
+cat >"$tools/ld" <<EOF
+#!/bin/sh
+case "\$2" in */d0/Main) touch "$WORK/ld-started"; while [ ! -e "$WORK/go" ]; do sleep 0.05; done ;; esac
+exec $(command -v "$PPC_LD") "\$@"
+EOF
+chmod +x "$tools/as" "$tools/ld"
+make_module "$WORK/other" Other 00000000C001 --import $RTS --init
+wait_for() { # FILE PATTERN: until FILE holds PATTERN, for at most 60 seconds
+  local i
+  for ((i = 0; i < 600; i++)); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+export QUARVEL_TOOLPREFIX=$tools/
+(cd "$WORK/d0" && timeout 120 "$QUARVEL" "$WORK/d0/Main" -outdir "$WORK/d0/" \
+  >"$WORK/first.out" 2>&1 </dev/null; echo $? >"$WORK/first.rc") &
+for ((i = 0; i < 600; i++)); do
+  [[ -e $WORK/ld-started ]] && break
+  sleep 0.1
+done
+[[ -e $WORK/ld-started ]] || fail "the first link's ld did not start"
+(cd "$WORK/d1" && timeout 120 "$QUARVEL" "$WORK/d1/Main" -outdir "$WORK/d1/" \
+  >"$WORK/second.out" 2>"$WORK/second.err" </dev/null; echo $? >"$WORK/second.rc") &
+quarvel_in "$WORK/other" Other
+expect_eq "another program links while Main is held ($out)" 0 "$rc"
+wait_for "$WORK/second.err" "Waiting for $tdir/Main.lnk" ||
+  fail "the second link did not say that it waits: $(cat "$WORK/second.err")"
+[[ ! -e $WORK/second.rc ]] || fail "the second link did not wait"
+touch "$WORK/go"
+wait
+expect_eq "first link ($(cat "$WORK/first.out"))" 0 "$(cat "$WORK/first.rc")"
+expect_eq "second link ($(cat "$WORK/second.out"))" 0 "$(cat "$WORK/second.rc")"
+expect_eq "first program" "${expected[0]}" "$(run_ppc "$WORK/d0/Main")"
+expect_eq "second program" "${expected[1]}" "$(run_ppc "$WORK/d1/Main")"
+export QUARVEL_TOOLPREFIX=powerpc-linux-gnu-
+echo "PASS: a second link of a program waits and says so, others do not wait"
+
+# --- "T:" below a directory that others may change is refused, naming that
+# directory; with the sticky bit it is trusted.
+for mode in 0777 1777; do
+  base=$WORK/shared-$mode
+  mkdir -p "$base"
+  chmod "$mode" "$base"
+  out=$(cd "$WORK/d0" && TMPDIR=$base timeout 60 "$QUARVEL" Main 2>"$WORK/err" </dev/null)
+  rc=$?
+  if [[ $mode == 0777 ]]; then
+    expect_eq "T: under $mode: exit code" 5 "$rc"
+    expect_contains "T: under $mode: error line" "$out" \
+      $'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
+    expect_contains "T: under $mode: reason" "$(cat "$WORK/err")" \
+      "Temporary directory refused: $base/quarvel-$(id -u): the directory $base above it is writable by group or others without the sticky bit"
+    expect_contains "T: under $mode: advice" "$(cat "$WORK/err")" \
+      $'\nSet TMPDIR to a directory of your own.'
+    [[ "$out" != *"as "* ]] || fail "T: under $mode: the assembler ran"
+  else
+    expect_eq "T: under $mode: exit code ($out)" 0 "$rc"
+  fi
+done
+echo "PASS: T: is trusted only on a path that others cannot change"
+
+# --- As another user: a "T:" that someone else made, and a startup source
+# that someone else owns in an output directory both may write.
+if [[ $(id -u) -ne 0 ]] || ! command -v setpriv >/dev/null; then
+  echo "SKIP: another user's T: and startup source: needs root and setpriv"
+else
+  user=65534
+  as_user() { setpriv --reuid=$user --regid=$user --clear-groups "$@"; }
+  chmod 0755 "$WORK"
+  base=$WORK/sticky
+  mkdir -m 1777 "$base"
+  mkdir -m 0700 "$base/quarvel-$user" # made by root, not by the user
+  out=$(cd "$WORK/d0" && TMPDIR=$base as_user timeout 60 "$QUARVEL" Main -outdir "$base/" \
+    2>"$WORK/err" </dev/null)
+  expect_eq "another's T:: exit code" 5 "$?"
+  expect_contains "another's T:: reason" "$(cat "$WORK/err")" \
+    "$base/quarvel-$user: owned by another user"$'\nSet TMPDIR to a directory of your own.'
+
+  shared=$WORK/shared-out
+  mkdir -m 0777 "$shared"
+  chmod -R a+rX "$WORK/d0"
+  echo "# planted" >"$shared/Main_start.asm"
+  chmod 0666 "$shared/Main_start.asm"
+  mkdir -m 0700 "$WORK/usertmp" && chown $user "$WORK/usertmp"
+  out=$(cd "$WORK/d0" && TMPDIR=$WORK/usertmp as_user timeout 60 "$QUARVEL" Main \
+    -outdir "$shared/" 2>"$WORK/err" </dev/null)
+  expect_eq "another's startup source: exit code ($out $(cat "$WORK/err"))" 0 "$?"
+  expect_eq "the startup source is the user's own" "$user" "$(stat -c %u "$shared/Main_start.asm")"
+  grep -q planted "$shared/Main_start.asm" && fail "the planted startup source was written into"
+  expect_eq "that program" "${expected[0]}" "$(run_ppc "$shared/Main")"
+  echo "PASS: another user's T: and startup source"
+fi
+
+# --- A module named Main_start whose object is the startup object's file:
+# refused before anything is written; its object stays as it was.
+make_module "$WORK/clash" Main_start 00000000D001 --import $RTS --init
+make_module "$WORK/clash" Main 00000000D002 --import Main_start:00000000D001 --import $RTS --init
+cp "$WORK/clash/Main_start.o" "$WORK/clash.keep"
+quarvel_in "$WORK/clash" Main
+expect_eq "module in the startup object's place: exit code" 5 "$rc"
+expect_contains "module in the startup object's place: error 6" "$out" \
+  "ERROR: Can't Open Output File 'Main_start.o'!"
+expect_contains "module in the startup object's place: the note" "$err" \
+  "Main_start.o: the object file of module Main_start, which the startup object of Main would overwrite"
+[[ "$out" != *"as "* && ! -e $WORK/clash/Main_start.asm ]] || fail "something was written"
+cmp -s "$WORK/clash/Main_start.o" "$WORK/clash.keep" || fail "the module's object was overwritten"
+mkdir -p "$WORK/clash/out"
+quarvel_in "$WORK/clash" Main -outdir out/
+expect_eq "the same program into another directory ($out)" 0 "$rc"
+expect_eq "that program" $'init Main_start\ninit Main' "$(run_ppc "$WORK/clash/out/Main")"
+echo "PASS: a module's object is never the startup object"
+
+# --- FINALLY without BEGIN: the stop leaves the earlier startup source as
+# it was and names the module.
+make_module "$WORK/odd" Odd 00000000E001 --import $RTS --term
+make_module "$WORK/odd" Main 00000000E002 --import $RTS --init
+quarvel_in "$WORK/odd" Main
+expect_eq "the earlier link ($out)" 0 "$rc"
+cp "$WORK/odd/Main_start.asm" "$WORK/odd.keep"
+make_module "$WORK/odd" Main 00000000E002 --import Odd:00000000E001 --import $RTS --init
+quarvel_in "$WORK/odd" Main
+expect_contains "FINALLY without BEGIN: the stop" "$err" "FINALLY w/o any BEGIN is NYI"
+expect_contains "FINALLY without BEGIN: the hint" "$err" "without an initialisation body (FINALLY without BEGIN) cannot be linked yet: Odd"
+cmp -s "$WORK/odd/Main_start.asm" "$WORK/odd.keep" || fail "the earlier startup source was changed"
+[[ -z $(find "$WORK/odd" -name 'Main_start.asm.*') ]] || fail "a file was left beside it"
+echo "PASS: FINALLY without BEGIN leaves the earlier startup source"
