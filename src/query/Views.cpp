@@ -139,6 +139,19 @@ ordered_json ObjectOf(std::size_t members) {
   return object;
 }
 
+// An array of one object for each item, its members filled by fill.
+template <typename Item, typename Fill>
+ordered_json ArrayOf(const std::vector<Item>& items, Fill fill) {
+  ordered_json array = ordered_json::array();
+  array.get_ref<ordered_json::array_t&>().reserve(items.size());
+  for (const Item& item : items) {
+    ordered_json entry = ordered_json::object();
+    fill(entry, item);
+    array.push_back(std::move(entry));
+  }
+  return array;
+}
+
 // The modules are written one by one through one tree that is kept and
 // filled again for each: its strings keep their buffers, so that the bulk
 // of the document costs no allocation per value. Its members stand in a
@@ -204,29 +217,20 @@ std::string JsonText(const QueryModel& model) {
   ordered_json head = ObjectOf(2);
   head.emplace("format", 2);
   head.emplace("program", model.program);
-  ordered_json missing = ordered_json::array();
-  for (const MissingModule& m : model.missing) {
-    ordered_json entry = ObjectOf(2);
+  ordered_json missing = ArrayOf(model.missing, [](ordered_json& entry, const MissingModule& m) {
     entry.emplace("name", m.name);
     entry.emplace("importers", m.importers);
-    missing.push_back(std::move(entry));
-  }
-  ordered_json mismatches = ordered_json::array();
-  for (const Mismatch& m : model.mismatches) {
-    ordered_json entry = ObjectOf(4);
+  });
+  ordered_json mismatches = ArrayOf(model.mismatches, [](ordered_json& entry, const Mismatch& m) {
     entry.emplace("module", m.module);
     entry.emplace("key", KeyToHexStr(m.key));
     entry.emplace("importer", m.importer);
     entry.emplace("expected", KeyToHexStr(m.expected));
-    mismatches.push_back(std::move(entry));
-  }
-  ordered_json cycles = ordered_json::array();
-  for (const Cycle& c : model.cycles) {
-    ordered_json entry = ObjectOf(2);
+  });
+  ordered_json cycles = ArrayOf(model.cycles, [](ordered_json& entry, const Cycle& c) {
     entry.emplace("importer", c.importer);
     entry.emplace("module", c.module);
-    cycles.push_back(std::move(entry));
-  }
+  });
   ordered_json tail = ObjectOf(3);
   tail.emplace("missing", std::move(missing));
   tail.emplace("mismatches", std::move(mismatches));
