@@ -115,4 +115,20 @@ term Shared" "$ran"
   done
 done
 
+# --- Special files named as outputs are written in place, never replaced:
+# a device (a copy of /dev/null where this may make one), /dev/stdout on a
+# pipe. A regular file is still replaced in one step.
+null=/dev/null
+if mknod "$WORK/null" c 1 3 2>/dev/null; then null=$WORK/null; fi
+depfile_out=$(cd many && QUARVEL_DEPFILE=$null timeout 60 "$quarvel" -outdir out Alpha \
+  2>&1 </dev/null) || fail "depfile into $null: $depfile_out"
+[[ -c $null ]] || fail "QUARVEL_DEPFILE replaced the device $null"
+query="$QUARVEL_BUILD/bin/quarvel-query"
+(cd many && timeout 60 "$query" order -o "$null" Alpha) || fail "query -o $null"
+[[ -c $null ]] || fail "quarvel-query -o replaced the device $null"
+piped=$(cd many && timeout 60 "$query" order -o /dev/stdout Alpha | cat) ||
+  fail "query -o /dev/stdout"
+expect_eq "query -o /dev/stdout through a pipe" "$(cd many && "$query" order Alpha)" "$piped"
+echo "PASS: special files named as outputs are written in place"
+
 echo "hostile places are refused, parallel links stay apart"
