@@ -252,20 +252,38 @@ Step Link(Context& ctx) {
   return StopLink({std::string(ErrorMessage(kErrLdFail)), kAtLinkProgram}, kErrLdFail);
 }
 
+// The object file of every module as opened, in link order: the
+// prerequisites of the depfile's rule.
+std::vector<std::string> DepfileObjects(Context& ctx) {
+  std::vector<std::string> objects;
+  MLHeader modules = ctx.catalogue.ModuleList.Header();
+  ResetList(modules);
+  for (MLNode* node = nullptr; ReadList(modules, node);)
+    objects.push_back(ObjectFileName(ctx.settings.ObjDirList, *node->info));
+  return objects;
+}
+
+// With QUARVEL_DEPFILE, a name that make or ninja would misread stops the
+// link before anything is written or run, with the error of a depfile that
+// cannot be written.
+Step CheckDepfileNames(Context& ctx) {
+  const std::string& path = ctx.settings.env.depFile;
+  if (path.empty()) return {};
+  const auto fault = DepfileFault(ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName),
+                                  DepfileObjects(ctx));
+  if (!fault) return {};
+  return ErrorLine(kErrCantOpenOutput, path, path + ": " + *fault);
+}
+
 // With QUARVEL_DEPFILE, the make rule of the program just linked: the
 // program, as ld wrote it, depends on every object file read. It is an
 // output like the others: one that cannot be written fails the run.
 Step WriteDepfile(Context& ctx) {
   const std::string& path = ctx.settings.env.depFile;
   if (path.empty()) return {};
-  std::vector<std::string> objects;
-  MLHeader modules = ctx.catalogue.ModuleList.Header();
-  ResetList(modules);
-  for (MLNode* node = nullptr; ReadList(modules, node);)
-    objects.push_back(ObjectFileName(ctx.settings.ObjDirList, *node->info));
   std::string error;
-  const auto text =
-      DepfileText(ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName), objects, error);
+  const auto text = DepfileText(ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName),
+                                DepfileObjects(ctx), error);
   if (!text) return ErrorLine(kErrCantOpenOutput, path, path + ": " + error);
   if (!ReplaceFile(path, *text, error)) return ErrorLine(kErrCantOpenOutput, path, error);
   return {};
@@ -277,17 +295,17 @@ void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
   const ScopeExit release([&ctx] { CleanupModuleList(ctx.catalogue); });
   host::FileLock turn;
-  const Step linked =
-      FirstFailure([&] { return DiscoverModules(ctx, std::move(name)); },
-                   [&] { return PrepareOutput(ctx); }, [&] { return KeepModuleObjects(ctx); },
-                   [&] { return TakeTurn(ctx, turn); }, [&] { return WriteStartupSource(ctx); },
-                   [&] { return Assemble(ctx); }, [&] { return WriteLinkScript(ctx); },
-                   [&] {
-                     const Step linkedProgram = Link(ctx);
-                     turn.Release();
-                     return linkedProgram;
-                   },
-                   [&] { return WriteDepfile(ctx); });
+  const Step linked = FirstFailure(
+      [&] { return DiscoverModules(ctx, std::move(name)); }, [&] { return PrepareOutput(ctx); },
+      [&] { return KeepModuleObjects(ctx); }, [&] { return CheckDepfileNames(ctx); },
+      [&] { return TakeTurn(ctx, turn); }, [&] { return WriteStartupSource(ctx); },
+      [&] { return Assemble(ctx); }, [&] { return WriteLinkScript(ctx); },
+      [&] {
+        const Step linkedProgram = Link(ctx);
+        turn.Release();
+        return linkedProgram;
+      },
+      [&] { return WriteDepfile(ctx); });
   if (!linked) Fail(ctx, linked.error());
 }
 

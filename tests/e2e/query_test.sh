@@ -253,11 +253,12 @@ expect_eq "make: a deleted odd-named object makes the program out of date" 1 "$?
 mv names/C.o.kept "names/$odd/C.o"
 
 rm -rf names/out/*
-for dir in 'p%q' 'x=y' 'a;b' 'a|b' 'd[a]x' 'a*b' 'a?b' "a'b" 'a&b' 'a<b' 'a^b' 'a`b' $'a\tb' '~home'; do
+for dir in 'p%q' 'x=y' 'a;b' 'a|b' 'd[a]x' 'a*b' 'a?b' "a'b" 'a"b' 'a&b' 'a<b' 'a^b' 'a`b' $'a\tb' '~home'; do
   mkdir "names/$dir"
   cp app/B.o app/C.o "names/$dir/"
   QUARVEL_DEPFILE=out/Clean.d quarvel_in names -outdir out Clean -indir "$dir/"
   expect_eq "'$dir': exit code" 5 "$rc"
+  [[ -e names/out/Clean_start.asm || -e names/out/Clean ]] && fail "'$dir': refused before anything is written"
   expect_contains "'$dir': the depfile is not written" "$out" "ERROR: Can't Open Output File 'out/Clean.d'!"
   character="the character '${dir:1:1}'"
   [[ $dir == *$'\t'* ]] && character="the character 0x09"
