@@ -20,10 +20,6 @@ struct Entered {
   unsigned importsLeft;
 };
 
-std::string_view NameOf(const ModuleInfo* module) {
-  return module ? std::string_view(module->name) : std::string_view();
-}
-
 // The walk of one Discover. It keeps its own stack instead of recursing, so
 // that a deep import chain cannot exhaust the machine stack; the order of
 // every list is that of the recursive depth-first walk.
@@ -121,7 +117,7 @@ void Walk::CatalogueModule(Entered& done) {
   Assert(PopDiscardMLNode(ctx_.catalogue.EnteredList), "EnteredList corrupt, PopDiscard() FAIL",
          "Discovery.Catalogue");
   AddClient(*done.info, done.client, done.expectedKey);
-  result_.enteredFrom.emplace_back(NameOf(done.client));
+  result_.enteredFrom.push_back(done.client);
   Assert(AddModuleNode(ctx_.catalogue.ModuleList, std::move(done.info)),
          "AddModuleNode FAIL in GetModule", "Discovery.Catalogue");
 }
@@ -146,6 +142,10 @@ bool Walk::GetModule(ModuleInfo* client, std::string& name, const ModKey& expect
 }
 
 }  // namespace
+
+std::string_view NameOf(const ModuleInfo* module) {
+  return module ? std::string_view(module->name) : std::string_view();
+}
 
 Discovery Discover(Context& ctx, std::vector<std::string> roots, const DiscoveryOptions& options,
                    DiscoveryObserver* observer) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/Context.h"
@@ -43,10 +44,11 @@ class DiscoveryObserver {
 
 struct Discovery {
   std::vector<Problem> problems;  // in the order the walk met them
-  // For each module of ModuleList, in its order, the importer the walk
-  // entered it from; empty for a root. The chain of an import cycle runs
-  // from its importer along these to its module.
-  std::vector<std::string> enteredFrom;
+  // For each module of ModuleList, in its order, the record of the importer
+  // the walk entered it from (one of ModuleList's); none for a root. The
+  // chain of an import cycle runs from its importer along these to its
+  // module.
+  std::vector<const ModuleInfo*> enteredFrom;
   // The walk ended at the last problem: a malformed file, an object file
   // without key information, no memory, or (unless going on past them) a
   // missing object file.
@@ -60,6 +62,9 @@ struct Discovery {
 // stopped. The object directories are ctx.settings.ObjDirList.
 Discovery Discover(Context& ctx, std::vector<std::string> roots,
                    const DiscoveryOptions& options = {}, DiscoveryObserver* observer = nullptr);
+
+// The name of a record; empty for none (the importer of a root).
+std::string_view NameOf(const ModuleInfo* module);
 
 // The roots of a program's link: "SystemRTS", "CNewLib" when the C library
 // was asked for, and the program module.

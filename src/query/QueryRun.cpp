@@ -52,7 +52,7 @@ QueryModel ModelOf(Context& ctx, const Discovery& found) {
                   ObjectFileName(ctx.settings.ObjDirList, info),
                   info.hasInit,
                   info.hasTerm,
-                  found.enteredFrom.at(model.modules.size()),
+                  std::string(NameOf(found.enteredFrom.at(model.modules.size()))),
                   {}};
     MLHeader imports = info.imports.Header();
     ResetList(imports);

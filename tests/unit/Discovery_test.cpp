@@ -273,7 +273,9 @@ TEST(Discover, ACycleIsItsClosingImportAndItsChainTheEnteredStackWhenMet) {
   for (const MLNode* node = ctx.catalogue.ModuleList.first; node != nullptr; node = node->next())
     order.push_back(node->name);
   EXPECT_EQ(order, (std::vector<std::string>{"SystemRTS", "Z", "Y", "X", "P"}));
-  EXPECT_EQ(found.enteredFrom, (std::vector<std::string>{"", "Y", "X", "P", ""}));
+  std::vector<std::string> enteredFrom;
+  for (const ModuleInfo* importer : found.enteredFrom) enteredFrom.emplace_back(NameOf(importer));
+  EXPECT_EQ(enteredFrom, (std::vector<std::string>{"", "Y", "X", "P", ""}));
 }
 
 TEST(ProgramRoots, TheCLibraryIsARootBetweenTheRuntimeAndTheProgram) {
