@@ -51,7 +51,7 @@ link_sample() {
     "$(cat "$TMPDIR/quarvel-$(id -u)/Hello.lnk")" "${quarvel%/quarvel}/../lib/m2lv3/SystemRTS.o"
   expect_eq "Hello linked by $quarvel" "$HELLO_RUN" "$(run_ppc "$dir/Hello")"
   local objects
-  objects=$(cd "$dir" && "$quarvel-query" objects Hello 2>&1) || fail "$quarvel-query objects Hello: $objects"
+  objects=$(cd "$dir" && run_built "$quarvel-query" objects Hello 2>&1) || fail "$quarvel-query objects Hello: $objects"
   expect_contains "$quarvel-query finds the installed library" "$objects" \
     "${quarvel%/quarvel}/../lib/m2lv3/SystemRTS.o"
 }

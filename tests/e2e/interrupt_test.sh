@@ -44,7 +44,7 @@ sigint_taken() { ! sigint_pending "$1"; }
 # catch SIGINT too), and catches SIGINT.
 quarvel_exe=$(readlink -f "$quarvel")
 quarvel_catches_sigint() {
-  [[ $(readlink "/proc/$1/exe" 2>/dev/null) == "$quarvel_exe" ]] && catches_sigint "$1"
+  [[ $(process_program "$1") == "$quarvel_exe" ]] && catches_sigint "$1"
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 has_file() { [[ -s "$1" ]]; }
@@ -168,6 +168,10 @@ exec 3<>"$WORK/listing"
 (cd big/prog && trap - INT && exec "$quarvel" -verbose "$main" >"$WORK/listing" 2>"$WORK/err" </dev/null) &
 pid=$!
 until_true 5 quarvel_catches_sigint "$pid" || fail "quarvel does not catch SIGINT"
+# Its first line in the pipe shows that quarvel runs its own code, past
+# setting its handlers (an emulator catches SIGINT for the program it runs
+# from its start, so the check above alone does not show it there).
+read -r -t 10 -u 3 || fail "quarvel wrote nothing into the pipe"
 kill -INT "$pid"
 exec 4<"$WORK/listing" 3<&-
 out=$(timeout 10 cat <&4)

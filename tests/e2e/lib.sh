@@ -9,6 +9,14 @@
 #   make_module DIR NAME KEY [m2modgen options]
 #                            DIR/NAME.o, assembled from the generator's source
 #   run_ppc PROGRAM [ARGS]   runs a linked program under qemu-ppc
+#   run_built PROGRAM [ARGS] runs a program of the build, or one installed
+#                            from it: a PowerPC program through
+#                            $QUARVEL_EMULATOR when that is set (in a cross
+#                            build); built_command PROGRAM sets the array
+#                            command to the words that start it
+#   process_program PID      the program that process PID runs: the target of
+#                            /proc/PID/exe, or for the emulator the program
+#                            it runs, as it was started
 #   defined_key_symbols FILE the defined key symbols (NAME$KEY) of an ELF
 #                            file, one per line, sorted
 #   fail MESSAGE, expect_eq WHAT EXPECTED ACTUAL, expect_contains WHAT TEXT NEEDLE
@@ -59,8 +67,10 @@ e2e_init() {
 
 quarvel_in() {
   local dir=$1
+  local -a command
   shift
-  out=$(cd "$dir" && timeout 60 "$QUARVEL" "$@" 2>"$WORK/err" </dev/null)
+  built_command "$QUARVEL"
+  out=$(cd "$dir" && timeout 60 "${command[@]}" "$@" 2>"$WORK/err" </dev/null)
   rc=$?
   err=$(cat "$WORK/err")
 }
@@ -75,6 +85,47 @@ make_module() {
 
 run_ppc() {
   "$QEMU_PPC" "$@"
+}
+
+# QUARVEL_EMULATOR: the emulator and its options, one command line; set for
+# the tests of a cross build, whose QUARVEL_BUILD is a tree in which every
+# program starts itself through it.
+built_command() {
+  local header
+  header=$(od -An -tx1 -N20 "$1" 2>/dev/null | tr -d ' \n')
+  # ELF magic, and e_machine (bytes 18 and 19, big-endian) EM_PPC.
+  if [[ -n ${QUARVEL_EMULATOR:-} && ${header:0:8} == 7f454c46 && ${header:36:4} == 0014 ]]; then
+    read -r -a command <<<"$QUARVEL_EMULATOR"
+    command+=(-0 "$1" "$1")
+  else
+    command=("$1")
+  fi
+}
+
+run_built() {
+  local -a command
+  built_command "$1"
+  shift
+  "${command[@]}" "$@"
+}
+
+process_program() {
+  local exe
+  exe=$(readlink "/proc/$1/exe" 2>/dev/null) || return 1
+  if [[ -n ${QUARVEL_EMULATOR:-} && $exe == "$(readlink -f "$(command -v "${QUARVEL_EMULATOR%% *}")")" ]]; then
+    # The emulator's command line: EMULATOR [OPTIONS] -0 ARGV0 PROGRAM ...,
+    # ARGV0 the name it was started by.
+    local -a words
+    mapfile -d '' -t words <"/proc/$1/cmdline" 2>/dev/null || return 1
+    local i
+    for ((i = 1; i + 1 < ${#words[@]}; i++)); do
+      if [[ ${words[i]} == -0 ]]; then
+        readlink -f "${words[i + 1]}"
+        return
+      fi
+    done
+  fi
+  echo "$exe"
 }
 
 defined_key_symbols() {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,6 +47,19 @@ inline int RunTool(const std::vector<std::string>& argv, const std::string& outP
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The command line head that starts the build's program at relative (to the
+// build tree): in a cross build through the emulator, as the build's
+// programs do not start on the build machine on their own.
+inline std::vector<std::string> BuiltProgram(const std::string& relative) {
+  std::vector<std::string> argv;
+#ifdef QUARVEL_TEST_EMULATOR
+  std::istringstream words(QUARVEL_TEST_EMULATOR);
+  for (std::string word; words >> word;) argv.push_back(word);
+#endif
+  argv.push_back(std::string(QUARVEL_BINARY_DIR) + "/" + relative);
+  return argv;
 }
 
 inline std::string ReadBytes(const std::string& path) {
@@ -88,7 +102,7 @@ class ObjFixture {
   std::string Module(const std::string& stem, const std::vector<std::string>& genArgs,
                      const std::string& where = {}) const {
     const std::string base = (where.empty() ? dir_ : where) + stem;
-    std::vector<std::string> argv{std::string(QUARVEL_BINARY_DIR) + "/tools/m2modgen"};
+    std::vector<std::string> argv = BuiltProgram("tools/m2modgen");
     argv.insert(argv.end(), genArgs.begin(), genArgs.end());
     if (RunTool(argv, base + ".s") != 0) throw std::runtime_error("m2modgen failed for " + stem);
     return Assemble(base);
