@@ -60,6 +60,7 @@ for t in as ld readelf; do
   command -v "$TOOLS$t" >/dev/null || die "$TOOLS$t is missing (bash scripts/deps.sh)"
 done
 command -v qemu-ppc >/dev/null || die "qemu-ppc is missing (bash scripts/deps.sh)"
+command -v jq >/dev/null || die "jq is missing (bash scripts/deps.sh)"
 if [[ ! -x /usr/bin/time ]]; then
   # Peak resident memory is read from GNU time (Debian package "time").
   if [[ $(id -u) -eq 0 ]]; then
@@ -155,17 +156,25 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
+verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
 
-# Peak resident set size of quarvel in KiB (the largest of three runs).
-peak_rss() {
-  local dir=$1 best=0 kib
+# Peak resident set size in KiB of a command (the largest of three runs),
+# its output thrown away.
+peak_kib() {
+  local best=0 kib
   for _ in 1 2 3; do
-    kib=$( { /usr/bin/time -f '%M' env TMPDIR="$dir/tmp" QUARVEL_TOOLPREFIX="$NOOP" \
-        QUARVEL_M2LIB="$dir/lib" "$QUARVEL" -infil "$dir/prog/$(cat "$dir/program.txt")" \
-        -indir "$dir/indir" -outdir "$dir/out/" >/dev/null || true; } 2>&1 | tail -1)
+    /usr/bin/time -f '%M' -o "$WORK/rss" "$@" >/dev/null 2>&1 || true
+    kib=$(tail -1 "$WORK/rss")
     (( kib > best )) && best=$kib
   done
   echo "$best"
+}
+
+# Peak resident set size of quarvel on program DIR in KiB.
+peak_rss() {
+  local dir=$1
+  peak_kib env TMPDIR="$dir/tmp" QUARVEL_TOOLPREFIX="$NOOP" QUARVEL_M2LIB="$dir/lib" \
+    "$QUARVEL" -infil "$dir/prog/$(cat "$dir/program.txt")" -indir "$dir/indir" -outdir "$dir/out/"
 }
 
 # ---------------------------------------------------------------------------
@@ -233,6 +242,57 @@ for _ in $(seq 0 "$REPS"); do trues+=("$(micros /bin/true)"); done
 TRUE_US=$(printf '%s\n' "${trues[@]:1}" | median)
 
 # ---------------------------------------------------------------------------
+# A cycle-heavy program: Main imports C1, each Ci imports C(i+1), Main and
+# SystemRTS, so that every Ci closes a cycle whose chain is i + 1 modules
+# long. The warnings that quarvel prints add up to the square of N (sent to
+# /dev/null); what it and quarvel-query json keep must not.
+
+# Makes (or reuses) the program of N chain modules in DIR, one m2objgen
+# module run per object file, as many at once as there are cores.
+make_cycle_program() {
+  local dir=$1 n=$2 stamp
+  stamp="$(cksum <"$GEN" | cut -d' ' -f1) cycles $n --rts-key $RTS_KEY"
+  if [[ ! -f $dir/stamp || $(cat "$dir/stamp") != "$stamp" ]]; then
+    rm -rf "$dir"
+    mkdir -p "$dir/prog" "$dir/indir" "$dir/lib"
+    awk -v n="$n" -v dir="$dir" -v rts="SystemRTS:$RTS_KEY" 'BEGIN {
+      printf "module %s/prog/Main.o Main %012X --import C1:%012X --import %s --init\n", dir, 1, 2, rts
+      for (i = 1; i <= n; i++) {
+        next_import = (i < n) ? sprintf("--import C%d:%012X ", i + 1, i + 2) : ""
+        printf "module %s/indir/C%d.o C%d %012X %s--import Main:%012X --import %s --init --procs 1\n",
+          dir, i, i, i + 1, next_import, 1, rts
+      }
+    }' | xargs -P "$(nproc)" -L 1 "$GEN" || die "m2objgen failed on the cycle-heavy program"
+    echo Main >"$dir/program.txt"
+    echo "$stamp" >"$dir/stamp"
+  fi
+  cp "$RTS" "$dir/lib/SystemRTS.o"
+  mkdir -p "$dir/out" "$dir/tmp"
+  PGM[$dir]=Main
+}
+
+CYCLE_ROWS=()
+cycle_run() {
+  local n=$1 dir=$WORK/cycles$1 warnings cycles kib qkib
+  make_cycle_program "$dir" "$n"
+  (cd "$dir/out" && run_quarvel "$dir" "$NOOP") >"$dir/noop.log" 2>&1 ||
+    { tail -5 "$dir/noop.log"; die "cycle-heavy program: quarvel failed"; }
+  warnings=$(grep -c '^Warning MutualImport:' "$dir/noop.log")
+  rm -f "$dir/noop.log"  # tens of megabytes of warnings
+  cycles=$(run_query "$dir" | jq '.cycles | length') || die "cycle-heavy program: no JSON"
+  [[ $warnings -eq $n && $cycles -eq $n ]] ||
+    die "cycle-heavy program: $warnings warnings and $cycles cycles in the JSON, not $n"
+  kib=$(cd "$dir/out" && peak_rss "$dir")
+  qkib=$(peak_kib env TMPDIR="$dir/tmp" QUARVEL_M2LIB="$dir/lib" \
+    "$QUERY" json "$dir/prog/Main" -indir "$dir/indir")
+  local mib qmib
+  mib=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+  qmib=$(awk -v k="$qkib" 'BEGIN { printf "%.1f", k / 1024 }')
+  CYCLE_ROWS+=("| $n chain modules that each import Main, $n cycles | $mib | 128 | $(verdict "$mib" 128) | $qmib | 256 | $(verdict "$qmib" 256) |")
+  echo "   cycle-heavy program of $n modules: quarvel $mib MiB, quarvel-query json $qmib MiB"
+}
+
+# ---------------------------------------------------------------------------
 # Large and deep programs (no-op tools): each must link, and the first two
 # must give the ModuleList order of the recursive walk.
 
@@ -269,6 +329,7 @@ if (( SHAPES )); then
     make_program "$WORK/hub$n" --shape hub --modules "$n" --mismatch 2 --procs 4 --seed 5
     shape_run "$n modules importing Hub, half with another key (mismatch report)" "$WORK/hub$n" 5 none
   done
+  cycle_run 8000
 fi
 
 # ---------------------------------------------------------------------------
@@ -285,7 +346,6 @@ row() {
     "$(ratio "${A[$n]}" "${D[$n]}")" "$(ratio "${C[$n]}" "${D[$n]}")" \
     "$(( (RSS[$n] + 1023) / 1024 ))" "${LINKED[$n]}"
 }
-verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
 
 scale=$(ratio "${A[$last]}" "${A[$first]}")
 scale_limit=$(awk -v a="$last" -v b="$first" 'BEGIN { print 1.1 * a / b }')
@@ -336,6 +396,12 @@ table() {
     echo "| Large and deep program (no-op tools) | modules | import depth | quarvel (ms) | peak RSS | ModuleList order vs recursive walk |"
     echo "|---|---|---|---|---|---|"
     printf '%s\n' "${SHAPE_ROWS[@]}"
+  fi
+  if (( ${#CYCLE_ROWS[@]} )); then
+    echo
+    echo "| Cycle-heavy program (no-op tools, warnings to /dev/null) | quarvel peak RSS (MiB) | Limit | | quarvel-query json peak RSS (MiB) | Limit | |"
+    echo "|---|---|---|---|---|---|---|"
+    printf '%s\n' "${CYCLE_ROWS[@]}"
   fi
 }
 
