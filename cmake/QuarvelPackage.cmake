@@ -41,6 +41,23 @@ set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS binutils-powerpc-linux-gnu)
+# A cross build's package is for the architecture that its toolchain file
+# names (QUARVEL_DEBIAN_ARCHITECTURE), where dpkg would name the build
+# machine's. dpkg-shlibdeps knows only the build machine's libraries, so
+# the dependencies on the C and C++ libraries are written here, from the
+# newest symbol versions that the programs use: GLIBC_2.34 (64-bit times),
+# GCC_3.0 and GLIBCXX_3.4.29 (GCC 11).
+if(CMAKE_CROSSCOMPILING)
+  if(QUARVEL_DEBIAN_ARCHITECTURE)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QUARVEL_DEBIAN_ARCHITECTURE})
+  else()
+    message(WARNING "The toolchain file names no QUARVEL_DEBIAN_ARCHITECTURE: the package "
+                    "would be for the build machine's architecture.")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), ${CPACK_DEBIAN_PACKAGE_DEPENDS}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qemu-user, graphviz")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Quarvel links a Modula-2 program for PowerPC AmigaOS 4.x from the object
 files of its modules. It finds the object file of every module that the
