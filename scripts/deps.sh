@@ -3,22 +3,26 @@
 # installed: as root it installs what is missing, otherwise it prints the
 # exact command and fails.
 #
-# Usage: scripts/deps.sh [--for-tests]
+# Usage: scripts/deps.sh [--for-tests] [--cross]
 #   without options: what building Quarvel and linking the sample need
 #   --for-tests      also what the whole test run needs: clang and its
 #                    fuzzer and sanitizer runtime, clang-format (the format
 #                    check), groff and man (the manual pages), dpkg-dev (the
 #                    package's library dependencies) and lintian (the
 #                    package check)
+#   --cross          also the PowerPC cross compiler and C library of the
+#                    cross build (scripts/cross-test.sh)
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev nlohmann-json3-dev binutils-powerpc-linux-gnu qemu-user)
 for_tests=false
-case "${1:-}" in
-  "") ;;
-  --for-tests | --with-clang) for_tests=true ;;
-  *) echo "usage: scripts/deps.sh [--for-tests]" >&2; exit 2 ;;
-esac
+for option in "$@"; do
+  case $option in
+    --for-tests | --with-clang) for_tests=true ;;
+    --cross) packages+=(g++-powerpc-linux-gnu libc6-dev-powerpc-cross) ;;
+    *) echo "usage: scripts/deps.sh [--for-tests] [--cross]" >&2; exit 2 ;;
+  esac
+done
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
