@@ -20,7 +20,9 @@
 //   --progbits-key      make Mod2Key a PROGBITS section instead
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,15 +56,15 @@ inline std::string KeyFault(std::string_view module, std::string_view key) {
          " is not 12 hexadecimal digits (0-9 and upper-case A-F, such as 0A1B2C3D4E5F)";
 }
 
-// Checks the key of m and reads the options argv[first..argc) into m; the
-// empty string, or what is wrong with them. A malformed own key symbol is
-// made with --no-own-key and --mod2key.
-inline std::string ParseModuleOptions(int argc, char** argv, int first, ModuleDescription& m) {
+// Checks the key of m and reads options into m; the empty string, or what is
+// wrong with them. A malformed own key symbol is made with --no-own-key and
+// --mod2key.
+inline std::string ParseModuleOptions(std::span<const std::string> options, ModuleDescription& m) {
   if (std::string why = KeyFault(m.name, m.key); !why.empty()) return why;
-  for (int i = first; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    auto value = [&]() -> std::string { return argv[++i]; };
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const std::string_view arg = options[i];
+    const bool hasValue = i + 1 < options.size();
+    auto value = [&]() -> std::string { return options[++i]; };
     if (arg == "--init") {
       m.init = true;
     } else if (arg == "--term") {

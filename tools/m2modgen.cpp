@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
   Module m;
   m.name = argv[1];
   m.key = argv[2];
-  if (const std::string why = ParseModuleOptions(argc, argv, 3, m); !why.empty()) Usage(why);
+  const std::vector<std::string> options(argv + 3, argv + argc);
+  if (const std::string why = ParseModuleOptions(options, m); !why.empty()) Usage(why);
   Write(std::cout, m);
   return std::cout.good() ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // assembler lays out the sources that m2modgen writes (same sections, same
 // symbol order, same code and relocations), so that programs of a hundred
 // thousand modules can be made in seconds. Also writes whole synthetic
-// programs for the benchmark and the scale tests.
+// programs for the benchmark and the scale tests. The writer of one object
+// file is ModuleObject.cpp, which the unit tests link too.
 //
 //   m2objgen module OUT NAME KEY [options]
 //     one object file OUT for module NAME with own key KEY; the options are
@@ -63,10 +64,10 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "ModuleDescription.h"
+#include "ModuleObject.h"
 
 namespace {
 
@@ -77,313 +78,11 @@ namespace fs = std::filesystem;
   std::exit(2);
 }
 
-// ---------------------------------------------------------------------------
-// What one object file holds, in the terms of m2modgen's options.
-
-using ObjectSpec = ModuleDescription;
-
-// ---------------------------------------------------------------------------
-// ELF writing.
-
-constexpr std::uint32_t kShtProgbits = 1, kShtSymtab = 2, kShtStrtab = 3, kShtRela = 4,
-                        kShtNobits = 8;
-constexpr std::uint32_t kShfWrite = 1, kShfAlloc = 2, kShfExec = 4, kShfInfoLink = 0x40;
-constexpr std::uint8_t kSttNotype = 0, kSttFunc = 2, kSttSection = 3;
-constexpr std::uint8_t kStbLocal = 0, kStbGlobal = 1;
-constexpr std::uint8_t kRAddr16Lo = 4, kRAddr16Ha = 6, kRRel24 = 10;
-
-class Bytes {
- public:
-  void U8(std::uint8_t v) { data_.push_back(v); }
-  void U16(std::uint16_t v) {
-    U8(static_cast<std::uint8_t>(v >> 8));
-    U8(static_cast<std::uint8_t>(v));
-  }
-  void U32(std::uint32_t v) {
-    U16(static_cast<std::uint16_t>(v >> 16));
-    U16(static_cast<std::uint16_t>(v));
-  }
-  void Text(std::string_view s) {
-    data_.insert(data_.end(), s.begin(), s.end());
-    U8(0);
-  }
-  void Append(const Bytes& other) {
-    data_.insert(data_.end(), other.data_.begin(), other.data_.end());
-  }
-  void Align(std::size_t to) {
-    while (data_.size() % to != 0) U8(0);
-  }
-  std::uint32_t size() const { return static_cast<std::uint32_t>(data_.size()); }
-  const std::vector<std::uint8_t>& data() const { return data_; }
-
- private:
-  std::vector<std::uint8_t> data_;
-};
-
-// The sections the assembler makes for a module source, in header order
-// (.rela.text and .rodata only when they have contents).
-enum Section { kText, kData, kBss, kKey, kRodata, kNumSections };
-
-struct Symbol {
-  std::string name;
-  Section section = kText;
-  bool defined = false;
-  std::uint32_t value = 0;
-  std::uint8_t type = kSttNotype;
-};
-
-struct Reloc {
-  std::uint32_t offset;
-  std::uint8_t type;
-  bool toRodata;       // against the .rodata section symbol
-  std::size_t global;  // else against this global symbol
-  std::uint32_t addend;
-};
-
-// Collects symbols in the order in which the assembler creates them (first
-// mention), code, messages and relocations, and lays out the file.
-class ObjectWriter {
- public:
-  std::size_t Mention(const std::string& name) {
-    auto [it, added] = index_.try_emplace(name, globals_.size());
-    if (added) globals_.push_back(Symbol{name});
-    return it->second;
-  }
-  void Define(const std::string& name, Section section, std::uint32_t value, std::uint8_t type) {
-    Symbol& s = globals_[Mention(name)];
-    if (s.defined) Fail("symbol " + name + " is defined twice");
-    s.defined = true;
-    s.section = section;
-    s.value = value;
-    if (type != kSttNotype) s.type = type;
-  }
-  void Insn(std::uint32_t word) { text_.U32(word); }
-  void Call(const std::string& symbol) {
-    relocs_.push_back(Reloc{text_.size(), kRRel24, false, Mention(symbol), 0});
-    Insn(0x48000001);  // bl .
-  }
-  // lis %r3,msg@ha; addi %r3,%r3,msg@l for a text in .rodata.
-  void LoadMessage(std::string_view message) {
-    const std::uint32_t at = rodata_.size();
-    rodata_.Text(message);
-    relocs_.push_back(Reloc{text_.size() + 2, kRAddr16Ha, true, 0, at});
-    Insn(0x3C600000);
-    relocs_.push_back(Reloc{text_.size() + 2, kRAddr16Lo, true, 0, at});
-    Insn(0x38630000);
-  }
-  std::uint32_t here() const { return text_.size(); }
-
-  std::vector<std::uint8_t> Finish(bool progbitsKey) const;
-
- private:
-  std::vector<Symbol> globals_;
-  std::unordered_map<std::string, std::size_t> index_;
-  Bytes text_;
-  Bytes rodata_;
-  std::vector<Reloc> relocs_;
-};
-
-struct SectionHeader {
-  std::uint32_t name = 0, type = 0, flags = 0, offset = 0, size = 0, link = 0, info = 0, align = 1,
-                entsize = 0;
-};
-
-std::vector<std::uint8_t> ObjectWriter::Finish(bool progbitsKey) const {
-  const bool hasRela = !relocs_.empty();
-  const bool hasRodata = rodata_.size() > 0;
-
-  // Header indices: .text, [.rela.text], .data, .bss, Mod2Key, [.rodata],
-  // .symtab, .strtab, .shstrtab.
-  std::array<std::uint16_t, kNumSections> index{};
-  std::uint16_t next = 1;
-  index[kText] = next++;
-  const std::uint16_t relaIndex = hasRela ? next++ : 0;
-  index[kData] = next++;
-  index[kBss] = next++;
-  index[kKey] = next++;
-  if (hasRodata) index[kRodata] = next++;
-  const std::uint16_t symtabIndex = next++;
-  const std::uint16_t strtabIndex = next++;
-  const std::uint16_t shstrtabIndex = next++;
-  const std::uint16_t numSections = next;
-
-  // Section name table, in the assembler's order; .text shares the tail of
-  // .rela.text when both are there.
-  Bytes shstr;
-  shstr.U8(0);
-  auto addName = [&](std::string_view n) {
-    const std::uint32_t at = shstr.size();
-    shstr.Text(n);
-    return at;
-  };
-  std::vector<SectionHeader> sh(numSections);
-  sh[0].align = 0;
-  sh[symtabIndex].name = addName(".symtab");
-  sh[strtabIndex].name = addName(".strtab");
-  sh[shstrtabIndex].name = addName(".shstrtab");
-  if (hasRela) {
-    sh[relaIndex].name = addName(".rela.text");
-    sh[index[kText]].name = sh[relaIndex].name + 5;
-  } else {
-    sh[index[kText]].name = addName(".text");
-  }
-  sh[index[kData]].name = addName(".data");
-  sh[index[kBss]].name = addName(".bss");
-  sh[index[kKey]].name = addName("Mod2Key");
-  if (hasRodata) sh[index[kRodata]].name = addName(".rodata");
-
-  // Symbol table: the null symbol, one section symbol per section, then the
-  // globals in order of creation.
-  std::vector<Section> sectionSymbols{kText, kData, kBss, kKey};
-  if (hasRodata) sectionSymbols.push_back(kRodata);
-  const std::uint32_t numLocals = 1 + static_cast<std::uint32_t>(sectionSymbols.size());
-  Bytes strtab;
-  strtab.U8(0);
-  Bytes symtab;
-  for (int i = 0; i < 4; ++i) symtab.U32(0);
-  for (const Section s : sectionSymbols) {
-    symtab.U32(0);
-    symtab.U32(0);
-    symtab.U32(0);
-    symtab.U8(static_cast<std::uint8_t>((kStbLocal << 4) | kSttSection));
-    symtab.U8(0);
-    symtab.U16(index[s]);
-  }
-  for (const Symbol& s : globals_) {
-    symtab.U32(strtab.size());
-    strtab.Text(s.name);
-    symtab.U32(s.value);
-    symtab.U32(0);
-    symtab.U8(static_cast<std::uint8_t>((kStbGlobal << 4) | s.type));
-    symtab.U8(0);
-    symtab.U16(s.defined ? index[s.section] : 0);
-  }
-  const std::uint32_t rodataSymbol = hasRodata ? numLocals - 1 : 0;
-
-  Bytes rela;
-  for (const Reloc& r : relocs_) {
-    const std::uint32_t sym =
-        r.toRodata ? rodataSymbol : numLocals + static_cast<std::uint32_t>(r.global);
-    rela.U32(r.offset);
-    rela.U32((sym << 8) | r.type);
-    rela.U32(r.addend);
-  }
-
-  // File layout: header, .text, .data/.bss/Mod2Key (empty), .rodata,
-  // .symtab, .strtab, .rela.text, .shstrtab, section headers.
-  Bytes body;
-  const std::uint32_t kHeaderSize = 52;
-  auto place = [&](std::uint16_t i, const Bytes& bytes, std::uint32_t align) {
-    body.Align(align);
-    sh[i].offset = kHeaderSize + body.size();
-    sh[i].size = bytes.size();
-    sh[i].align = align;
-    body.Append(bytes);
-  };
-  const Bytes empty;
-  place(index[kText], text_, 4);
-  sh[index[kText]].type = kShtProgbits;
-  sh[index[kText]].flags = kShfAlloc | kShfExec;
-  place(index[kData], empty, 1);
-  sh[index[kData]].type = kShtProgbits;
-  sh[index[kData]].flags = kShfWrite | kShfAlloc;
-  place(index[kBss], empty, 1);
-  sh[index[kBss]].type = kShtNobits;
-  sh[index[kBss]].flags = kShfWrite | kShfAlloc;
-  place(index[kKey], empty, 1);
-  sh[index[kKey]].type = progbitsKey ? kShtProgbits : kShtNobits;
-  sh[index[kKey]].flags = kShfWrite | kShfAlloc;
-  if (hasRodata) {
-    place(index[kRodata], rodata_, 1);
-    sh[index[kRodata]].type = kShtProgbits;
-    sh[index[kRodata]].flags = kShfAlloc;
-  }
-  place(symtabIndex, symtab, 4);
-  sh[symtabIndex].type = kShtSymtab;
-  sh[symtabIndex].link = strtabIndex;
-  sh[symtabIndex].info = numLocals;
-  sh[symtabIndex].entsize = 16;
-  place(strtabIndex, strtab, 1);
-  sh[strtabIndex].type = kShtStrtab;
-  if (hasRela) {
-    place(relaIndex, rela, 4);
-    sh[relaIndex].type = kShtRela;
-    sh[relaIndex].flags = kShfInfoLink;
-    sh[relaIndex].link = symtabIndex;
-    sh[relaIndex].info = index[kText];
-    sh[relaIndex].entsize = 12;
-  }
-  place(shstrtabIndex, shstr, 1);
-  sh[shstrtabIndex].type = kShtStrtab;
-  body.Align(4);
-  const std::uint32_t shoff = kHeaderSize + body.size();
-
-  Bytes file;
-  for (const int b : {0x7F, 0x45, 0x4C, 0x46, 1, 2, 1, 0})
-    file.U8(static_cast<std::uint8_t>(b));  // \x7FELF, 32-bit, MSB
-  for (int i = 0; i < 8; ++i) file.U8(0);
-  file.U16(1);   // ET_REL
-  file.U16(20);  // EM_PPC
-  file.U32(1);
-  file.U32(0);
-  file.U32(0);
-  file.U32(shoff);
-  file.U32(0);
-  file.U16(kHeaderSize);
-  file.U16(0);
-  file.U16(0);
-  file.U16(40);
-  file.U16(numSections);
-  file.U16(shstrtabIndex);
-  file.Append(body);
-  for (const SectionHeader& h : sh) {
-    for (const std::uint32_t v :
-         {h.name, h.type, h.flags, 0u, h.offset, h.size, h.link, h.info, h.align, h.entsize}) {
-      file.U32(v);
-    }
-  }
-  return file.data();
-}
-
-// The code of one body, as m2modgen writes it: print "init NAME" (or
-// "term NAME") through the runtime, then the calls.
-void WriteBody(ObjectWriter& w, const ObjectSpec& m, std::string_view kind, bool halt) {
-  const std::string symbol = m.name + "$_" + std::string(kind);
-  w.Define(symbol, kText, w.here(), kSttFunc);
-  w.Insn(0x7C0802A6);  // mflr %r0
-  w.Insn(0x9421FFF0);  // stwu %r1,-16(%r1)
-  w.Insn(0x90010014);  // stw %r0,20(%r1)
-  w.LoadMessage(std::string(kind) + " " + m.name);
-  w.Call("SystemRTS$PutLine");
-  for (const auto& call : m.calls) w.Call(call);
-  if (halt) w.Call("SystemRTS$Halt");
-  w.Insn(0x80010014);  // lwz %r0,20(%r1)
-  w.Insn(0x38210010);  // addi %r1,%r1,16
-  w.Insn(0x7C0803A6);  // mtlr %r0
-  w.Insn(0x4E800020);  // blr
-}
-
-std::vector<std::uint8_t> BuildObject(const ObjectSpec& m) {
-  ObjectWriter w;
-  if (m.ownKey) w.Define(m.name + "$" + m.key, kKey, 0, kSttNotype);
-  for (const auto& raw : m.mod2key) w.Define(raw, kKey, 0, kSttNotype);
-  for (const auto& import : m.imports) w.Mention(import);
-  for (const auto& raw : m.undefs) w.Mention(raw);
-  if (m.init) WriteBody(w, m, "init", m.haltInInit);
-  if (m.term) WriteBody(w, m, "term", false);
-  for (int i = 0; i < m.procs; ++i) {
-    w.Define(m.name + "$Proc" + std::to_string(i), kText, w.here(), kSttNotype);
-    w.Insn(0x4E800020);
-  }
-  if (!m.calls.empty() && !m.init && !m.term) {
-    for (const auto& call : m.calls) w.Call(call);
-    w.Insn(0x4E800020);
-  }
-  for (const auto& raw : m.defs) {
-    w.Define(raw, kText, w.here(), kSttNotype);
-    w.Insn(0x4E800020);
-  }
-  return w.Finish(m.progbits);
+// The object file of m; a description the assembler would refuse ends the run.
+std::vector<std::uint8_t> ObjectOf(const ModuleDescription& m) {
+  ModuleObject object = WriteModuleObject(m);
+  if (!object.fault.empty()) Fail(object.fault);
+  return std::move(object.bytes);
 }
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -588,8 +287,8 @@ class Generator {
   std::vector<Module> mods_;
 };
 
-ObjectSpec SpecOf(const std::vector<Module>& mods, const Module& m) {
-  ObjectSpec s;
+ModuleDescription SpecOf(const std::vector<Module>& mods, const Module& m) {
+  ModuleDescription s;
   s.name = m.name;
   s.key = m.key;
   for (std::size_t k = 0; k < m.imports.size(); ++k) {
@@ -663,7 +362,7 @@ int Program(const fs::path& dir, const Options& o) {
   for (const auto& d : dirs) fs::create_directories(d);
   std::size_t bytes = 0, inits = 0, terms = 0, imports = 0;
   for (const Module& m : mods) {
-    const auto object = BuildObject(SpecOf(mods, m));
+    const auto object = ObjectOf(SpecOf(mods, m));
     bytes += object.size();
     WriteFile(dirs[static_cast<std::size_t>(m.dir)] / (m.name + ".o"), object);
     inits += m.init;
@@ -699,12 +398,13 @@ int Program(const fs::path& dir, const Options& o) {
 
 int ModuleCommand(int argc, char** argv) {
   if (argc < 5) Fail("usage: m2objgen module OUT NAME KEY [options]");
-  ObjectSpec m;
+  ModuleDescription m;
   const fs::path out = argv[2];
   m.name = argv[3];
   m.key = argv[4];
-  if (const std::string why = ParseModuleOptions(argc, argv, 5, m); !why.empty()) Fail(why);
-  WriteFile(out, BuildObject(m));
+  const std::vector<std::string> options(argv + 5, argv + argc);
+  if (const std::string why = ParseModuleOptions(options, m); !why.empty()) Fail(why);
+  WriteFile(out, ObjectOf(m));
   return 0;
 }
 

@@ -1,6 +1,8 @@
-// Object files for the tests, made at test time: m2modgen writes a module's
-// assembler source and the real powerpc-linux-gnu-as assembles it into a
-// private temporary directory that is removed with the fixture.
+// Object files for the tests, made at test time in a private temporary
+// directory that is removed with the fixture: m2objgen's writer lays a
+// module's object out as the real assembler does with m2modgen's source for
+// it (the end-to-end test scale_test holds the two to the same symbols,
+// relocations and sections).
 #pragma once
 
 #include <fcntl.h>
@@ -14,11 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "ModuleObject.h"
 #include "model/Context.h"
 #include "objinfo/ElfImage.h"
 
@@ -47,19 +50,6 @@ inline int RunTool(const std::vector<std::string>& argv, const std::string& outP
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The command line head that starts the build's program at relative (to the
-// build tree): in a cross build through the emulator, as the build's
-// programs do not start on the build machine on their own.
-inline std::vector<std::string> BuiltProgram(const std::string& relative) {
-  std::vector<std::string> argv;
-#ifdef QUARVEL_TEST_EMULATOR
-  std::istringstream words(QUARVEL_TEST_EMULATOR);
-  for (std::string word; words >> word;) argv.push_back(word);
-#endif
-  argv.push_back(std::string(QUARVEL_BINARY_DIR) + "/" + relative);
-  return argv;
 }
 
 inline std::string ReadBytes(const std::string& path) {
@@ -97,23 +87,23 @@ class ObjFixture {
     return dir_ + name + "/";
   }
 
-  // Writes the module source of m2modgen with genArgs (NAME KEY [options])
-  // to <where><stem>.s and assembles it to <where><stem>.o; answers that path.
+  // Writes the object file of the module that genArgs (NAME KEY [options]
+  // of m2objgen module) describe to <where><stem>.o; answers that path.
   std::string Module(const std::string& stem, const std::vector<std::string>& genArgs,
                      const std::string& where = {}) const {
-    const std::string base = (where.empty() ? dir_ : where) + stem;
-    std::vector<std::string> argv = BuiltProgram("tools/m2modgen");
-    argv.insert(argv.end(), genArgs.begin(), genArgs.end());
-    if (RunTool(argv, base + ".s") != 0) throw std::runtime_error("m2modgen failed for " + stem);
-    return Assemble(base);
-  }
-
-  // Assembles <base>.s to <base>.o; answers the object's path.
-  static std::string Assemble(const std::string& base) {
-    if (RunTool({"powerpc-linux-gnu-as", "-o", base + ".o", base + ".s"}) != 0) {
-      throw std::runtime_error("powerpc-linux-gnu-as failed for " + base + ".s");
+    if (genArgs.size() < 2) throw std::invalid_argument("a module needs NAME and KEY");
+    ModuleDescription m;
+    m.name = genArgs[0];
+    m.key = genArgs[1];
+    if (const std::string why = ParseModuleOptions(std::span(genArgs).subspan(2), m);
+        !why.empty()) {
+      throw std::invalid_argument(why);
     }
-    return base + ".o";
+    const ModuleObject object = WriteModuleObject(m);
+    if (!object.fault.empty()) throw std::invalid_argument(object.fault);
+    const std::string path = (where.empty() ? dir_ : where) + stem + ".o";
+    WriteBytes(path, std::string(object.bytes.begin(), object.bytes.end()));
+    return path;
   }
 
   // The output of powerpc-linux-gnu-readelf with the given options.
