@@ -1,29 +1,29 @@
 #!/usr/bin/env bash
-# Checks the one-way layers of src/: every folder of src/ is a layer, a
-# file of a layer includes only files of its own layer and of the layers
-# below it, a front end includes no other front end, and no file below the
-# front ends touches the process's standard streams, which reach the code
-# through the context's channels. The layers, lowest first, then the front
-# ends, one folder for each program (a further program adds its folder to
-# both lists):
-#
-#   support platform model diag objinfo output | driver query
+# Checks the one-way layers of src/ against their table, src/layers.txt
+# (which the build reads too): every folder of src/ is a layer of the table,
+# a file of a layer includes only files of its own layer and of the layers
+# its line lists, and no file of a core layer (below the front ends)
+# touches the process's standard streams, which reach the code through the
+# context's channels.
 #
 # Prints each include or use against the rules and fails when there is one.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../src" && pwd)
-front_ends=(driver query)
-layers=(support platform model diag objinfo output "${front_ends[@]}")
 
-declare -A rank front
-for i in "${!layers[@]}"; do rank[${layers[$i]}]=$i; done
-for end in "${front_ends[@]}"; do front[$end]=1; done
+layers=()
+declare -A kind uses
+while read -r layer layer_kind layer_uses; do
+  [[ -z $layer || $layer == \#* ]] && continue
+  layers+=("$layer")
+  kind[$layer]=$layer_kind
+  uses[$layer]=" $layer_uses "
+done <"$src/layers.txt"
 
 faults=0
 for dir in "$src"/*/; do
   dir=$(basename "$dir")
-  if [[ -z ${rank[$dir]+set} ]]; then
-    echo "src/$dir is no layer"
+  if [[ -z ${kind[$dir]+set} ]]; then
+    echo "src/$dir is no layer of src/layers.txt"
     faults=$((faults + 1))
   fi
 done
@@ -37,14 +37,15 @@ for layer in "${layers[@]}"; do
     target=$(sed -E 's/^[^"]*"([^"]*)".*/\1/' <<<"${rest#*:}")
     included=${target%%/*}
     where="${file#"$src"/}:$line: includes \"$target\""
-    if [[ $target != */* || -z ${rank[$included]+set} ]]; then
+    if [[ $target != */* || -z ${kind[$included]+set} ]]; then
       echo "$where, which is in no layer"
       faults=$((faults + 1))
-    elif [[ -n ${front[$included]+set} && $included != "$layer" ]]; then
-      echo "$where: $layer may not include $included, a front end"
-      faults=$((faults + 1))
-    elif ((rank[$included] > rank[$layer])); then
-      echo "$where: $layer may not include $included, a layer above it"
+    elif [[ $included != "$layer" && ${uses[$layer]} != *" $included "* ]]; then
+      if [[ ${kind[$included]} == front ]]; then
+        echo "$where: $layer may not include $included, a front end"
+      else
+        echo "$where: $layer may not include $included, which src/layers.txt does not list for it"
+      fi
       faults=$((faults + 1))
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src/$layer" || true)
@@ -53,7 +54,7 @@ done
 # The standard streams, below the front ends.
 pattern='std::(cout|cerr|clog|cin)\b|\b(stdout|stderr|stdin)\b|\b(printf|puts|fprintf|perror)\('
 for layer in "${layers[@]}"; do
-  [[ -n ${front[$layer]+set} ]] && continue
+  [[ ${kind[$layer]} == core ]] || continue
   while IFS= read -r hit; do
     echo "${hit#"$src"/}: the standard streams are reached through the context's channels"
     faults=$((faults + 1))
