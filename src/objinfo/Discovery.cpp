@@ -48,6 +48,11 @@ class Walk {
   std::vector<Entered> stack_;
   // Modules found missing while going on past them, by the name asked for.
   std::unordered_map<std::string, MissingObject> missing_;
+  // The module that an object file holds, by the other name it was asked
+  // for: meeting that name again meets the module, so that a file holding
+  // a module that imports the file's name closes a cycle instead of being
+  // read without end.
+  std::unordered_map<std::string, std::string> heldBy_;
   Discovery result_;
 };
 
@@ -77,6 +82,9 @@ bool Walk::Refused(std::string_view name, Problem problem) {
 // catalogued, closing a cycle, or known to be missing), or the module is
 // entered and pushed on the walk. False when the walk stopped.
 bool Walk::Meet(ModuleInfo* client, std::string& name, const ModKey& expectedKey) {
+  if (!heldBy_.empty()) {
+    if (const auto it = heldBy_.find(name); it != heldBy_.end()) name = it->second;
+  }
   Catalogue& catalogue = ctx_.catalogue;
   ModuleInfo* known = nullptr;
   if (FindModule(catalogue.ModuleList, name, known)) {
@@ -104,6 +112,7 @@ bool Walk::Meet(ModuleInfo* client, std::string& name, const ModKey& expectedKey
                             [this](Problem problem) { Report(std::move(problem)); });
   if (!read) return Refused(name, std::move(read.error()));
   std::unique_ptr<ModuleInfo> info = std::move(*read);
+  if (!info->requestedName.empty()) heldBy_.emplace(info->requestedName, info->name);
   if (observer_ != nullptr) observer_->Entered(*info);
   ResetList(info->imports);
   const unsigned imports = info->numKeys > 0 ? info->numKeys - 1 : 0;
