@@ -70,6 +70,10 @@ build_status=$?
 grep -v -E '^\[ *[0-9]+%\] ' "$scratch/build.log"
 [[ $build_status -eq 0 ]] || exit 2
 
+# An input that runs longer than this many seconds is kept as a timeout: a
+# walk that does not end, say.
+timeout=10
+
 # fuzz_one TARGET: the regression inputs, then the timed run.
 fuzz_one() {
   local target=$1
@@ -82,14 +86,14 @@ fuzz_one() {
   mkdir -p "$work" "$crashes"
   if [[ -d $regressions ]] && compgen -G "$regressions/*" >/dev/null; then
     echo "-- regression inputs"
-    "$binary" "$regressions"/* || status=1
+    "$binary" -timeout="$timeout" "$regressions"/* || status=1
   fi
   if [[ -d $fuzz_dir/corpus/$target ]]; then
     cp -R "$fuzz_dir/corpus/$target/." "$work/"
   fi
   if [[ $status -eq 0 ]]; then
     echo "-- fuzzing for ${seconds}s"
-    "$binary" -max_total_time="$seconds" -print_final_stats=1 \
+    "$binary" -max_total_time="$seconds" -timeout="$timeout" -print_final_stats=1 \
       -artifact_prefix="$crashes/" "$work" || status=1
   fi
   rm -rf "$work"
