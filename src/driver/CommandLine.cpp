@@ -1,14 +1,12 @@
 #include "driver/CommandLine.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "diag/Diagnostics.h"
 #include "driver/Hints.h"
 #include "model/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "support/ArgsSupport.h"
 #include "support/Assertions.h"
+#include "support/TextTokens.h"
 
 namespace quarvel {
 namespace {
@@ -31,13 +29,6 @@ enum Arg : std::size_t {
   kVersion,
   kHelp
 };
-
-bool ContainsNoCase(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         }) != text.end();
-}
 
 }  // namespace
 

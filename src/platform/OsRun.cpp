@@ -1,23 +1,13 @@
 #include "platform/OsRun.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/Process.h"
+#include "support/TextTokens.h"
 
 namespace quarvel {
 namespace {
 
 constexpr std::size_t kProcessNameMax = 130;
 constexpr std::string_view kProgDir = "PROGDIR:";
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) ==
-                  std::tolower(static_cast<unsigned char>(b));
-         });
-}
 
 bool IsQuoted(std::string_view text) {
   return text.size() >= 2 && text.front() == '"' && text.back() == '"';

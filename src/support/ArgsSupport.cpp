@@ -85,14 +85,6 @@ struct Slot {
   std::vector<std::string> texts;
 };
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return UpperAscii(x) == UpperAscii(y);
-         });
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The item that one of its names (main name or alias) names, case ignored.

@@ -1,6 +1,5 @@
 #include "support/Debugging.h"
 
-#include <cctype>
 #include <istream>
 #include <ostream>
 
@@ -60,7 +59,7 @@ Debugging::Answer Debugging::Ask() {
   if (!std::getline(*answers_, line)) return Answer::Cont;
   const auto first = line.find_first_not_of(" \t");
   if (first == std::string::npos) return Answer::Cont;
-  switch (std::toupper(static_cast<unsigned char>(line[first]))) {
+  switch (UpperAscii(line[first])) {
     case 'H':
       return Answer::Halt;
     case 'O':

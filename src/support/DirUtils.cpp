@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "support/TextTokens.h"
+
 namespace quarvel {
 namespace {
 
@@ -17,8 +19,6 @@ constexpr std::size_t kMaxExt = 33;  // extension with its dot
 
 constexpr std::string_view kNameChars = ".ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$&@!_^- ";
 constexpr std::string_view kWildChars = "#?|()";
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EdgeBlank(std::string_view text) {
   return !text.empty() && (text.front() == ' ' || text.back() == ' ');

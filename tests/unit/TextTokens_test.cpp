@@ -168,5 +168,37 @@ TEST(Conversions, RightAlignInTheFieldAndNeverCut) {
     EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
 }
 
+// Only the ASCII letters fold: the Latin-1 letters \xC4 and \xE4, the
+// characters '@' and '`' next to the letters, and a character 0 compare as
+// they are.
+TEST(NoCase, FoldsTheAsciiLettersOnly) {
+  struct Case {
+    std::string a;
+    std::string b;
+    bool equals;
+    bool startsWith;  // a starts with b
+    bool contains;    // a contains b
+  };
+  const std::vector<Case> cases = {
+      {"PROGDIR:c/as", "progdir:", false, true, true},
+      {"LibM.A", "libm.a", true, true, true},
+      {"/usr/lib/LIBC.so.6", "libc.so", false, false, true},
+      {"-INCLDBG", "-incldbg", true, true, true},
+      {"prog", "progdir:", false, false, false},
+      {"\xC4", "\xE4", false, false, false},
+      {"@", "`", false, false, false},
+      {"[", "{", false, false, false},
+      {std::string("a\0b", 3), std::string("A\0B", 3), true, true, true},
+      {std::string("a\0b", 3), "A", false, true, true},
+      {"", "", true, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equals) << c.a << " / " << c.b;
+    EXPECT_EQ(EqualsNoCase(c.b, c.a), c.equals) << c.b << " / " << c.a;
+    EXPECT_EQ(StartsWithNoCase(c.a, c.b), c.startsWith) << c.a << " / " << c.b;
+    EXPECT_EQ(ContainsNoCase(c.a, c.b), c.contains) << c.a << " / " << c.b;
+  }
+}
+
 }  // namespace
 }  // namespace quarvel
