@@ -100,6 +100,16 @@ Expected<void> ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
     return Refusal("", elf.name() + " -> No section \"Mod2Key\" in obj file",
                    "ObjInfo.ReadKeySymbols");
   }
+  // A symbol's st_shndx at this index would mean a reserved index (SHN_ABS,
+  // SHN_COMMON, ...) rather than the section: its own key symbol could
+  // only name it through SHN_XINDEX.
+  if (scan.keySection >= SHN_LORESERVE) {
+    return FileFailure(elf,
+                       "its Mod2Key section has the index " + std::to_string(scan.keySection) +
+                           ", which symbols can name only by an extended section index "
+                           "(SHN_XINDEX), which is not supported",
+                       "Mod2Key section index out of range", "ObjInfo.ReadKeySymbols");
+  }
   return ClassifySymbols(elf, scan);
 }
 

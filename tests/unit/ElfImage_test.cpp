@@ -319,6 +319,31 @@ Edit OnSymbol(std::string name, F change) {
 
 const std::string kOwnKey = "Base$0ABC12341234";
 
+// Moves the Mod2Key section to index at (above 0xFF00, where a section
+// index in a symbol means a reserved one) in a new section header table of
+// at + 1 entries at the end of the file, its count in section header 0,
+// and gives the own key symbol that index.
+Edit MoveKeySectionTo(std::uint16_t at) {
+  return [at](test::ElfBytes& elf) {
+    const std::uint32_t ownKey = elf.SymbolIndex(kOwnKey);
+    Elf32_Sym symbol = elf.Symbol(ownKey);
+    symbol.st_shndx = at;
+    elf.SetSymbol(ownKey, symbol);
+    const std::uint32_t key = elf.SectionIndex("Mod2Key");
+    std::vector<Elf32_Shdr> table(std::size_t{at} + 1);
+    for (std::uint32_t i = 0; i < elf.Header().e_shnum; ++i) table[i] = elf.Section(i);
+    table[at] = table[key];
+    table[key] = Elf32_Shdr{};
+    table[0].sh_size = static_cast<std::uint32_t>(table.size());
+    Elf32_Ehdr header = elf.Header();
+    header.e_shoff = static_cast<std::uint32_t>(elf.bytes().size());
+    header.e_shnum = 0;
+    elf.SetHeader(header);
+    elf.bytes().append(reinterpret_cast<const char*>(table.data()),
+                       table.size() * sizeof(Elf32_Shdr));
+  };
+}
+
 std::vector<MalformedCase> MalformedCases() {
   using S = Elf32_Shdr;
   using B = test::ElfBytes;
@@ -460,6 +485,10 @@ std::vector<MalformedCase> MalformedCases() {
        "its Mod2Key section holds the key symbol \"SystemRTS$058B4E504E50\" besides the own key "
        "symbol \"" +
            kOwnKey + "\""},
+      {"key section at a reserved index", "", MoveKeySectionTo(0xFFF1), Expect::kStop,
+       "Mod2Key section index out of range",
+       "its Mod2Key section has the index 65521, which symbols can name only by an extended "
+       "section index"},
       {"for another machine", "", OnHeader([](Elf32_Ehdr& h) { h.e_machine = 62; }), Expect::kStop,
        "Not a PowerPC relocatable obj file",
        "e_machine is 62, not 20 (EM_PPC): an object file for another machine"},
