@@ -29,8 +29,8 @@ std::string Joined(const FileSpec& spec) {
          std::string(FieldText(spec.name)) + std::string(FieldText(spec.ext));
 }
 
-bool Check(std::string_view input, bool wild, FileSpec& spec) {
-  const bool ok = ExplodeFileName(input, wild, spec);
+bool Check(std::string_view input, Wildcards wildcards, FileSpec& spec) {
+  const bool ok = ExplodeFileName(input, wildcards, spec);
   if (!ok) {
     Require(Joined(spec).empty(), "an invalid spec leaves every field empty");
     return false;
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   FileSpec plain;
   FileSpec wild;
-  const bool plainOk = Check(input, false, plain);
-  const bool wildOk = Check(input, true, wild);
+  const bool plainOk = Check(input, Wildcards::Refused, plain);
+  const bool wildOk = Check(input, Wildcards::Allowed, wild);
   if (plainOk) {
     Require(wildOk && Joined(plain) == Joined(wild) &&
                 FieldText(plain.name) == FieldText(wild.name) &&

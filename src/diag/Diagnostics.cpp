@@ -45,13 +45,13 @@ bool AnyError(const Context& ctx) { return (ctx.diag.ErrStatus & kErrorBits) != 
 
 bool HasError(const Context& ctx, ErrCode code) { return (ctx.diag.ErrStatus & Bit(code)) != 0; }
 
-void ProcessErrorCode(Context& ctx, ErrCode code, bool print) {
+void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix) {
   if (IsError(code)) {
     ctx.diag.ErrStatus |= Bit(code);
     const int atLeast = code == kErrNoMemory ? kReturnFatal : kReturnError;
     if (ctx.diag.ReturnCode < atLeast) ctx.diag.ReturnCode = atLeast;
   }
-  if (!print) return;
+  if (prefix == ErrorPrefix::None) return;
   if (IsError(code)) {
     ctx.channels.out << "ERROR: ";
   } else if (code > kNoError) {
@@ -60,7 +60,7 @@ void ProcessErrorCode(Context& ctx, ErrCode code, bool print) {
 }
 
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2) {
-  ProcessErrorCode(ctx, code, true);
+  ProcessErrorCode(ctx, code, ErrorPrefix::Print);
   const std::string_view message = ErrorMessage(code);
   std::size_t start = 0;
   int argument = 0;
@@ -77,7 +77,7 @@ void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_v
 void PrintErr(Context& ctx, ErrCode code, std::string_view text) { PrintErr2(ctx, code, text, {}); }
 
 void PrintErrML(Context& ctx, ErrCode code, MLHeader names, std::string_view name) {
-  ProcessErrorCode(ctx, code, true);
+  ProcessErrorCode(ctx, code, ErrorPrefix::Print);
   ctx.channels.out << ErrorMessage(code);
   bool printing = false;
   bool firstDot = true;
@@ -102,7 +102,7 @@ void PrintErrML(Context& ctx, ErrCode code, MLHeader names, std::string_view nam
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where) {
   if (condition) return;
-  ProcessErrorCode(ctx, code, false);
+  ProcessErrorCode(ctx, code, ErrorPrefix::None);
   Halt(message.empty() ? ErrorMessage(code) : message, where);
 }
 

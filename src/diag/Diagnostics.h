@@ -47,7 +47,10 @@ std::string_view ErrorMessage(ErrCode code);
 bool AnyError(const Context& ctx);
 bool HasError(const Context& ctx, ErrCode code);
 
-void ProcessErrorCode(Context& ctx, ErrCode code, bool print);
+// Whether ProcessErrorCode writes the prefix of the code's line ("ERROR: ",
+// "Warning ") or only records the code.
+enum class ErrorPrefix { Print, None };
+void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix);
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2);
 void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 // Prints the code's message and the chain of names of a list, from its

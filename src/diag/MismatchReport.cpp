@@ -18,9 +18,13 @@ bool HasMismatch(const ModuleInfo& module) {
   return false;
 }
 
+enum class Clients { Matching, Mismatching };
+
 // One client section: the label, then the names (five to a line, the
 // continuation lines indented to the label's width).
-void ClientSection(Context& ctx, const ModuleInfo& module, std::string_view label, bool matching) {
+void ClientSection(Context& ctx, const ModuleInfo& module, Clients clients) {
+  const bool matching = clients == Clients::Matching;
+  const std::string_view label = matching ? kMatchingLabel : kMismatchingLabel;
   std::string line(label);
   std::size_t count = 0;
   for (const MLNode* c = module.clientmodules.first; c != nullptr; c = c->next()) {
@@ -44,8 +48,8 @@ void PrintKeyMismatches(Context& ctx, MLHeader modules) {
     ctx.channels.out << module.name;
     if (ctx.settings.Verbose) ctx.channels.out << ' ' << KeyToHexStr(module.key);
     ctx.channels.out << '\n';
-    ClientSection(ctx, module, kMatchingLabel, true);
-    ClientSection(ctx, module, kMismatchingLabel, false);
+    ClientSection(ctx, module, Clients::Matching);
+    ClientSection(ctx, module, Clients::Mismatching);
     ctx.channels.out << '\n';
   }
   ctx.channels.out << '\n';

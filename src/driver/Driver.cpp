@@ -68,7 +68,7 @@ int Driver::Run() {
   } catch (const InterruptStop&) {
     stopped = true;
   } catch (const std::bad_alloc&) {
-    ProcessErrorCode(ctx_, kErrNoMemory, false);
+    ProcessErrorCode(ctx_, kErrNoMemory, ErrorPrefix::None);
     ctx_.channels.err << "Quarvel out of memory\n";
     stopped = true;
   }

@@ -61,7 +61,7 @@ Unexpected<LinkFailure> StopLink(Stop stop, std::optional<ErrCode> code = std::n
 void Fail(Context& ctx, const LinkFailure& failure) {
   if (!failure.note.empty()) ctx.channels.err << failure.note << '\n';
   if (failure.stop) {
-    if (failure.code) ProcessErrorCode(ctx, *failure.code, false);
+    if (failure.code) ProcessErrorCode(ctx, *failure.code, ErrorPrefix::None);
     Halt(*failure.stop);
   }
   if (failure.code) PrintErr(ctx, *failure.code, failure.text);

@@ -51,8 +51,8 @@ struct Catalogue {
   // ModuleList holds the modules in initialisation order, EnteredList those
   // whose imports are being walked (most recent first); both are searched
   // by name.
-  MLList ModuleList{true};
-  MLList EnteredList{true};
+  MLList ModuleList{MLList::Lookup::Indexed};
+  MLList EnteredList{MLList::Lookup::Indexed};
   // The modules of ModuleList by their bodies.
   unsigned NumInitOnly = 0;
   unsigned NumTermOnly = 0;

@@ -51,8 +51,11 @@ bool ReadListReverse(MLHeader& list, MLNode*& node);
 // that FindModule is a lookup instead of a scan.
 class MLList : public MLHeader {
  public:
+  // How Find looks a name up: by a scan of the nodes, or in the name index.
+  enum class Lookup { Scan, Indexed };
+
   MLList() = default;
-  explicit MLList(bool indexed) : indexed_(indexed) {}
+  explicit MLList(Lookup lookup) : indexed_(lookup == Lookup::Indexed) {}
   MLList(const MLList&) = delete;
   MLList& operator=(const MLList&) = delete;
   MLList(MLList&& other) noexcept;

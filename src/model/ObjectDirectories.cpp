@@ -16,7 +16,7 @@ std::string DirectoryOption(const host::Environment& env, std::string_view typed
 bool ProgramFromPath(const host::Environment& env, std::string_view path, std::string& name,
                      std::string& dir) {
   FileSpec spec;
-  if (!ExplodeFileName(path, false, spec)) return false;
+  if (!ExplodeFileName(path, Wildcards::Refused, spec)) return false;
   name = FieldText(spec.name);
   dir = host::ResolveTypedPath(env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
   return true;

@@ -134,20 +134,30 @@ Environment ReadEnvironment(std::string_view argv0) {
 std::string TempDir(const Environment& env, TempDirRefusal& refusal) {
   std::string dir = env.tempDir;
   if (!dir.empty() && dir.back() == '/') dir.pop_back();
-  auto refuse = [&](const std::string& why, bool removable) {
-    refusal = {dir + ": " + why, removable};
+  // A refusal that the user mends by choosing another TMPDIR, and one that
+  // they mend by removing what stands there, as it is theirs.
+  auto refuse = [&](const std::string& why) {
+    refusal = {.reason = dir + ": " + why, .removable = false};
+    return std::string();
+  };
+  auto refuseRemovable = [&](const std::string& why) {
+    refusal = {.reason = dir + ": " + why, .removable = true};
     return std::string();
   };
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-    return refuse(std::string("cannot create: ") + std::strerror(errno), false);
+    return refuse(std::string("cannot create: ") + std::strerror(errno));
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return refuse(std::strerror(errno), false);
+  if (::lstat(dir.c_str(), &st) != 0) return refuse(std::strerror(errno));
   const bool yours = st.st_uid == ::getuid();
-  if (!S_ISDIR(st.st_mode)) return refuse("not a directory (or a symbolic link)", yours);
-  if (!yours) return refuse("owned by another user", false);
-  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return refuse("writable by group or others", true);
+  if (!S_ISDIR(st.st_mode)) {
+    const std::string why = "not a directory (or a symbolic link)";
+    return yours ? refuseRemovable(why) : refuse(why);
+  }
+  if (!yours) return refuse("owned by another user");
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return refuseRemovable("writable by group or others");
   if (const std::string unsafe = UnsafeDirectoryOnTheWay(ParentDir(dir)); !unsafe.empty())
-    return refuse(unsafe, false);
+    return refuse(unsafe);
   return dir + "/";
 }
 

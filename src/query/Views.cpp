@@ -130,7 +130,9 @@ using nlohmann::ordered_json;
 // Names come from object files and may hold any byte: bytes that are no
 // UTF-8 are written as U+FFFD, so the document stays valid JSON.
 void AppendJson(std::string& text, const ordered_json& value) {
-  text += value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+  constexpr int kOneLine = -1;
+  constexpr bool kEscapeNonAscii = false;
+  text += value.dump(kOneLine, ' ', kEscapeNonAscii, ordered_json::error_handler_t::replace);
 }
 
 ordered_json ObjectOf(std::size_t members) {

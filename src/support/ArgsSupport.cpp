@@ -146,18 +146,23 @@ class ArgLineParser {
     }
     const std::size_t start = pos_;
     const std::string_view word = ReadWord();
-    if (const auto item = ItemNamed(word)) return TakeNamed(*item, false);
+    if (const auto item = ItemNamed(word)) return TakeNamed(*item, ValueAt::NextItem);
     const std::size_t equals = word.find('=');
     if (equals != std::string_view::npos) {
       if (const auto item = ItemNamed(word.substr(0, equals))) {
         pos_ = start + equals + 1;  // the value starts right after the "="
-        return TakeNamed(*item, true);
+        return TakeNamed(*item, ValueAt::AfterEquals);
       }
     }
     return TakePositional(std::string(word));
   }
 
-  bool TakeNamed(std::size_t item, bool afterEquals) {
+  // Where the value of a named item is: the next item, or right after the
+  // "=" that follows the name.
+  enum class ValueAt { NextItem, AfterEquals };
+
+  bool TakeNamed(std::size_t item, ValueAt at) {
+    const bool afterEquals = at == ValueAt::AfterEquals;
     if (rules_[item].type == ParamType::BoolParam) {
       if (afterEquals) return false;  // a switch takes no value
       slots_[item].filled = true;

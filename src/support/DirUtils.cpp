@@ -176,9 +176,9 @@ void ClrFileSpec(FileSpec& spec) {
   spec.ext.fill('\0');
 }
 
-bool ExplodeFileName(std::string_view spec, bool wildcardsAllowed, FileSpec& result) {
+bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& result) {
   ClrFileSpec(result);
-  return SpecScanner(spec, wildcardsAllowed).Explode(result);
+  return SpecScanner(spec, wildcards == Wildcards::Allowed).Explode(result);
 }
 
 }  // namespace quarvel

@@ -23,6 +23,8 @@ std::string_view FieldText(const auto& field) {
 }
 
 void ClrFileSpec(FileSpec& spec);
-bool ExplodeFileName(std::string_view spec, bool wildcardsAllowed, FileSpec& result);
+// Whether the name part of a spec may hold the wildcard characters "#?|()".
+enum class Wildcards { Refused, Allowed };
+bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& result);
 
 }  // namespace quarvel

@@ -38,7 +38,7 @@ TEST(Diagnostics, StatusBitsAndReturnCodeOnlyGrow) {
   };
   for (const auto& c : cases) {
     Console r;
-    for (ErrCode code : c.codes) ProcessErrorCode(r.ctx, code, false);
+    for (ErrCode code : c.codes) ProcessErrorCode(r.ctx, code, ErrorPrefix::None);
     std::ostringstream status;
     Context view{status, status};
     view.diag.ErrStatus = r.ctx.diag.ErrStatus;
@@ -118,7 +118,7 @@ TEST(Diagnostics, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {
 TEST(Diagnostics, AStopWithoutARecordedErrorNeverExitsZero) {
   Console r;
   EXPECT_EQ(ExitCodeFor(r.ctx, true), 20);
-  ProcessErrorCode(r.ctx, kErrKeyMismatch, false);
+  ProcessErrorCode(r.ctx, kErrKeyMismatch, ErrorPrefix::None);
   EXPECT_EQ(ExitCodeFor(r.ctx, true), 5);
 }
 

@@ -107,7 +107,7 @@ TEST(MLList, NamesAndKeysAreCopied) {
 }
 
 TEST(MLList, IndexedFindFollowsListOrderThroughPushesAndPops) {
-  MLList list(true);
+  MLList list(MLList::Lookup::Indexed);
   AddMLName(list, "A", ModKey{{1, 0, 0}});
   AddMLName(list, "B", NullKey);
   AddMLName(list, "A", ModKey{{2, 0, 0}});
@@ -123,7 +123,7 @@ TEST(MLList, IndexedFindFollowsListOrderThroughPushesAndPops) {
 }
 
 TEST(MLList, DiscardReleasesOwnedRecordsOnly) {
-  MLList modules(true);
+  MLList modules(MLList::Lookup::Indexed);
   auto info = std::make_unique<ModuleInfo>();
   info->name = "A";
   AddMLName(info->imports, "SystemRTS", NullKey);
@@ -139,7 +139,7 @@ TEST(MLList, DiscardReleasesOwnedRecordsOnly) {
 }
 
 TEST(MLList, LongListsAreReleasedWithoutRecursion) {
-  MLList list(true);
+  MLList list(MLList::Lookup::Indexed);
   for (int i = 0; i < 300000; ++i) AddMLName(list, std::to_string(i), NullKey);
   EXPECT_EQ(list.size(), 300000u);
   FreeList(list);
