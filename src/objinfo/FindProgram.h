@@ -1,0 +1,130 @@
+// Finding a program: given the program module's name and the object
+// directories, the depth-first walk of the import graph from the roots
+// (SystemRTS, CNewLib when the C library is asked for, the program module)
+// that reads every module's object file and answers one value: the modules
+// in initialisation order, each with its object file as opened, its key, its
+// bodies and its imports with the keys they expect, and the problems met on
+// the way (missing objects, malformed files, key mismatches, import cycles)
+// in the order met.
+//
+// It prints nothing and ends no run: what a problem does is the front end's
+// choice. A front end that shows the walk as it goes (quarvel's -verbose
+// listing and its error lines, in the order of the walk) passes an observer.
+//
+// The value is compact, as a program can have a million modules: the
+// modules in one vector and every import in another, each name stored once
+// in one table, and modules and imports naming modules by their place in it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Keys.h"
+#include "objinfo/Problems.h"
+
+namespace quarvel {
+
+// A name of the program's name table: a module, found or not.
+using NameId = std::uint32_t;
+inline constexpr NameId kNoName = UINT32_MAX;
+
+struct FoundImport {
+  NameId module;             // the module imported, as it spells itself once found
+  ModKey expected;           // the key the importer was compiled against
+  bool closesCycle = false;  // the module was still being entered when met here
+};
+
+struct FoundModule {
+  NameId name;
+  // The name the module was asked for, when its object file was found under
+  // a spelling other than its own (a file system that ignores letter case
+  // finds wholestr.o for WholeStr); kNoName otherwise.
+  NameId requested = kNoName;
+  NameId enteredFrom = kNoName;  // the importer the walk entered it from; none for a root
+  ModKey key;
+  std::uint32_t firstImport = 0;  // its imports in FoundProgram::imports, in file order
+  std::uint32_t importCount = 0;
+  std::uint16_t directory = 0;  // the object directory its file was found in
+  bool hasInit = false;
+  bool hasTerm = false;
+};
+
+class FoundProgram {
+ public:
+  std::string program;                   // the program module's name, as searched
+  std::vector<std::string> directories;  // the object directories, in search order
+  std::vector<FoundModule> modules;      // in initialisation order
+  std::vector<FoundImport> imports;      // every module's, a module's in a row
+  std::vector<Problem> problems;         // in the order the walk met them
+  // The walk ended at the last problem: a malformed file, an object file
+  // without key information, no memory, or (unless going on past them) a
+  // missing object file. The modules are then those the walk had finished.
+  bool stopped = false;
+  // The walk ended because the search's stop predicate said so.
+  bool interrupted = false;
+
+  std::string_view Name(NameId name) const;
+  std::string_view Name(const FoundModule& module) const { return Name(module.name); }
+  std::string_view Name(const FoundImport& import) const { return Name(import.module); }
+  std::span<const FoundImport> ImportsOf(const FoundModule& module) const;
+  // The module of a name, an import or an importer; none when it was not
+  // found (or not finished when the walk stopped).
+  const FoundModule* ModuleOf(NameId name) const;
+  const FoundModule* ModuleOf(const FoundImport& import) const { return ModuleOf(import.module); }
+  const FoundModule* EnteredFrom(const FoundModule& module) const {
+    return ModuleOf(module.enteredFrom);
+  }
+  // The position of a module in modules.
+  std::size_t IndexOf(const FoundModule& module) const {
+    return static_cast<std::size_t>(&module - modules.data());
+  }
+  // The object file as it was opened: the directory's prefix, the name the
+  // module was asked for, and ".o".
+  std::string ObjectPath(const FoundModule& module) const;
+
+ private:
+  friend class ProgramWalk;
+  std::string nameText_;                     // every name, one after the other
+  std::vector<std::uint32_t> nameEnds_;      // where each name ends in nameText_
+  std::vector<std::uint32_t> moduleOfName_;  // each name's place in modules, or none
+};
+
+// What a front end sees of the walk while it goes.
+class ProgramObserver {
+ public:
+  virtual ~ProgramObserver() = default;
+  // A module whose object file has just been read, before its imports are
+  // walked (pre-order): the order of a verbose listing. Its imports are
+  // as the object file names them.
+  virtual void Entered(const FoundProgram& found, const FoundModule& module) = 0;
+  // A problem, as the walk meets it. entered holds the modules being
+  // entered, the most recent last: for an ImportCycle the chain of the
+  // cycle runs from the back (the importer) to the module met again.
+  virtual void Met(const FoundProgram& found, const Problem& problem,
+                   std::span<const FoundModule> entered) = 0;
+};
+
+struct ProgramSearch {
+  std::string program;                   // the program module's name
+  std::vector<std::string> directories;  // object directory prefixes, in search order
+  bool cLibrary = false;                 // CNewLib is a root, between SystemRTS and the program
+  // What a missing object file does: the walk stops at the first one, or
+  // goes on past them (the module is not found, and each further importer
+  // of it is reported too).
+  enum class Missing { Stop, GoOn };
+  Missing missing = Missing::Stop;
+  // Asked before each object file is read; true ends the walk (interrupted).
+  std::function<bool()> stop;
+  // The -debug trace: the name of each traced operation as it ends
+  // ("NewModule ok").
+  std::function<void(std::string_view)> traceExit;
+  ProgramObserver* observer = nullptr;
+};
+
+FoundProgram FindProgram(const ProgramSearch& search);
+
+}  // namespace quarvel
