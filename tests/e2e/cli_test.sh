@@ -3,37 +3,27 @@
 # where the line does not fit or -help is given, and the closing line, and
 # ends with the specified exit code; nothing crashes or hangs.
 set -uo pipefail
-quarvel="$(cd "$QUARVEL_BUILD" && pwd)/bin/quarvel"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+source "$(dirname "$0")/lib.sh"
+e2e_init
 # An empty library keeps discovery from finding anything for the runs that
 # get that far.
 mkdir lib
-export QUARVEL_M2LIB="$work/lib"
+export QUARVEL_M2LIB="$WORK/lib"
 
-banner=$'Quarvel Amiga 0.5 (2.8.2012) OS 4.x Beta\n'
 template='-infil/A,-indir/K,-outdir/K,-stack/K/N,-g=-incldbg/S,-libname/K,-listmap/K,-listfil/K,-verbose/S,-verbose+/S,-debug/S,-version/S,-help/S'
-failures=0
 
 # expect EXIT STDOUT-AFTER-BANNER STDERR-SUBSTRING -- ARGS...
 expect() {
-  local code=$1 out=$2 err=$3
+  local code=$1 want=$BANNER$'\n\n'$2$'\n' err=$3
   shift 4
-  local got_out got_err got_code
-  got_out=$(timeout 20 "$quarvel" "$@" 2>"$work/stderr" </dev/null; echo "rc=$?")
+  local got_out got_code
+  # The exit code after the output keeps its last newlines for the compare.
+  got_out=$(timeout 20 "$QUARVEL" "$@" 2>"$WORK/stderr" </dev/null; echo "rc=$?")
   got_code=${got_out##*rc=}
   got_out=${got_out%rc=*}
-  got_err=$(cat "$work/stderr")
-  local want="$banner"$'\n'"$out"$'\n'
-  if [[ "$got_code" != "$code" || "$got_out" != "$want" || "$got_err" != *"$err"* ]]; then
-    echo "FAIL: quarvel $*"
-    echo "  exit $got_code (want $code)"
-    echo "  stdout:"; printf '%s' "$got_out" | sed 's/^/    |/'
-    echo "  wanted:"; printf '%s' "$want" | sed 's/^/    |/'
-    echo "  stderr: $got_err (want to contain: $err)"
-    failures=$((failures + 1))
-  fi
+  check_eq "quarvel $*: exit code" "$code" "$got_code"
+  check_eq "quarvel $*: standard output" "$want" "$got_out"
+  check_contains "quarvel $*: error output" "$(cat "$WORK/stderr")" "$err"
 }
 
 bad="$template"$'\nQuarvel done ErrStatus: 1000'
@@ -75,29 +65,17 @@ expect 5 "$missing" "OpenElf() FAIL" -- -INFIL=Main -stack=4096 -listfil=x
 # The forms of every host program, as the only word: usage or version on
 # standard output, exit code 0. With another word they are no such form.
 for word in --help -h; do
-  got=$(timeout 20 "$quarvel" "$word" 2>&1 </dev/null)
-  code=$?
-  if [[ $code -ne 0 || $got != "Usage: quarvel "* ]]; then
-    echo "FAIL: quarvel $word: exit code $code, output: ${got:0:200}"
-    failures=$((failures + 1))
-  fi
+  got=$(timeout 20 "$QUARVEL" "$word" 2>&1 </dev/null)
+  check_eq "quarvel $word: exit code" 0 "$?"
+  check_eq "quarvel $word: the usage first" "Usage: quarvel " "${got:0:15}"
   for name in $(tr ',=' '\n\n' <<<"$template" | sed 's#/.*##') QUARVEL_TOOLPREFIX QUARVEL_M2LIB TMPDIR QUARVEL_DEPFILE; do
-    if ! grep -qe "$name" <<<"$got"; then
-      echo "FAIL: quarvel $word does not tell $name"
-      failures=$((failures + 1))
-    fi
+    check "quarvel $word does not tell $name" grep -qe "$name" <<<"$got"
   done
 done
-got=$(timeout 20 "$quarvel" --version 2>&1 </dev/null)
-if [[ $? -ne 0 || $got != "${banner%$'\n'}"$'\n'"quarvel "[0-9]* ]]; then
-  echo "FAIL: quarvel --version: $got"
-  failures=$((failures + 1))
-fi
+got=$(timeout 20 "$QUARVEL" --version 2>&1 </dev/null)
+check_eq "quarvel --version: exit code" 0 "$?"
+check_eq "quarvel --version: the banner first" "$BANNER" "$(head -n 1 <<<"$got")"
+check "quarvel --version: no version second in: $got" grep -qx 'quarvel [0-9].*' <<<"$(sed -n 2p <<<"$got")"
 expect 5 "$bad" "Bad command" -- --help Main
 expect 5 "$bad" "Run 'quarvel --help' for the options" -- --version extra
-
-if [[ $failures -ne 0 ]]; then
-  echo "$failures command lines misbehaved"
-  exit 1
-fi
-echo "all command lines behaved"
+e2e_done

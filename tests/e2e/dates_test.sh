@@ -7,12 +7,10 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-RTS=SystemRTS:058B4E504E50
-tdir="$TMPDIR/quarvel-$(id -u)"
 
 make_module inc Util 0000000000B1 --import $RTS --init
 make_module app App 0000000000B2 --import Util:0000000000B1 --import $RTS --init --term
-mkdir -p -m 0700 "$tdir"
+mkdir -p -m 0700 "$TDIR"
 ran=$'init Util\ninit App\nterm App'
 
 # Each case dates one file or directory, links and runs the program, and
@@ -22,14 +20,14 @@ while IFS='|' read -r what path; do
   [[ $(date -r "$path" +%Y) == 2040 ]] || fail "$what: $path is not dated 2040"
   rm -f app/App
   quarvel_in app -indir ../inc App
-  expect_eq "$what dated 2040: exit code (stdout: $out, stderr: $err)" 0 "$rc"
-  expect_eq "$what dated 2040: closing line" "Quarvel done ErrStatus: 0000" "$(tail -n 1 <<<"$out")"
-  expect_eq "$what dated 2040: the program runs" "$ran" "$(run_ppc app/App)"
+  check_eq "$what dated 2040: exit code (stdout: $out, stderr: $err)" 0 "$rc"
+  check_eq "$what dated 2040: closing line" "Quarvel done ErrStatus: 0000" "$(tail -n 1 <<<"$out")"
+  check_eq "$what dated 2040: the program runs" "$ran" "$(run_ppc app/App)"
   touch "$path"
 done <<CASES
 an object file|inc/Util.o
 an -indir|inc
-T:|$tdir
+T:|$TDIR
 CASES
 
-echo "files dated 2040 link as any other"
+e2e_done

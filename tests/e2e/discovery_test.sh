@@ -5,30 +5,19 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-quarvel="$QUARVEL_BUILD/bin/quarvel"
-noop="$WORK/noop/"
-# The default library directory, as quarvel names it.
-libdir="$QUARVEL_BUILD/bin/../lib/m2lv3/"
-mkdir -p "$noop"
-printf '#!/bin/sh\nexit 0\n' > "$noop/as"
-printf '#!/bin/sh\nexit 0\n' > "$noop/ld"
-chmod +x "$noop/as" "$noop/ld"
-
-RTS=SystemRTS:058B4E504E50
-banner=$'Quarvel Amiga 0.5 (2.8.2012) OS 4.x Beta\n'
 
 # run DIR ARGS...: quarvel in DIR with no-op tools; sets out, err and rc.
 run() {
   local dir=$1
   shift
-  out=$(cd "$dir" && QUARVEL_TOOLPREFIX=$noop "$quarvel" "$@" 2>"$WORK/err" </dev/null)
+  out=$(cd "$dir" && QUARVEL_TOOLPREFIX=$NOOP_TOOLS "$QUARVEL" "$@" 2>"$WORK/err" </dev/null)
   rc=$?
   err=$(cat "$WORK/err")
 }
 
 # The objects of the link script's INPUT lines, one per line.
 script_items() {
-  sed -n 's/^INPUT(\(.*\))$/\1/p' "$TMPDIR/quarvel-$(id -u)/$1.lnk" | tr ' ' '\n'
+  sed -n 's/^INPUT(\(.*\))$/\1/p' "$TDIR/$1.lnk" | tr ' ' '\n'
 }
 
 # --- the walk of the example: P imports A, B, SystemRTS; A imports B.
@@ -37,8 +26,9 @@ make_module walk B 0000000000B0 --import $RTS --init
 make_module walk A 0000000000A0 --import B:0000000000B0 --import $RTS --init --term
 make_module walk P 0000000000F0 --import A:0000000000A0 --import B:0000000000B0 --import $RTS --init
 run walk -verbose P
-expect_eq "exit code" 0 "$rc"
-expect_eq "verbose run" "$banner
+check_eq "exit code" 0 "$rc"
+check_eq "verbose run" "$BANNER
+
 $(printf '\n    P\nSystemRTS\nP\nA\nB\n')
 ---------------------------
 ----- inits -----
@@ -48,26 +38,27 @@ P
 ----- terms -----
 A
 as  -o P_start.o P_start.asm
-ld -o P $TMPDIR/quarvel-$(id -u)/P.lnk -q -nostdlib -x
-Quarvel done ErrStatus: 0000" "$(printf '%s' "$out" | sed "s|^$noop||")"
-expect_eq "initialisation order in the link script" "P_start.o
-$libdir""SystemRTS.o
+ld -o P $TDIR/P.lnk -q -nostdlib -x
+Quarvel done ErrStatus: 0000" "$(printf '%s' "$out" | sed "s|^$NOOP_TOOLS||")"
+check_eq "initialisation order in the link script" "P_start.o
+$QUARVEL_LIB""SystemRTS.o
 B.o
 A.o
 P.o" "$(script_items P)"
 
 # --- -verbose+ lists keys and imports with the keys this module expects.
 run walk -verbose+ A
-expect_contains "verbose+ of A" "$out" $'\nA  0000000000A0\n   B  0000000000B0\n   SystemRTS  058B4E504E50\n'
-expect_contains "verbose+ of SystemRTS" "$out" $'\nSystemRTS  058B4E504E50\n   <No Imports>\n'
+check_contains "verbose+ of A" "$out" $'\nA  0000000000A0\n   B  0000000000B0\n   SystemRTS  '"$RTS_KEY"$'\n'
+check_contains "verbose+ of SystemRTS" "$out" $'\nSystemRTS  '"$RTS_KEY"$'\n   <No Imports>\n'
 
 # --- Key mismatch: B was rebuilt with a new key; A and P expect the old one.
 mkdir mismatch
 cp walk/A.o walk/P.o mismatch/
 make_module mismatch B 0000000000B1 --import $RTS --init
 run mismatch P
-expect_eq "mismatch exit code" 5 "$rc"
-expect_eq "mismatch run" "$banner
+check_eq "mismatch exit code" 5 "$rc"
+check_eq "mismatch run" "$BANNER
+
 
     P
 ERROR: Key Mismatch
@@ -82,25 +73,25 @@ B
 
 
 Quarvel done ErrStatus: 0020" "$out"
-[[ ! -e mismatch/P_start.asm ]] || fail "a key mismatch must not write the startup source"
+check "a key mismatch must not write the startup source" test ! -e mismatch/P_start.asm
 run mismatch -verbose P
-expect_contains "verbose mismatch report" "$out" $'B 0000000000B1\n   matching clients:   \n   mismatching clients: A 0000000000B0 P 0000000000B0\n'
+check_contains "verbose mismatch report" "$out" $'B 0000000000B1\n   matching clients:   \n   mismatching clients: A 0000000000B0 P 0000000000B0\n'
 # A key that differs from the expected one in its middle word alone.
 mkdir middle
 cp walk/A.o walk/P.o middle/
 make_module middle B 0000000100B0 --import $RTS --init
 run middle -verbose P
-expect_eq "middle-word mismatch exit code" 5 "$rc"
-expect_contains "middle-word mismatch report" "$out" $'B 0000000100B0\n   matching clients:   \n   mismatching clients: A 0000000000B0 P 0000000000B0\n'
+check_eq "middle-word mismatch exit code" 5 "$rc"
+check_contains "middle-word mismatch report" "$out" $'B 0000000100B0\n   matching clients:   \n   mismatching clients: A 0000000000B0 P 0000000000B0\n'
 
 # --- A missing module stops discovery with error 0.
 mkdir missing
 make_module missing Q 0000000000C0 --import Gone:0000000000D0 --import $RTS
 run missing Q
-expect_eq "missing exit code" 5 "$rc"
-expect_contains "missing line" "$out" $'ERROR: Can\'t Open Obj File \'Gone.o\'!\nQuarvel done ErrStatus: 0001'
-expect_contains "missing stop" "$err" "OpenElf() FAIL"
-[[ ! -e missing/Q_start.asm ]] || fail "a missing module must not write output"
+check_eq "missing exit code" 5 "$rc"
+check_contains "missing line" "$out" $'ERROR: Can\'t Open Obj File \'Gone.o\'!\nQuarvel done ErrStatus: 0001'
+check_contains "missing stop" "$err" "OpenElf() FAIL"
+check "a missing module must not write output" test ! -e missing/Q_start.asm
 
 # --- A cycle gives one warning and still links; the module entered first
 # of the cycle comes last.
@@ -109,10 +100,10 @@ make_module cycle X 0000000000E1 --import Y:0000000000E2 --import $RTS --init
 make_module cycle Y 0000000000E2 --import X:0000000000E1 --import $RTS --init
 make_module cycle M 0000000000E0 --import X:0000000000E1 --import $RTS --init
 run cycle M
-expect_eq "cycle exit code" 0 "$rc"
-expect_contains "cycle warning" "$out" $'Warning MutualImport: Y X\n'
-expect_eq "cycle order" "M_start.o
-$libdir""SystemRTS.o
+check_eq "cycle exit code" 0 "$rc"
+check_contains "cycle warning" "$out" $'Warning MutualImport: Y X\n'
+check_eq "cycle order" "M_start.o
+$QUARVEL_LIB""SystemRTS.o
 Y.o
 X.o
 M.o" "$(script_items M)"
@@ -123,11 +114,11 @@ mkdir rtscycle/lib
 cp "$M2LIB/SystemRTS.o" rtscycle/lib/
 make_module rtscycle/lib Helper 0000000000AA --import $RTS
 # A SystemRTS that imports Helper, which imports SystemRTS.
-make_module rtscycle/lib SystemRTS 058B4E504E50 --import Helper:0000000000AA
+make_module rtscycle/lib SystemRTS $RTS_KEY --import Helper:0000000000AA
 make_module rtscycle R 0000000000AB --import $RTS
-out=$(cd rtscycle && QUARVEL_M2LIB=$WORK/rtscycle/lib QUARVEL_TOOLPREFIX=$noop "$quarvel" R 2>&1)
-[[ "$out" != *MutualImport* ]] || fail "a cycle through SystemRTS must not warn: $out"
-expect_contains "rts cycle closes" "$out" "Quarvel done ErrStatus: 0000"
+out=$(cd rtscycle && QUARVEL_M2LIB=$WORK/rtscycle/lib QUARVEL_TOOLPREFIX=$NOOP_TOOLS "$QUARVEL" R 2>&1)
+check_lacks "a cycle through SystemRTS must not warn" "$out" MutualImport
+check_contains "rts cycle closes" "$out" "Quarvel done ErrStatus: 0000"
 
 # --- Object directories: the program's own directory first, then -indir,
 # then the library, then the current directory.
@@ -136,9 +127,9 @@ make_module dirs/extra Lib 0000000000BA --import $RTS
 make_module dirs/cwd Cur 0000000000BC --import $RTS
 make_module dirs/prog Main 0000000000BB --import Lib:0000000000BA --import Cur:0000000000BC --import $RTS
 run dirs/cwd -indir ../extra ../prog/Main.mod
-expect_eq "dirs exit code" 0 "$rc"
-expect_eq "dirs items" "Main_start.o
-$libdir""SystemRTS.o
+check_eq "dirs exit code" 0 "$rc"
+check_eq "dirs items" "Main_start.o
+$QUARVEL_LIB""SystemRTS.o
 ../extra/Lib.o
 Cur.o
 ../prog/Main.o" "$(script_items Main)"
@@ -148,20 +139,20 @@ mkdir clib
 make_module clib CNewLib 0000000000CC --import $RTS --init
 make_module clib Prog 0000000000CD --import $RTS --init
 run clib -libname libc.so Prog
-expect_eq "clib exit code" 0 "$rc"
-expect_eq "clib order" "Prog_start.o
-$libdir""SystemRTS.o
+check_eq "clib exit code" 0 "$rc"
+check_eq "clib order" "Prog_start.o
+$QUARVEL_LIB""SystemRTS.o
 CNewLib.o
 Prog.o
 libc.so" "$(script_items Prog)"
-expect_contains "clib defsym" "$out" "--defsym INewlib=CNewLib\$_data"
+check_contains "clib defsym" "$out" "--defsym INewlib=CNewLib\$_data"
 
 # --- A module with a termination body and no initialisation body stops.
 mkdir termonly
 make_module termonly T 0000000000DD --import $RTS --term
 run termonly T
-expect_eq "term-only exit code" 20 "$rc"
-expect_contains "term-only stop" "$err" "FINALLY w/o any BEGIN is NYI"
-expect_contains "term-only closing line" "$out" "Quarvel done ErrStatus: 0000"
+check_eq "term-only exit code" 20 "$rc"
+check_contains "term-only stop" "$err" "FINALLY w/o any BEGIN is NYI"
+check_contains "term-only closing line" "$out" "Quarvel done ErrStatus: 0000"
 
-echo "discovery behaves"
+e2e_done

@@ -5,7 +5,6 @@
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init
-M2OBJGEN=$QUARVEL_BUILD/tools/m2objgen
 GOOD=0A1B2C3D4E5F
 
 # refused WHAT KEY COMMAND...: COMMAND fails on KEY without writing anything.
@@ -14,10 +13,9 @@ refused() {
   shift 2
   rm -f out.s out.o
   "$@" >out.s 2>err
-  local status=$?
-  [[ $status -ne 0 ]] || fail "$what: key '$key' accepted"
-  [[ ! -s out.s && ! -e out.o ]] || fail "$what: key '$key': output written"
-  expect_contains "$what: the message" "$(cat err)" "the key '$key' of "
+  check "$what: key '$key' accepted" test $? -ne 0
+  check "$what: key '$key': output written" test ! -s out.s -a ! -e out.o
+  check_contains "$what: the message" "$(cat err)" "the key '$key' of "
 }
 
 for key in 0A1B 0A1B2C3D4E5F0 0a1b2c3d4e5f 0A1B2C3D4E5G "" " 0A1B2C3D4E5" "0A1B2C3D4E5F "; do
@@ -27,5 +25,6 @@ for key in 0A1B 0A1B2C3D4E5F0 0a1b2c3d4e5f 0A1B2C3D4E5G "" " 0A1B2C3D4E5" "0A1B2
 done
 
 # Keys that are good pass, the digits A to F included.
-"$M2MODGEN" Good FFFFFFFFFFFF --import Other:000000000000 >out.s || fail "m2modgen refuses a good key"
-expect_contains "own key symbol" "$(cat out.s)" 'Good$FFFFFFFFFFFF:'
+check "m2modgen refuses a good key" "$M2MODGEN" Good FFFFFFFFFFFF --import Other:000000000000 >out.s
+check_contains "own key symbol" "$(cat out.s)" 'Good$FFFFFFFFFFFF:'
+e2e_done

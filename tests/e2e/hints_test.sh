@@ -6,22 +6,21 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-RTS=SystemRTS:058B4E504E50
 make_module app/sub Main 0000000000F1 --import Gone:0000000000F2 --import $RTS --init
 
 # The last lines of the error output, after the assertion box.
 after_box() { sed -n '/^Assertion /,$p' <<<"$err" | sed '1,2d'; }
 
 quarvel_in app
-expect_eq "a bad line: exit code" 5 "$rc"
-expect_eq "a bad line: the hint follows the box" \
+check_eq "a bad line: exit code" 5 "$rc"
+check_eq "a bad line: the hint follows the box" \
   "Run 'quarvel --help' for the options, or see quarvel(1)." "$(after_box)"
 
 QUARVEL_M2LIB=$M2LIB quarvel_in app sub/Main -indir inc
-expect_eq "a missing module: exit code" 5 "$rc"
-expect_eq "a missing module: standard output as without the hints" \
-  $'Quarvel Amiga 0.5 (2.8.2012) OS 4.x Beta\n\n\n    Main\nERROR: Can\'t Open Obj File \'Gone.o\'!\nQuarvel done ErrStatus: 0001' "$out"
-expect_eq "a missing module: its importer and the directories searched, with their origins" \
+check_eq "a missing module: exit code" 5 "$rc"
+check_eq "a missing module: standard output as without the hints" \
+  "$BANNER"$'\n\n\n    Main\nERROR: Can\'t Open Obj File \'Gone.o\'!\nQuarvel done ErrStatus: 0001' "$out"
+check_eq "a missing module: its importer and the directories searched, with their origins" \
   "Warning: the object directory inc/ (-indir) does not exist
 Gone.o, imported by Main, is in none of the object directories:
   sub/  (the program module's directory)
@@ -31,22 +30,23 @@ Gone.o, imported by Main, is in none of the object directories:
 
 unset QUARVEL_M2LIB
 quarvel_in app sub/Main
-expect_contains "the default library is named as such" "$err" \
+check_contains "the default library is named as such" "$err" \
   "(\"M2Lv3:\", the library beside the program)"
 QUARVEL_M2LIB=$WORK/no-lib quarvel_in app sub/Main
-expect_contains "a library that does not exist" "$err" \
+check_contains "a library that does not exist" "$err" \
   "Warning: the object directory $WORK/no-lib/ (\"M2Lv3:\", set by QUARVEL_M2LIB) does not exist"
 
 make_module app/copy Real 0000000000F3 --import $RTS --init
 mv app/copy/Real.o app/copy/Copy.o
 quarvel_in app/copy Copy
-expect_contains "a file holding another module: the run goes on as it does" "$out" "Quarvel done"
-expect_contains "a file holding another module is named with both names" "$err" \
+check_contains "a file holding another module: the run goes on as it does" "$out" "Quarvel done"
+check_contains "a file holding another module is named with both names" "$err" \
   "Warning: Copy.o holds the module Real (its own key symbol), not Copy; the link will look for Real.o"
 
 make_module app/ok Fine 0000000000F4 --import $RTS --init
 quarvel_in app/ok Fine
-expect_eq "a clean link: exit code" 0 "$rc"
-[[ $err != *"Warning: the object"* && $err != *"none of the object directories"* && $err != *"holds the module"* ]] ||
-  fail "a clean link gives no hint:"$'\n'"$err"
-echo "hints behave"
+check_eq "a clean link: exit code" 0 "$rc"
+for hint in "Warning: the object" "none of the object directories" "holds the module"; do
+  check_lacks "a clean link gives no hint" "$err" "$hint"
+done
+e2e_done

@@ -9,14 +9,9 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-quarvel="$QUARVEL_BUILD/bin/quarvel"
-RTS=SystemRTS:058B4E504E50
-
 
 no_canary() {
-  local found
-  found=$(find "$WORK" -name CANARY)
-  [[ -z "$found" ]] || fail "$1: a command in a name ran: $found"
+  check_eq "$1: a command in a name ran" "" "$(find "$WORK" -name CANARY)"
 }
 
 # The word as the tools get it: "./" in front of a name that begins with "-".
@@ -47,28 +42,28 @@ while IFS=$'\t' read -r pdir idir odir map tmp; do
   make_module "./$pdir" Prog 0000000000C2 --import Lib:0000000000C1 --import $RTS --init --term
   cd "$WORK" || fail "cannot enter $WORK"
 
-  out=$(cd "$dir" && TMPDIR=$tmp "$quarvel" "$pdir/Prog" -indir "$idir" -outdir "$odir" \
+  out=$(cd "$dir" && TMPDIR=$tmp "$QUARVEL" "$pdir/Prog" -indir "$idir" -outdir "$odir" \
     -listmap "$map" 2>"$WORK/err" </dev/null)
   rc=$?
   err=$(cat "$WORK/err")
-  expect_eq "$what: exit code ($err)" 0 "$rc"
-  expect_contains "$what: closing line" "$out" "Quarvel done ErrStatus: 0000"
+  check_eq "$what: exit code ($err)" 0 "$rc"
+  check_contains "$what: closing line" "$out" "Quarvel done ErrStatus: 0000"
   base=$(word "$odir/Prog")
-  expect_contains "$what: assembler line" "$out" \
+  check_contains "$what: assembler line" "$out" \
     "powerpc-linux-gnu-as  -o ${base}_start.o ${base}_start.asm"$'\n'
-  expect_contains "$what: linker line" "$out" \
+  check_contains "$what: linker line" "$out" \
     "powerpc-linux-gnu-ld -o $base $(word "$tmp/quarvel-$(id -u)/Prog.lnk") -q -nostdlib -x -Map $(word "$odir/$map")"$'\n'
-  [[ -f "$dir/$odir/$map" ]] || fail "$what: no map file '$odir/$map'"
-  [[ -f "$dir/$tmp/quarvel-$(id -u)/Prog.lnk" ]] || fail "$what: no link script in '$tmp'"
+  check "$what: no map file '$odir/$map'" test -f "$dir/$odir/$map"
+  check "$what: no link script in '$tmp'" test -f "$dir/$tmp/quarvel-$(id -u)/Prog.lnk"
   ran=$(run_ppc "$dir/$odir/Prog")
-  expect_eq "$what: program exit status" 0 "$?"
-  expect_eq "$what: program output" "init Lib
+  check_eq "$what: program exit status" 0 "$?"
+  check_eq "$what: program output" "init Lib
 init Prog
 term Prog
 term Lib" "$ran"
   no_canary "$what"
 done <<< "$cases"
-expect_eq "cases run" 5 "$n"
+check_eq "cases run" 5 "$n"
 
 # --- A double quote in a link-script item stops the run before ld; the
 # command in the name never runs.
@@ -80,21 +75,20 @@ mkdir 'quote/q"d;touch CANARY'
 for args in "-outdir|q\"d;touch CANARY|Prog" "-indir|i\"d;touch CANARY|Outer"; do
   IFS='|' read -r option value program <<< "$args"
   quarvel_in quote "$option" "$value" "$program"
-  expect_eq "double quote in $option: exit code" 20 "$rc"
-  expect_contains "double quote in $option: stop" "$err" \
+  check_eq "double quote in $option: exit code" 20 "$rc"
+  check_contains "double quote in $option: stop" "$err" \
     "Can't name a file with a double quote in the link script: "
-  expect_contains "double quote in $option: the name in the stop" "$err" "$value"
-  [[ "$out" != *"ld -o"* ]] || fail "double quote in $option: ld ran"
+  check_contains "double quote in $option: the name in the stop" "$err" "$value"
+  check_lacks "double quote in $option: ld ran" "$out" "ld -o"
 done
 no_canary "double quote"
 
 # --- Program names that the file-name split refuses: no tool runs.
 for name in 'P;touch CANARY' 'P*x' "P'x" 'P"x' 'P|x'; do
   quarvel_in quote "$name"
-  expect_eq "program name '$name': exit code" 20 "$rc"
-  expect_contains "program name '$name': stop" "$err" "Bad CLI arg for Module name"
-  [[ "$out" != *"-o "* ]] || fail "program name '$name': a tool ran"
+  check_eq "program name '$name': exit code" 20 "$rc"
+  check_contains "program name '$name': stop" "$err" "Bad CLI arg for Module name"
+  check_lacks "program name '$name': a tool ran" "$out" "-o "
 done
 no_canary "refused program names"
-
-echo "hostile names stay names"
+e2e_done

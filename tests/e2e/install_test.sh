@@ -24,18 +24,18 @@ term StdChans"
 # library objects, ROOT/share/man the build's manual pages.
 expect_installed() {
   local root=$1 file
-  [[ -x $root/bin/quarvel ]] || fail "no $root/bin/quarvel"
-  [[ -x $root/bin/quarvel-query ]] || fail "no $root/bin/quarvel-query"
-  expect_eq "library objects in $root/lib/m2lv3" \
+  check "no $root/bin/quarvel" test -x "$root/bin/quarvel"
+  check "no $root/bin/quarvel-query" test -x "$root/bin/quarvel-query"
+  check_eq "library objects in $root/lib/m2lv3" \
     "$(cd "$M2LIB" && ls -- *.o)" "$(cd "$root/lib/m2lv3" 2>/dev/null && ls -- *.o)"
   for file in "$M2LIB"*.o; do
-    cmp -s "$file" "$root/lib/m2lv3/${file##*/}" || fail "$root/lib/m2lv3/${file##*/} differs from the build's"
+    check "$root/lib/m2lv3/${file##*/} differs from the build's" cmp -s "$file" "$root/lib/m2lv3/${file##*/}"
   done
   for file in "$QUARVEL_SRC"/man/*.[1-9]; do
     local section=${file##*.}
     local installed=$root/share/man/man$section/${file##*/}.gz
-    [[ -f $installed ]] || fail "no manual page $installed"
-    expect_eq "installed ${file##*/}" "$(cat "$file")" "$(gzip -dc "$installed")"
+    check "no manual page $installed" test -f "$installed"
+    check_eq "installed ${file##*/}" "$(cat "$file")" "$(gzip -dc "$installed")"
   done
 }
 
@@ -46,13 +46,14 @@ link_sample() {
   mkdir -p "$dir"
   cp "$SAMPLE/Hello.o" "$SAMPLE/Greeting.o" "$dir/"
   QUARVEL=$quarvel quarvel_in "$dir" Hello
-  expect_eq "$quarvel Hello: exit code (output: $out $err)" 0 "$rc"
-  expect_contains "$quarvel: the library beside the program" \
-    "$(cat "$TMPDIR/quarvel-$(id -u)/Hello.lnk")" "${quarvel%/quarvel}/../lib/m2lv3/SystemRTS.o"
-  expect_eq "Hello linked by $quarvel" "$HELLO_RUN" "$(run_ppc "$dir/Hello")"
+  check_eq "$quarvel Hello: exit code (output: $out $err)" 0 "$rc"
+  check_contains "$quarvel: the library beside the program" \
+    "$(cat "$TDIR/Hello.lnk")" "${quarvel%/quarvel}/../lib/m2lv3/SystemRTS.o"
+  check_eq "Hello linked by $quarvel" "$HELLO_RUN" "$(run_ppc "$dir/Hello")"
   local objects
-  objects=$(cd "$dir" && run_built "$quarvel-query" objects Hello 2>&1) || fail "$quarvel-query objects Hello: $objects"
-  expect_contains "$quarvel-query finds the installed library" "$objects" \
+  objects=$(cd "$dir" && run_built "$quarvel-query" objects Hello 2>&1)
+  check_eq "$quarvel-query objects Hello: exit code ($objects)" 0 "$?"
+  check_contains "$quarvel-query finds the installed library" "$objects" \
     "${quarvel%/quarvel}/../lib/m2lv3/SystemRTS.o"
 }
 
@@ -61,7 +62,7 @@ prefix=$WORK/prefix
 cmake --install "$QUARVEL_BUILD" --prefix "$prefix" >"$WORK/install.log" 2>&1 ||
   fail "cmake --install: $(cat "$WORK/install.log")"
 expect_installed "$prefix"
-[[ ! -e $prefix/share/doc ]] || fail "cmake --install installs the package's own files"
+check "cmake --install installs the package's own files" test ! -e "$prefix/share/doc"
 link_sample "$prefix/bin/quarvel" "$WORK/from-prefix"
 
 # --- the Debian package -------------------------------------------------------
@@ -71,23 +72,23 @@ command -v cpack >/dev/null || fail "cpack is not installed"
 debs=("$WORK"/package/quarvel_*.deb)
 [[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "cpack made no quarvel_*.deb: $(ls "$WORK/package")"
 deb=${debs[0]}
-expect_eq "package name" quarvel "$(dpkg-deb -f "$deb" Package)"
-expect_contains "Depends" "$(dpkg-deb -f "$deb" Depends)" binutils-powerpc-linux-gnu
-expect_contains "Depends" "$(dpkg-deb -f "$deb" Depends)" libc6
-expect_eq "Recommends" "qemu-user, graphviz" "$(dpkg-deb -f "$deb" Recommends)"
+check_eq "package name" quarvel "$(dpkg-deb -f "$deb" Package)"
+check_contains "Depends" "$(dpkg-deb -f "$deb" Depends)" binutils-powerpc-linux-gnu
+check_contains "Depends" "$(dpkg-deb -f "$deb" Depends)" libc6
+check_eq "Recommends" "qemu-user, graphviz" "$(dpkg-deb -f "$deb" Recommends)"
 
 root=$WORK/root
 dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x"
 expect_installed "$root/usr"
-[[ -f $root/usr/share/doc/quarvel/copyright ]] || fail "no copyright file in the package"
+check "no copyright file in the package" test -f "$root/usr/share/doc/quarvel/copyright"
 link_sample "$root/usr/bin/quarvel" "$WORK/from-package"
 
 if command -v lintian >/dev/null; then
   report=$(lintian --fail-on error "$deb" 2>&1)
   status=$?
-  expect_eq "lintian exit code (report: $report)" 0 "$status"
-  grep -q '^E:' <<<"$report" && fail "lintian errors: $report"
+  check_eq "lintian exit code (report: $report)" 0 "$status"
+  check_eq "lintian errors" "" "$(grep '^E:' <<<"$report")"
 else
   echo "lintian is not installed: the package is not checked by it"
 fi
-exit 0
+e2e_done

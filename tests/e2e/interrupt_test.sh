@@ -8,9 +8,8 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-quarvel="$QUARVEL_BUILD/bin/quarvel"
 mkdir app
-make_module app App 0000000000A3 --import SystemRTS:058B4E504E50
+make_module app App 0000000000A3 --import $RTS
 
 # until_true SECONDS COMMAND...: polls COMMAND until it succeeds; fails when
 # it has not within SECONDS.
@@ -42,7 +41,7 @@ sigint_pending() {
 sigint_taken() { ! sigint_pending "$1"; }
 # The process is quarvel itself, not the shell before its exec (which may
 # catch SIGINT too), and catches SIGINT.
-quarvel_exe=$(readlink -f "$quarvel")
+quarvel_exe=$(readlink -f "$QUARVEL")
 quarvel_catches_sigint() {
   [[ $(process_program "$1") == "$quarvel_exe" ]] && catches_sigint "$1"
 }
@@ -60,7 +59,7 @@ launch=()
 start_quarvel() {
   local dir=$1
   shift
-  (cd "$dir" && trap - INT && exec "${launch[@]}" "$quarvel" "$@" >"$WORK/out" 2>"$WORK/err" </dev/null) &
+  (cd "$dir" && trap - INT && exec "${launch[@]}" "$QUARVEL" "$@" >"$WORK/out" 2>"$WORK/err" </dev/null) &
   pid=$!
   until_true 5 quarvel_catches_sigint "$pid" || fail "quarvel $* does not catch SIGINT"
 }
@@ -103,13 +102,14 @@ while IFS='|' read -r name handling interrupts ended target; do
   finish_quarvel "$child"
   out=$(cat "$WORK/out")
   err=$(cat "$WORK/err")
-  expect_eq "$name: exit code" 5 "$rc"
-  expect_eq "$name: closing line last" "Quarvel done ErrStatus: 2000" "$(tail -n 1 <<<"$out")"
-  expect_contains "$name: how the assembler ended" "$err" "killed by signal $ended"
-  expect_contains "$name: as Fail" "$err" "as Fail"
-  expect_contains "$name: interrupt said" "$err" "Quarvel run interrupted"
-  gone "$child" || fail "$name: the assembler (pid $child) is still there"
-  [[ ! -e "$tools/ld.ran" && "$out" != *"ld -o"* ]] || fail "$name: the linker ran after the interrupt"
+  check_eq "$name: exit code" 5 "$rc"
+  check_eq "$name: closing line last" "Quarvel done ErrStatus: 2000" "$(tail -n 1 <<<"$out")"
+  check_contains "$name: how the assembler ended" "$err" "killed by signal $ended"
+  check_contains "$name: as Fail" "$err" "as Fail"
+  check_contains "$name: interrupt said" "$err" "Quarvel run interrupted"
+  check "$name: the assembler (pid $child) is still there" gone "$child"
+  check "$name: the linker ran after the interrupt" test ! -e "$tools/ld.ran"
+  check_lacks "$name: the linker ran after the interrupt" "$out" "ld -o"
 done <<'EOF'
 dies|:|1|2|process
 ignores|trap '' INT|2|9|process
@@ -136,19 +136,17 @@ while IFS='|' read -r name signal status; do
   kill "-$signal" "$pid"
   if [[ $signal == KILL ]]; then
     wait "$pid"
-    until_true 5 gone_or_zombie "$child" || {
-      kill -KILL "$child"
-      fail "$name: the linker (pid $child) runs on after quarvel was killed"
-    }
+    check "$name: the linker (pid $child) runs on after quarvel was killed" \
+      until_true 5 gone_or_zombie "$child" || kill -KILL "$child"
     continue
   fi
   finish_quarvel "$child"
   err=$(cat "$WORK/err")
-  expect_eq "$name: exit code" "$status" "$rc"
-  expect_contains "$name: ld Fail" "$err" "ld Fail"
-  expect_contains "$name: the removal said" "$err" "App: removed: ld did not finish it"
-  [[ ! -e app/App ]] || fail "$name: the unfinished program is left"
-  gone "$child" || fail "$name: the linker (pid $child) is still there"
+  check_eq "$name: exit code" "$status" "$rc"
+  check_contains "$name: ld Fail" "$err" "ld Fail"
+  check_contains "$name: the removal said" "$err" "App: removed: ld did not finish it"
+  check "$name: the unfinished program is left" test ! -e app/App
+  check "$name: the linker (pid $child) is still there" gone "$child"
 done <<'EOF'
 SIGINT|INT|5
 SIGTERM|TERM|5
@@ -160,12 +158,12 @@ rm -f app/App
 # program goes into a pipe that is not read yet, so quarvel is held inside
 # discovery when SIGINT comes; once the pipe is read, the run ends at the
 # next module: no startup source, no tool.
-"$QUARVEL_BUILD/tools/m2objgen" program big --rts-key 058B4E504E50 --shape chain \
+"$M2OBJGEN" program big --rts-key $RTS_KEY --shape chain \
   --modules 1000 --dirs 1 --name-len 200 --seed 1 >/dev/null || fail "m2objgen program"
 main=$(cat big/program.txt)
 mkfifo "$WORK/listing"
 exec 3<>"$WORK/listing"
-(cd big/prog && trap - INT && exec "$quarvel" -verbose "$main" >"$WORK/listing" 2>"$WORK/err" </dev/null) &
+(cd big/prog && trap - INT && exec "$QUARVEL" -verbose "$main" >"$WORK/listing" 2>"$WORK/err" </dev/null) &
 pid=$!
 until_true 5 quarvel_catches_sigint "$pid" || fail "quarvel does not catch SIGINT"
 # Its first line in the pipe shows that quarvel runs its own code, past
@@ -177,16 +175,17 @@ exec 4<"$WORK/listing" 3<&-
 out=$(timeout 10 cat <&4)
 exec 4<&-
 finish_quarvel
-expect_eq "discovery: exit code" 20 "$rc"
-expect_eq "discovery: closing line last" "Quarvel done ErrStatus: 0000" "$(tail -n 1 <<<"$out")"
-expect_contains "discovery: interrupt said" "$(cat "$WORK/err")" "Quarvel run interrupted"
+check_eq "discovery: exit code" 20 "$rc"
+check_eq "discovery: closing line last" "Quarvel done ErrStatus: 0000" "$(tail -n 1 <<<"$out")"
+check_contains "discovery: interrupt said" "$(cat "$WORK/err")" "Quarvel run interrupted"
 listed=$(grep -c '^M' <<<"$out")
-((listed > 0 && listed < 1000)) || fail "discovery: $listed modules listed, expected it stopped inside the walk"
-[[ "$out" != *"as  -o"* && ! -e "big/prog/${main}_start.asm" ]] || fail "discovery: output made after the interrupt"
+check "discovery: $listed modules listed, expected it stopped inside the walk" \
+  test "$listed" -gt 0 -a "$listed" -lt 1000
+check_lacks "discovery: output made after the interrupt" "$out" "as  -o"
+check "discovery: output made after the interrupt" test ! -e "big/prog/${main}_start.asm"
 
 # --- quarvel-query interrupted: it says so, exits with 128 plus the signal's
 # number, removes its temporary files and leaves the file of -o as it was.
-query="$QUARVEL_BUILD/bin/quarvel-query"
 uid=$(id -u)
 export TMPDIR=$WORK/query-tmp
 mkdir -p "$TMPDIR" query-out
@@ -194,9 +193,9 @@ mkdir -p "$TMPDIR" query-out
 # expect_query_left NAME FILE: the last query run left query-out holding only
 # FILE, unchanged ("old"), and nothing in its temporary directory.
 expect_query_left() {
-  expect_eq "$1: the output file is untouched" old "$(cat "query-out/$2")"
-  expect_eq "$1: nothing beside the output file" "$2" "$(ls -A query-out)"
-  expect_eq "$1: no temporary file" "" "$(ls -A "$TMPDIR/quarvel-$uid" 2>/dev/null)"
+  check_eq "$1: the output file is untouched" old "$(cat "query-out/$2")"
+  check_eq "$1: nothing beside the output file" "$2" "$(ls -A query-out)"
+  check_eq "$1: no temporary file" "" "$(ls -A "$TMPDIR/quarvel-$uid" 2>/dev/null)"
 }
 
 # pending SIGNAL COMMAND...: runs COMMAND with SIGNAL pending (blocked and
@@ -218,11 +217,11 @@ while IFS='|' read -r signal status file words; do
   name="query $words, SIG$signal in discovery"
   echo old >"query-out/$file"
   # shellcheck disable=SC2086 # the words are split
-  out=$(cd app && pending "$signal" "$query" $words 2>"$WORK/err" </dev/null)
+  out=$(cd app && pending "$signal" "$QUARVEL_QUERY" $words 2>"$WORK/err" </dev/null)
   rc=$?
-  expect_eq "$name: exit status" "$status" "$rc"
-  expect_eq "$name: what it says" "quarvel-query: interrupted by SIG$signal" "$(cat "$WORK/err")"
-  expect_eq "$name: no output" "" "$out"
+  check_eq "$name: exit status" "$status" "$rc"
+  check_eq "$name: what it says" "quarvel-query: interrupted by SIG$signal" "$(cat "$WORK/err")"
+  check_eq "$name: no output" "" "$out"
   expect_query_left "$name" "$file"
   rm "query-out/$file"
 done <<CASES
@@ -241,21 +240,20 @@ while IFS='|' read -r name then signal status message; do
   chmod +x "$dots/dot"
   rm -f "$dots/dot.pid"
   echo old >query-out/app.svg
-  (cd app && trap - INT && PATH=$dots:$PATH exec "$query" graph --svg App \
+  (cd app && trap - INT && PATH=$dots:$PATH exec "$QUARVEL_QUERY" graph --svg App \
     -o "$WORK/query-out/app.svg" 2>"$WORK/err" </dev/null) &
   pid=$!
   until_true 5 has_file "$dots/dot.pid" || fail "$name: dot did not start"
   child=$(cat "$dots/dot.pid")
   [[ -z $signal ]] || kill "-$signal" "$pid"
   finish_quarvel "$child"
-  expect_eq "$name: exit status" "$status" "$rc"
-  expect_contains "$name: what it says" "$(cat "$WORK/err")" "quarvel-query: $message"
-  gone "$child" || fail "$name: dot (pid $child) is still there"
+  check_eq "$name: exit status" "$status" "$rc"
+  check_contains "$name: what it says" "$(cat "$WORK/err")" "quarvel-query: $message"
+  check "$name: dot (pid $child) is still there" gone "$child"
   expect_query_left "query graph --svg, $name" app.svg
 done <<'CASES'
 SIGINT to quarvel-query|exec sleep 30|INT|130|interrupted by SIGINT
 SIGTERM to quarvel-query|exec sleep 30|TERM|143|interrupted by SIGTERM
 dot fails|exit 1||2|dot could not render the graph
 CASES
-
-echo "interrupts behave"
+e2e_done

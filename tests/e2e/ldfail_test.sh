@@ -7,7 +7,7 @@ set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
 command -v make >/dev/null || fail "make is not installed"
-make_module app App 0000000000A3 --import SystemRTS:058B4E504E50 --init
+make_module app App 0000000000A3 --import $RTS --init
 
 # The tools: the real assembler, and an ld that does what the file ld.mode
 # says: "real" runs the real ld, anything else is run as shell code with
@@ -40,19 +40,20 @@ while IFS='|' read -r name mode stays; do
   touch -d '1 hour ago' app/out/App
   cp -p app/out/App "$WORK/good"
   build "$mode"
-  [[ $rc -ne 0 ]] || fail "$name: make succeeded:"$'\n'"$out"
-  expect_contains "$name: ld Fail" "$out" "ld Fail"
+  check "$name: make succeeded:"$'\n'"$out" test "$rc" -ne 0
+  check_contains "$name: ld Fail" "$out" "ld Fail"
   if [[ $stays == yes ]]; then
-    cmp -s app/out/App "$WORK/good" || fail "$name: the old program was changed"
-    [[ $out != *": removed: "* ]] || fail "$name: a removal said:"$'\n'"$out"
+    check "$name: the old program was changed" cmp -s app/out/App "$WORK/good"
+    check_lacks "$name: a removal said" "$out" ": removed: "
   else
-    [[ ! -e app/out/App ]] || fail "$name: the unfinished program is left"
-    expect_contains "$name: the removal said" "$out" "out/App: removed: ld did not finish it"
+    check "$name: the unfinished program is left" test ! -e app/out/App
+    check_contains "$name: the removal said" "$out" "out/App: removed: ld did not finish it"
   fi
-  up_to_date && fail "$name: make takes the program for up to date"
+  up_to_date
+  check "$name: make takes the program for up to date" test $? -ne 0
   build real
   expect_eq "$name: make links again: $out" 0 "$rc"
-  expect_eq "$name: the program runs" "init App" "$(run_ppc app/out/App)"
+  check_eq "$name: the program runs" "init App" "$(run_ppc app/out/App)"
 done <<'EOF'
 writes part and fails|printf part > "$1"; exit 1|no
 writes part and is killed|printf part > "$1"; kill -KILL $$|no
@@ -62,9 +63,8 @@ EOF
 # A tool prefix without a directory: the tool is looked up on PATH, and one
 # that is not there is not started.
 QUARVEL_TOOLPREFIX=quarvel-no-such- quarvel_in app App
-expect_eq "missing tool: exit code" 5 "$rc"
-expect_contains "missing tool: not found" "$err" "quarvel-no-such-as: No such file or directory"
-expect_contains "missing tool: the hint" "$err" "The tool quarvel-no-such-as was not found or cannot be run"
-expect_contains "missing tool: as Fail" "$err" "as Fail"
-
-echo "failed links leave no program behind"
+check_eq "missing tool: exit code" 5 "$rc"
+check_contains "missing tool: not found" "$err" "quarvel-no-such-as: No such file or directory"
+check_contains "missing tool: the hint" "$err" "The tool quarvel-no-such-as was not found or cannot be run"
+check_contains "missing tool: as Fail" "$err" "as Fail"
+e2e_done

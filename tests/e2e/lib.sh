@@ -1,4 +1,5 @@
-# Shared functions of the end-to-end tests. Source it, then call e2e_init.
+# Shared functions and values of the end-to-end tests. Source it, then call
+# e2e_init; end with e2e_done.
 #
 #   e2e_init                 checks the environment, makes the scratch
 #                            directory $WORK (removed on exit), points "T:"
@@ -19,48 +20,133 @@
 #                            it runs, as it was started
 #   defined_key_symbols FILE the defined key symbols (NAME$KEY) of an ELF
 #                            file, one per line, sorted
-#   fail MESSAGE, expect_eq WHAT EXPECTED ACTUAL, expect_contains WHAT TEXT NEEDLE
+#   in_dir DIR COMMAND...    runs COMMAND in DIR (the caller stays where it is)
+#
+# Checks. Each one counts as passed or failed; a failed one says what on
+# standard error, and the script goes on, so that one run shows every case
+# that fails. e2e_done prints "N passed, N failed" and exits non-zero when
+# any failed; the count is kept in a file, so checks in subshells count too.
+#   check WHAT COMMAND...               COMMAND succeeds
+#   check_eq WHAT EXPECTED ACTUAL       the texts are equal (a diff if not)
+#   check_contains WHAT TEXT NEEDLE     TEXT holds NEEDLE
+#   check_lacks WHAT TEXT NEEDLE        TEXT does not hold NEEDLE
+# For what the rest of a script builds on, the same checks end the script
+# when they fail: fail MESSAGE, expect_eq WHAT EXPECTED ACTUAL,
+# expect_contains WHAT TEXT NEEDLE.
+#
+# After e2e_init: QUARVEL, QUARVEL_QUERY, M2MODGEN, M2OBJGEN (the build's
+# programs), M2LIB (its library directory, ending in "/"), QUARVEL_LIB (that
+# directory as quarvel names it, beside its program), TDIR (the
+# directory of "T:" for this user), NOOP_TOOLS (a tool prefix whose as and
+# ld do nothing and succeed); RTS_KEY, the key of the runtime SystemRTS, and
+# RTS, its import in make_module's form.
+
+RTS_KEY=058B4E504E50
+RTS=SystemRTS:$RTS_KEY
+BANNER='Quarvel Amiga 0.5 (2.8.2012) OS 4.x Beta'
 
 PPC_AS=${PPC_AS:-powerpc-linux-gnu-as}
 PPC_LD=${PPC_LD:-powerpc-linux-gnu-ld}
 PPC_READELF=${PPC_READELF:-powerpc-linux-gnu-readelf}
 QEMU_PPC=${QEMU_PPC:-qemu-ppc}
 
-fail() {
-  echo "FAIL: $*" >&2
+# The outcomes of the checks, one letter each (p passed, f failed), in a
+# file of $WORK.
+E2E_TALLY=
+
+# checked p|f [MESSAGE]: counts one check; a failure prints MESSAGE.
+checked() {
+  [[ $1 == p ]] || echo "FAIL: $2" >&2
+  [[ -z $E2E_TALLY ]] || printf '%s' "$1" >>"$E2E_TALLY"
+  [[ $1 == p ]]
+}
+
+check() {
+  local what=$1
+  shift
+  if "$@"; then checked p; else checked f "$what"; fi
+}
+
+check_eq() {
+  local what=$1 expected=$2 actual=$3
+  [[ "$expected" == "$actual" ]] && { checked p; return; }
+  checked f "$what"
+  diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | sed 's/^/    /' >&2
+  return 1
+}
+
+check_contains() {
+  local what=$1 text=$2 needle=$3
+  [[ "$text" == *"$needle"* ]] && { checked p; return; }
+  checked f "$what: '$needle' not found in:"$'\n'"$text"
+}
+
+check_lacks() {
+  local what=$1 text=$2 needle=$3
+  [[ "$text" != *"$needle"* ]] && { checked p; return; }
+  checked f "$what: '$needle' found in:"$'\n'"$text"
+}
+
+# e2e_counts: "N passed, N failed" of the checks so far.
+e2e_counts() {
+  local tally=""
+  [[ -z $E2E_TALLY ]] || tally=$(cat "$E2E_TALLY")
+  local failed=${tally//p/}
+  echo "$((${#tally} - ${#failed})) passed, ${#failed} failed"
+}
+
+e2e_done() {
+  local counts
+  counts=$(e2e_counts)
+  echo "$counts"
+  [[ $counts == *" 0 failed" ]]
+  exit
+}
+
+# e2e_stop: ends the script after a failure that the rest builds on.
+e2e_stop() {
+  echo "stopped after $(e2e_counts)" >&2
   exit 1
 }
 
-expect_eq() {
-  local what=$1 expected=$2 actual=$3
-  if [[ "$expected" != "$actual" ]]; then
-    echo "FAIL: $what" >&2
-    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") | sed 's/^/    /' >&2
-    exit 1
-  fi
+fail() {
+  checked f "$*"
+  e2e_stop
 }
 
-expect_contains() {
-  local what=$1 text=$2 needle=$3
-  [[ "$text" == *"$needle"* ]] || fail "$what: '$needle' not found in:"$'\n'"$text"
-}
+expect_eq() { check_eq "$@" || e2e_stop; }
+expect_contains() { check_contains "$@" || e2e_stop; }
 
 e2e_init() {
   [[ -n "${QUARVEL_BUILD:-}" && -n "${QUARVEL_SRC:-}" ]] || fail "QUARVEL_BUILD and QUARVEL_SRC must be set"
   QUARVEL_BUILD=$(cd "$QUARVEL_BUILD" && pwd)
   QUARVEL=$QUARVEL_BUILD/bin/quarvel
+  QUARVEL_QUERY=$QUARVEL_BUILD/bin/quarvel-query
   M2MODGEN=$QUARVEL_BUILD/tools/m2modgen
+  M2OBJGEN=$QUARVEL_BUILD/tools/m2objgen
   M2LIB=$QUARVEL_BUILD/lib/m2lv3/
-  [[ -x "$M2MODGEN" ]] || fail "$M2MODGEN is not built"
-  local tool
+  QUARVEL_LIB=$QUARVEL_BUILD/bin/../lib/m2lv3/
+  local program tool
+  for program in "$QUARVEL" "$QUARVEL_QUERY" "$M2MODGEN" "$M2OBJGEN"; do
+    [[ -x "$program" ]] || fail "$program is not built"
+  done
   for tool in "$PPC_AS" "$PPC_LD" "$PPC_READELF" "$QEMU_PPC"; do
     command -v "$tool" > /dev/null || fail "$tool is not installed"
   done
   [[ -f "$M2LIB/SystemRTS.o" ]] || fail "the runtime $M2LIB/SystemRTS.o is not built"
+  [[ $(defined_key_symbols "$M2LIB/SystemRTS.o") == "SystemRTS\$$RTS_KEY" ]] ||
+    fail "the runtime $M2LIB/SystemRTS.o does not have the key $RTS_KEY"
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/quarvel-e2e.XXXXXX")
   trap 'rm -rf "$WORK"' EXIT
-  mkdir -p "$WORK/tmp"
+  E2E_TALLY=$WORK/.checks
+  : >"$E2E_TALLY"
+  mkdir -p "$WORK/tmp" "$WORK/noop"
   export TMPDIR=$WORK/tmp
+  TDIR=$TMPDIR/quarvel-$(id -u)
+  NOOP_TOOLS=$WORK/noop/
+  printf '#!/bin/sh\nexit 0\n' >"$NOOP_TOOLS/as"
+  printf '#!/bin/sh\nexit 0\n' >"$NOOP_TOOLS/ld"
+  chmod +x "$NOOP_TOOLS/as" "$NOOP_TOOLS/ld"
   export QUARVEL_TOOLPREFIX=${QUARVEL_TOOLPREFIX:-powerpc-linux-gnu-}
   cd "$WORK" || fail "cannot enter $WORK"
 }
@@ -81,6 +167,10 @@ make_module() {
   mkdir -p "$dir"
   "$M2MODGEN" "$name" "$key" "$@" > "$dir/$name.s" || fail "m2modgen $name"
   "$PPC_AS" -o "$dir/$name.o" "$dir/$name.s" || fail "assembling $name"
+}
+
+in_dir() {
+  (cd "$1" && shift && "$@")
 }
 
 run_ppc() {

@@ -10,9 +10,7 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-quarvel="$QUARVEL_BUILD/bin/quarvel"
-RTS=SystemRTS:058B4E504E50
-lnk="$TMPDIR/quarvel-$(id -u)/App.lnk"
+lnk="$TDIR/App.lnk"
 
 make_module good Util 0000000000A1 --import $RTS --init
 make_module good App 0000000000A3 --import Util:0000000000A1 --import $RTS --init --term
@@ -113,31 +111,32 @@ EOF
 runner=()
 run_case() {
   local name=$1 kind=$2 f=$3 text=$4 out rc err left
-  out=$("${runner[@]}" "$quarvel" -outdir out app/App 2>"$WORK/err" </dev/null)
+  out=$("${runner[@]}" "$QUARVEL" -outdir out app/App 2>"$WORK/err" </dev/null)
   rc=$?
   err=$(cat "$WORK/err")
-  ((rc < 128)) || fail "$name: crashed with exit code $rc:"$'\n'"$out"$'\n'"$err"
-  [[ "$err" != *Sanitizer* && "$err" != *"runtime error"* ]] || fail "$name: sanitizer report:"$'\n'"$err"
-  [[ "$err" != *"ReadList FAIL"* ]] || fail "$name: an internal stop:"$'\n'"$err"
+  check "$name: crashed with exit code $rc:"$'\n'"$out"$'\n'"$err" test "$rc" -lt 128
+  check_lacks "$name: sanitizer report" "$err" Sanitizer
+  check_lacks "$name: sanitizer report" "$err" "runtime error"
+  check_lacks "$name: an internal stop" "$err" "ReadList FAIL"
   case $kind in
     err0)
-      expect_contains "$name: error 0" "$out" "ERROR: Can't Open Obj File '$f'!"
-      expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 0001"
-      expect_eq "$name: exit code" 5 "$rc" ;;
+      check_contains "$name: error 0" "$out" "ERROR: Can't Open Obj File '$f'!"
+      check_contains "$name: status" "$out" "Quarvel done ErrStatus: 0001"
+      check_eq "$name: exit code" 5 "$rc" ;;
     stop)
-      [[ "$out" != *ERROR:* ]] || fail "$name: no error line expected:"$'\n'"$out"
-      expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 0000"
-      expect_eq "$name: exit code" 20 "$rc" ;;
+      check_lacks "$name: no error line expected" "$out" ERROR:
+      check_contains "$name: status" "$out" "Quarvel done ErrStatus: 0000"
+      check_eq "$name: exit code" 20 "$rc" ;;
   esac
   if [[ -n "$text" ]]; then
-    expect_contains "$name: the file is named" "$err" "$f: "
-    expect_contains "$name: the fault is said" "$err" "$text"
+    check_contains "$name: the file is named" "$err" "$f: "
+    check_contains "$name: the fault is said" "$err" "$text"
   fi
   for left in out/App_start.asm out/App_start.o out/App "$lnk"; do
-    [[ ! -e "$left" ]] || fail "$name: $left was written"
+    check "$name: $left was written" test ! -e "$left"
   done
-  [[ "$out" != *"${QUARVEL_TOOLPREFIX}as "* && "$out" != *"${QUARVEL_TOOLPREFIX}ld "* ]] ||
-    fail "$name: a tool ran:"$'\n'"$out"
+  check_lacks "$name: a tool ran" "$out" "${QUARVEL_TOOLPREFIX}as "
+  check_lacks "$name: a tool ran" "$out" "${QUARVEL_TOOLPREFIX}ld "
 }
 
 # fresh: a good copy of the program, which the case then breaks.
@@ -147,13 +146,12 @@ fresh() {
 }
 
 fresh
-out=$("$quarvel" -outdir out app/App 2>&1)
+out=$("$QUARVEL" -outdir out app/App 2>&1)
 expect_eq "the good program links" 0 "$?"
 [[ -f out/App && -f "$lnk" ]] || fail "the good program left no program or link script"
 cp out/App linked  # a linked program, which a case puts in a module's place
 
-# Each case runs in a subshell, so that one failure does not hide others.
-count=0 failed=0
+count=0
 while IFS='|' read -r name module kind text cmd; do
   name=${name// /} module=${module// /} kind=${kind// /}
   text=${text#"${text%%[![:space:]]*}"} text=${text%"${text##*[![:space:]]}"}
@@ -161,12 +159,12 @@ while IFS='|' read -r name module kind text cmd; do
   f=app/$module.o
   layout "$f"
   eval "text=\"$text\""
-  (eval "$cmd" || fail "$name: could not break $f"
-    run_case "$name" "$kind" "$f" "$text") || failed=$((failed + 1))
+  if check "$name: could not break $f" eval "$cmd"; then
+    run_case "$name" "$kind" "$f" "$text"
+  fi
   count=$((count + 1))
 done <<<"$cases"
-expect_eq "cases run" "$(grep -c . <<<"$cases")" "$count"
-((failed == 0)) || fail "$failed of $count malformed object files"
+check_eq "cases run" "$(grep -c . <<<"$cases")" "$count"
 
 # --- An object file that cannot be read. Root reads every file, so the run
 # drops the capabilities that bypass file permissions; where even that does
@@ -182,6 +180,5 @@ else
   # The search finds no readable app/Util.o, so the error names Util.o.
   runner=("${noread[@]}")
   run_case unreadable err0 Util.o ""
-  echo "PASS: unreadable object file"
 fi
-echo "PASS: $count malformed object files"
+e2e_done

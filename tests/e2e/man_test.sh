@@ -13,8 +13,8 @@ pages=("$QUARVEL_SRC"/man/*.[1-9])
 [[ -f ${pages[0]} ]] || fail "no manual page in man/"
 for page in "${pages[@]}"; do
   name=$(basename "$page")
-  expect_eq "groff warnings for $name" "" "$(groff -man -Tutf8 -ww -z "$page" 2>&1)"
-  expect_eq "man warnings for $name" "" \
+  check_eq "groff warnings for $name" "" "$(groff -man -Tutf8 -ww -z "$page" 2>&1)"
+  check_eq "man warnings for $name" "" \
     "$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)"
 done
 
@@ -33,15 +33,16 @@ template=$(grep -- '-infil/' <<<"$out")
 options=$(section OPTIONS)
 for name in $(tr ',=' '\n\n' <<<"$template" | sed 's#/.*##'); do
   pattern="^ {7}(\[?-[^ ,]+\]?, )*\[?${name//+/\\+}\]?(,| |\$)"
-  grep -qE -- "$pattern" <<<"$options" || fail "quarvel(1) OPTIONS has no entry for $name"
+  check "quarvel(1) OPTIONS has no entry for $name" grep -qE -- "$pattern" <<<"$options"
 done
 
 environment=$(section ENVIRONMENT)
 for var in $(grep -rhoE '[Gg]etenv\("[A-Z_0-9]+"' "$QUARVEL_SRC/src" | sed -E 's/.*\("//; s/"$//' | sort -u); do
-  grep -qE "^ {7}$var( |\$)" <<<"$environment" || fail "quarvel(1) ENVIRONMENT has no entry for $var"
+  check "quarvel(1) ENVIRONMENT has no entry for $var" grep -qE "^ {7}$var( |\$)" <<<"$environment"
 done
 
 status=$(section "EXIT STATUS")
 for code in 0 5 20; do
-  grep -qE "^ {7}$code( |\$)" <<<"$status" || fail "quarvel(1) EXIT STATUS has no entry for $code"
+  check "quarvel(1) EXIT STATUS has no entry for $code" grep -qE "^ {7}$code( |\$)" <<<"$status"
 done
+e2e_done

@@ -5,9 +5,6 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-quarvel="$QUARVEL_BUILD/bin/quarvel"
-RTS=SystemRTS:058B4E504E50
-tdir="$TMPDIR/quarvel-$(id -u)"
 
 # link ARGS...: quarvel in $WORK/app; sets out, err, rc.
 link() { quarvel_in "$WORK/app" "$@"; }
@@ -16,7 +13,7 @@ mkdir -p app/out
 make_module app Prog 0000000000D1 --import $RTS --init --term
 link -outdir out Prog
 expect_eq "plain link" 0 "$rc"
-rm -f app/out/Prog app/out/Prog_start.asm app/out/Prog_start.o "$tdir/Prog.lnk"
+rm -f app/out/Prog app/out/Prog_start.asm app/out/Prog_start.o "$TDIR/Prog.lnk"
 
 # --- Something planted at an output path: the run refuses it, leaves a
 # link's target alone and never hangs on a FIFO. The startup source comes
@@ -28,7 +25,7 @@ for place in startup script; do
     path=app/out/Prog_start.asm
     line="ERROR: Can't Open Output File 'out/Prog_start.asm'!"$'\n'"Quarvel done ErrStatus: 0040"
   else
-    path=$tdir/Prog.lnk
+    path=$TDIR/Prog.lnk
     line=$'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
   fi
   for kind in symlink fifo; do
@@ -36,18 +33,18 @@ for place in startup script; do
     rm -f "$path"
     if [[ $kind == symlink ]]; then ln -s "$WORK/victim" "$path"; else mkfifo "$path"; fi
     link -outdir out Prog
-    [[ $rc != 124 ]] || fail "$what: the run hangs"
-    expect_eq "$what: exit code" 5 "$rc"
-    expect_contains "$what: error line" "$out" "$line"
-    expect_contains "$what: reason names the path" "$err" "${path#app/}: "
-    [[ "$out" != *"ld -o"* ]] || fail "$what: ld ran"
-    [[ $place == script || "$out" != *"as  -o"* ]] || fail "$what: as ran"
-    [[ ! -e app/out/Prog ]] || fail "$what: a program was linked"
-    expect_eq "$what: link target untouched" "keep me" "$(cat victim)"
+    check "$what: the run hangs" test "$rc" != 124
+    check_eq "$what: exit code" 5 "$rc"
+    check_contains "$what: error line" "$out" "$line"
+    check_contains "$what: reason names the path" "$err" "${path#app/}: "
+    check_lacks "$what: ld ran" "$out" "ld -o"
+    [[ $place == script ]] || check_lacks "$what: as ran" "$out" "as  -o"
+    check "$what: a program was linked" test ! -e app/out/Prog
+    check_eq "$what: link target untouched" "keep me" "$(cat victim)"
     rm -f "$path"
   done
 done
-expect_contains "FIFO reason" "$err" "not a regular file"
+check_contains "FIFO reason" "$err" "not a regular file"
 
 # --- A temporary directory that is not private is refused: error 15, the
 # reason on standard error, nothing written into it.
@@ -69,15 +66,15 @@ for case in "owned by another user|chown nobody|owned by another user" \
     mkdir -m 0700 "$shared"
     $how "$shared" || fail "$what: cannot prepare $shared"
   fi
-  out=$(cd app && TMPDIR=$base timeout 20 "$quarvel" -outdir out Prog 2>"$WORK/err" </dev/null)
+  out=$(cd app && TMPDIR=$base timeout 20 "$QUARVEL" -outdir out Prog 2>"$WORK/err" </dev/null)
   rc=$?
-  expect_eq "T: $what: exit code" 5 "$rc"
-  expect_contains "T: $what: error line" "$out" \
+  check_eq "T: $what: exit code" 5 "$rc"
+  check_contains "T: $what: error line" "$out" \
     $'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
-  expect_contains "T: $what: reason" "$(cat "$WORK/err")" \
+  check_contains "T: $what: reason" "$(cat "$WORK/err")" \
     "Temporary directory refused: $shared: $reason"
-  [[ "$out" != *"ld -o"* ]] || fail "T: $what: ld ran"
-  expect_eq "T: $what: nothing written there" "" "$(ls -A "$shared/")"
+  check_lacks "T: $what: ld ran" "$out" "ld -o"
+  check_eq "T: $what: nothing written there" "" "$(ls -A "$shared/")"
 done
 
 # --- Links of different programs at the same time, in one directory and
@@ -95,19 +92,19 @@ done
 for round in 1 2 3; do
   rm -f many/out/*
   for p in "${programs[@]}"; do
-    (cd many && timeout 60 "$quarvel" -outdir out -listmap "$p.map" "$p" \
+    (cd many && timeout 60 "$QUARVEL" -outdir out -listmap "$p.map" "$p" \
       >"$WORK/$p.out" 2>&1 </dev/null; echo $? >"$WORK/$p.rc") &
   done
   wait
   for p in "${programs[@]}"; do
     what="round $round, $p"
-    expect_eq "$what: exit code ($(cat "$WORK/$p.out"))" 0 "$(cat "$WORK/$p.rc")"
-    expect_contains "$what: its own linker line" "$(cat "$WORK/$p.out")" \
-      "ld -o out/$p $tdir/$p.lnk -q -nostdlib -x -Map out/$p.map"
-    grep -q "Own$p.o" "$tdir/$p.lnk" || fail "$what: its link script names another program"
+    check_eq "$what: exit code ($(cat "$WORK/$p.out"))" 0 "$(cat "$WORK/$p.rc")"
+    check_contains "$what: its own linker line" "$(cat "$WORK/$p.out")" \
+      "ld -o out/$p $TDIR/$p.lnk -q -nostdlib -x -Map out/$p.map"
+    check "$what: its link script names another program" grep -q "Own$p.o" "$TDIR/$p.lnk"
     ran=$(run_ppc "many/out/$p")
-    expect_eq "$what: program exit status" 0 "$?"
-    expect_eq "$what: program output" "init Own$p
+    check_eq "$what: program exit status" 0 "$?"
+    check_eq "$what: program output" "init Own$p
 init Shared
 init $p
 term $p
@@ -120,15 +117,14 @@ done
 # pipe. A regular file is still replaced in one step.
 null=/dev/null
 if mknod "$WORK/null" c 1 3 2>/dev/null; then null=$WORK/null; fi
-depfile_out=$(cd many && QUARVEL_DEPFILE=$null timeout 60 "$quarvel" -outdir out Alpha \
-  2>&1 </dev/null) || fail "depfile into $null: $depfile_out"
-[[ -c $null ]] || fail "QUARVEL_DEPFILE replaced the device $null"
-query="$QUARVEL_BUILD/bin/quarvel-query"
-(cd many && timeout 60 "$query" order -o "$null" Alpha) || fail "query -o $null"
-[[ -c $null ]] || fail "quarvel-query -o replaced the device $null"
-piped=$(cd many && timeout 60 "$query" order -o /dev/stdout Alpha | cat) ||
-  fail "query -o /dev/stdout"
-expect_eq "query -o /dev/stdout through a pipe" "$(cd many && "$query" order Alpha)" "$piped"
-echo "PASS: special files named as outputs are written in place"
-
-echo "hostile places are refused, parallel links stay apart"
+depfile_out=$(cd many && QUARVEL_DEPFILE=$null timeout 60 "$QUARVEL" -outdir out Alpha \
+  2>&1 </dev/null)
+check_eq "depfile into $null: exit code ($depfile_out)" 0 "$?"
+check "QUARVEL_DEPFILE replaced the device $null" test -c "$null"
+(cd many && timeout 60 "$QUARVEL_QUERY" order -o "$null" Alpha)
+check_eq "query -o $null: exit code" 0 "$?"
+check "quarvel-query -o replaced the device $null" test -c "$null"
+piped=$(cd many && timeout 60 "$QUARVEL_QUERY" order -o /dev/stdout Alpha | cat)
+check_eq "query -o /dev/stdout: exit code" 0 "$?"
+check_eq "query -o /dev/stdout through a pipe" "$(cd many && "$QUARVEL_QUERY" order Alpha)" "$piped"
+e2e_done

@@ -5,11 +5,9 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-QUERY=$QUARVEL_BUILD/bin/quarvel-query
 for tool in jq dot ninja make python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
-RTS=SystemRTS:058B4E504E50
 
 # B and C import each other; A was compiled against an older B; P imports
 # A and B; Clean imports C and B with their keys; Q imports a module that
@@ -25,48 +23,47 @@ make_module app Q 000000000003 --import Gone:0000000000DD --import A:00000000000
 query() {  # query DIR ARGS: sets out, err, rc
   local dir=$1
   shift
-  out=$(cd "$dir" && timeout 60 "$QUERY" "$@" 2>"$WORK/err" </dev/null)
+  out=$(cd "$dir" && timeout 60 "$QUARVEL_QUERY" "$@" 2>"$WORK/err" </dev/null)
   rc=$?
   err=$(cat "$WORK/err")
 }
 
 # --- order and objects are the link's order and the link script's objects.
 query app order P
-expect_eq "order: exit code" 0 "$rc"
-lib=$QUARVEL_BUILD/bin/../lib/m2lv3/
-expect_eq "order" "SystemRTS	${lib}SystemRTS.o	-
+check_eq "order: exit code" 0 "$rc"
+check_eq "order" "SystemRTS	${QUARVEL_LIB}SystemRTS.o	-
 C	C.o	init,term
 B	B.o	init
 A	A.o	init
 P	P.o	init" "$out"
 
 quarvel_in app -verbose Clean
-expect_eq "Clean links" 0 "$rc"
+check_eq "Clean links" 0 "$rc"
 inits=$(printf '%s\n' "$out" | sed -n '/^----- inits -----$/,/^----- terms -----$/p' | sed '1d;$d')
 query app order Clean
-expect_eq "the init modules of order are quarvel's init calls" "$inits" \
+check_eq "the init modules of order are quarvel's init calls" "$inits" \
   "$(printf '%s\n' "$out" | awk -F'\t' '$3 ~ /init/ { print $1 }')"
 query app objects Clean
-script=$(tr ' ' '\n' < "$TMPDIR/quarvel-$(id -u)/Clean.lnk" | sed -n 's/^INPUT(//; s/)$//; /\.o$/p' | sed 1d)
-expect_eq "objects are the link script's module objects" "$script" "$out"
+script=$(tr ' ' '\n' < "$TDIR/Clean.lnk" | sed -n 's/^INPUT(//; s/)$//; /\.o$/p' | sed 1d)
+check_eq "objects are the link script's module objects" "$script" "$out"
 
 # --- json, checked with jq against quarvel's own report.
 query app json P -o p.json
-expect_eq "json: exit code" 0 "$rc"
-expect_eq "json: nothing on standard output with -o" "" "$out"
+check_eq "json: exit code" 0 "$rc"
+check_eq "json: nothing on standard output with -o" "" "$out"
 json=$(cat app/p.json)
-expect_eq "format and program" "2 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
+check_eq "format and program" "2 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
 query app order P
-expect_eq "modules in order" "$(cut -f1 <<<"$out")" "$(jq -r '.modules[].name' <<<"$json")"
-expect_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"058B4E504E50","matches":true}]}' \
+check_eq "modules in order" "$(cut -f1 <<<"$out")" "$(jq -r '.modules[].name' <<<"$json")"
+check_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"'"$RTS_KEY"'","matches":true}]}' \
   "$(jq -c '.modules[] | select(.name == "A")' <<<"$json")"
-expect_eq "mismatches" '[{"module":"B","key":"00000000000B","importer":"A","expected":"000000000BAD"}]' \
+check_eq "mismatches" '[{"module":"B","key":"00000000000B","importer":"A","expected":"000000000BAD"}]' \
   "$(jq -c '.mismatches' <<<"$json")"
 quarvel_in app -verbose P
-expect_contains "quarvel warns of the same cycle" "$out" "Warning MutualImport: C B"
-expect_contains "quarvel reports the same mismatch" "$out" $'B 00000000000B\n   matching clients:    P\n   mismatching clients: A 000000000BAD'
-expect_eq "cycles" '[{"importer":"C","module":"B"}]' "$(jq -c '.cycles' <<<"$json")"
-expect_eq "no module missing" '[]' "$(jq -c '.missing' <<<"$json")"
+check_contains "quarvel warns of the same cycle" "$out" "Warning MutualImport: C B"
+check_contains "quarvel reports the same mismatch" "$out" $'B 00000000000B\n   matching clients:    P\n   mismatching clients: A 000000000BAD'
+check_eq "cycles" '[{"importer":"C","module":"B"}]' "$(jq -c '.cycles' <<<"$json")"
+check_eq "no module missing" '[]' "$(jq -c '.missing' <<<"$json")"
 
 # R -> X -> Y -> Z, and Z imports X and R again: two cycles with longer
 # chains. The link prints each chain (shortened unless -verbose); the JSON
@@ -78,17 +75,17 @@ make_module ring X 0000000000F1 --import Y:0000000000F2 --import $RTS --init
 make_module ring Y 0000000000F2 --import Z:0000000000F3 --import $RTS --init
 make_module ring Z 0000000000F3 --import X:0000000000F1 --import R:0000000000F0 --import $RTS --init
 quarvel_in ring R
-expect_eq "the cycles' warnings, shortened, after the program's line" "    R
+check_eq "the cycles' warnings, shortened, after the program's line" "    R
 Warning MutualImport: Z . X
 Warning MutualImport: Z .. R" "$(grep -A2 '^    R$' <<<"$out")"
 quarvel_in ring -verbose R
 warnings=$(grep '^Warning MutualImport:' <<<"$out")
-expect_eq "the cycles' warnings with -verbose, after the last module listed" \
+check_eq "the cycles' warnings with -verbose, after the last module listed" \
   "Z"$'\n'"$warnings" "$(grep -m1 -A2 '^Z$' <<<"$out")"
 query ring json R
-expect_eq "ring: cycles" '[{"importer":"Z","module":"X"},{"importer":"Z","module":"R"}]' \
+check_eq "ring: cycles" '[{"importer":"Z","module":"X"},{"importer":"Z","module":"R"}]' \
   "$(jq -c '.cycles' <<<"$out")"
-expect_eq "the chains that the JSON gives are the link's" "$warnings" "$(jq -r '
+check_eq "the chains that the JSON gives are the link's" "$warnings" "$(jq -r '
   (.modules | map({(.name): .enteredFrom}) | add) as $from
   | .cycles[] | .module as $m
   | [.importer | recurse(if . == $m then empty else $from[.] end)]
@@ -100,18 +97,18 @@ mkdir -p nonutf8 $'nonutf8/lib\xff'
 cp ring/R.o nonutf8/
 cp ring/X.o ring/Y.o ring/Z.o $'nonutf8/lib\xff/'
 query nonutf8 json R -indir $'lib\xff' -o p.json
-expect_eq "json with a path that is no UTF-8: exit code" 0 "$rc"
-iconv -f UTF-8 -t UTF-8 nonutf8/p.json >/dev/null || fail "the document is not UTF-8"
-expect_eq "the byte that is no UTF-8 is U+FFFD" $'lib\xef\xbf\xbd/X.o' \
+check_eq "json with a path that is no UTF-8: exit code" 0 "$rc"
+check "the document is not UTF-8" iconv -f UTF-8 -t UTF-8 nonutf8/p.json >/dev/null
+check_eq "the byte that is no UTF-8 is U+FFFD" $'lib\xef\xbf\xbd/X.o' \
   "$(jq -r '.modules[] | select(.name == "X") | .file' nonutf8/p.json)"
 
 query app json Q
-expect_eq "json with a missing module: exit code" 0 "$rc"
-expect_eq "missing" '[{"name":"Gone","importers":["Q"]}]' "$(jq -c '.missing' <<<"$out")"
+check_eq "json with a missing module: exit code" 0 "$rc"
+check_eq "missing" '[{"name":"Gone","importers":["Q"]}]' "$(jq -c '.missing' <<<"$out")"
 
 # --- graph: the colours and styles as Graphviz reads them.
 query app graph P
-expect_eq "graph: exit code" 0 "$rc"
+check_eq "graph: exit code" 0 "$rc"
 graph=$(dot -Tjson <<<"$out") || fail "dot does not read the graph"
 edge() {  # edge FROM TO: the edge's attributes as Graphviz reads them
   jq -c --arg from "$1" --arg to "$2" '
@@ -119,45 +116,44 @@ edge() {  # edge FROM TO: the edge's attributes as Graphviz reads them
     | .edges[] | select($names[(.tail | tostring)] == $from and $names[(.head | tostring)] == $to)
     | {color: .color, style: .style, label: .label}' <<<"$graph"
 }
-expect_eq "a stale import is red with both keys" \
+check_eq "a stale import is red with both keys" \
   '{"color":"red","style":null,"label":"expects 000000000BAD\\nis 00000000000B"}' "$(edge A B)"
-expect_eq "the import that closes the cycle is dashed" '{"color":null,"style":"dashed","label":""}' "$(edge C B)"
-expect_eq "an ordinary import is plain" '{"color":null,"style":null,"label":""}' "$(edge P A)"
-dot -Tsvg <<<"$out" | python3 -c 'import sys, xml.dom.minidom as m; m.parseString(sys.stdin.buffer.read())' ||
-  fail "dot -Tsvg of the graph is no SVG"
+check_eq "the import that closes the cycle is dashed" '{"color":null,"style":"dashed","label":""}' "$(edge C B)"
+check_eq "an ordinary import is plain" '{"color":null,"style":null,"label":""}' "$(edge P A)"
+dot -Tsvg <<<"$out" | python3 -c 'import sys, xml.dom.minidom as m; m.parseString(sys.stdin.buffer.read())'
+check_eq "dot -Tsvg of the graph is an SVG: status" 0 "$?"
 
 query app graph Q
 gone=$(dot -Tjson <<<"$out" | jq -c '.objects[] | select(.label | startswith("Gone")) | {style, color}')
-expect_eq "a missing module is a dashed grey node" '{"style":"dashed","color":"grey"}' "$gone"
+check_eq "a missing module is a dashed grey node" '{"style":"dashed","color":"grey"}' "$gone"
 
 query app graph P --around A --depth 1
-expect_eq "graph around A" "A B P SystemRTS" \
+check_eq "graph around A" "A B P SystemRTS" \
   "$(dot -Tjson <<<"$out" | jq -r '[.objects[].label | split("\\n")[0]] | sort | join(" ")')"
 
 query app graph --svg P -o p.svg
-expect_eq "graph --svg: exit code" 0 "$rc"
-python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == "svg"' app/p.svg ||
-  fail "graph --svg -o writes an SVG file"
-out=$(cd app && PATH=/nonexistent "$QUERY" graph --svg P 2>&1)
+check_eq "graph --svg: exit code" 0 "$rc"
+check "graph --svg -o writes an SVG file" python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == "svg"' app/p.svg
+out=$(cd app && PATH=/nonexistent "$QUARVEL_QUERY" graph --svg P 2>&1)
 rc=$?
-expect_eq "graph --svg without dot: exit code" 2 "$rc"
-expect_contains "graph --svg without dot names the package" "$out" "graphviz"
+check_eq "graph --svg without dot: exit code" 2 "$rc"
+check_contains "graph --svg without dot names the package" "$out" "graphviz"
 
 # --- rebuild: what to recompile, with exit status 1.
 query app rebuild P
-expect_eq "rebuild: exit code" 1 "$rc"
-expect_eq "rebuild" "A" "$out"
+check_eq "rebuild: exit code" 1 "$rc"
+check_eq "rebuild" "A" "$out"
 query app rebuild P --why
-expect_eq "rebuild --why" "A	compiled against B 000000000BAD, which is now 00000000000B" "$out"
+check_eq "rebuild --why" "A	compiled against B 000000000BAD, which is now 00000000000B" "$out"
 query app rebuild --all P
-expect_eq "rebuild --all" "A
+check_eq "rebuild --all" "A
 P" "$out"
 query app rebuild Clean
-expect_eq "nothing to rebuild: exit code" 0 "$rc"
-expect_eq "nothing to rebuild" "" "$out"
+check_eq "nothing to rebuild: exit code" 0 "$rc"
+check_eq "nothing to rebuild" "" "$out"
 query app rebuild Q
-expect_eq "rebuild with a missing module: exit code" 2 "$rc"
-expect_contains "rebuild names the missing module" "$err" "Gone"
+check_eq "rebuild with a missing module: exit code" 2 "$rc"
+check_contains "rebuild names the missing module" "$err" "Gone"
 
 # --- bad input: a file that is no object, a malformed object, a bad command line.
 printf 'not an object file' > app/Junk.o
@@ -168,20 +164,20 @@ for bad in Junk Cut; do
   quarvel_note=$(grep -v '^Assertion\|OpenElf\|^ *$' <<<"$err" | head -1)
   [[ -n $quarvel_note ]] || fail "$bad: quarvel names the file and the fault"
   query app json "Uses$bad" -o bad.json
-  expect_eq "$bad: exit code" 2 "$rc"
-  expect_contains "$bad: the same refusal as quarvel's" "$err" "$quarvel_note"
-  [[ -z $(ls app | grep 'bad\.json') ]] || fail "$bad: no output file, whole or partial"
+  check_eq "$bad: exit code" 2 "$rc"
+  check_contains "$bad: the same refusal as quarvel's" "$err" "$quarvel_note"
+  check_eq "$bad: no output file, whole or partial" "" "$(ls app | grep 'bad\.json')"
 done
 
 for line in "" "link P" "order" "order P extra" "order P --svg" "graph P --depth x"; do
   # shellcheck disable=SC2086
   query app $line
-  expect_eq "bad line '$line': exit code" 2 "$rc"
-  expect_contains "bad line '$line' names the word" "$err" "quarvel-query:"
+  check_eq "bad line '$line': exit code" 2 "$rc"
+  check_contains "bad line '$line' names the word" "$err" "quarvel-query:"
 done
 query app --help
-expect_eq "--help: exit code" 0 "$rc"
-expect_contains "--help lists the commands" "$out" "rebuild"
+check_eq "--help: exit code" 0 "$rc"
+check_contains "--help lists the commands" "$out" "rebuild"
 
 # --- The depfile of quarvel in a real ninja build and a real make build.
 mkdir app/out
@@ -193,27 +189,28 @@ rule link
 build out/Clean: link
 NINJA
 (cd app && ninja >/dev/null) || fail "ninja links"
-[[ -x app/out/Clean ]] || fail "ninja made the program"
-expect_eq "ninja: nothing to do after the link" "ninja: no work to do." "$(cd app && ninja)"
+check "ninja made the program" test -x app/out/Clean
+check_eq "ninja: nothing to do after the link" "ninja: no work to do." "$(cd app && ninja)"
 sleep 1.1
 touch app/C.o
-expect_contains "ninja relinks after an object changed" "$(cd app && ninja)" "[1/1]"
-expect_eq "ninja: nothing to do again" "ninja: no work to do." "$(cd app && ninja)"
+check_contains "ninja relinks after an object changed" "$(cd app && ninja)" "[1/1]"
+check_eq "ninja: nothing to do again" "ninja: no work to do." "$(cd app && ninja)"
 
 rm -rf app/out/*
 printf 'out/Clean:\n\tQUARVEL_DEPFILE=out/Clean.d %s -outdir out Clean > link.log\n-include out/Clean.d\n' \
   "$QUARVEL" > app/Makefile
 (cd app && make -s) || fail "make links"
-grep -q '^C.o:$' app/out/Clean.d || fail "the depfile has an empty rule for each object"
-(cd app && make -q out/Clean) || fail "make: up to date after the link"
+check "the depfile has an empty rule for each object" grep -q '^C.o:$' app/out/Clean.d
+check "make: up to date after the link" in_dir app make -q out/Clean
 sleep 1.1
 touch app/B.o
-(cd app && make -q out/Clean) && fail "make: out of date after an object changed"
+in_dir app make -q out/Clean
+check "make: out of date after an object changed" test $? -ne 0
 (cd app && make -s) || fail "make relinks"
-(cd app && make -q out/Clean) || fail "make: up to date after the relink"
+check "make: up to date after the relink" in_dir app make -q out/Clean
 mv app/C.o app/C.o.kept
 (cd app && make -q out/Clean)
-expect_eq "a deleted object makes the program out of date, not make fail" 1 "$?"
+check_eq "a deleted object makes the program out of date, not make fail" 1 "$?"
 mv app/C.o.kept app/C.o
 
 # --- Names in the depfile. Objects in a directory whose name holds every
@@ -229,27 +226,28 @@ chmod +x names/link.sh
 printf 'rule link\n  command = QUARVEL_DEPFILE=$out.d ./link.sh\n  depfile = $out.d\n  deps = gcc\nbuild out/Clean: link\n' \
   > names/build.ninja
 (cd names && ninja >/dev/null) || fail "ninja links with the odd names"
-expect_eq "ninja keeps the odd names as opened" "$odd/B.o
+check_eq "ninja keeps the odd names as opened" "$odd/B.o
 $odd/C.o" "$(cd names && ninja -t deps out/Clean | grep -F "$odd" | sed 's/^ *//' | sort)"
 sleep 1.1
 touch "names/$odd/B.o"
-expect_contains "ninja relinks after an odd-named object changed" "$(cd names && ninja)" "[1/1]"
+check_contains "ninja relinks after an odd-named object changed" "$(cd names && ninja)" "[1/1]"
 mv "names/$odd/B.o" names/B.o.kept
-expect_contains "ninja: a deleted odd-named object makes the program out of date" \
+check_contains "ninja: a deleted odd-named object makes the program out of date" \
   "$(cd names && ninja -n)" "[1/1]"
 mv names/B.o.kept "names/$odd/B.o"
 
 rm -rf names/out/* names/.ninja_*
 printf 'out/Clean:\n\tQUARVEL_DEPFILE=out/Clean.d ./link.sh\n-include out/Clean.d\n' > names/Makefile
 (cd names && make -s) || fail "make links with the odd names"
-(cd names && make -q out/Clean) || fail "make: up to date after the link with the odd names"
+check "make: up to date after the link with the odd names" in_dir names make -q out/Clean
 sleep 1.1
 touch "names/$odd/C.o"
-(cd names && make -q out/Clean) && fail "make: out of date after an odd-named object changed"
+in_dir names make -q out/Clean
+check "make: out of date after an odd-named object changed" test $? -ne 0
 (cd names && make -s) || fail "make relinks with the odd names"
 mv "names/$odd/C.o" names/C.o.kept
 (cd names && make -q out/Clean)
-expect_eq "make: a deleted odd-named object makes the program out of date" 1 "$?"
+check_eq "make: a deleted odd-named object makes the program out of date" 1 "$?"
 mv names/C.o.kept "names/$odd/C.o"
 
 rm -rf names/out/*
@@ -257,18 +255,18 @@ for dir in 'p%q' 'x=y' 'a;b' 'a|b' 'd[a]x' 'a*b' 'a?b' "a'b" 'a"b' 'a&b' 'a<b' '
   mkdir "names/$dir"
   cp app/B.o app/C.o "names/$dir/"
   QUARVEL_DEPFILE=out/Clean.d quarvel_in names -outdir out Clean -indir "$dir/"
-  expect_eq "'$dir': exit code" 5 "$rc"
-  [[ -e names/out/Clean_start.asm || -e names/out/Clean ]] && fail "'$dir': refused before anything is written"
-  expect_contains "'$dir': the depfile is not written" "$out" "ERROR: Can't Open Output File 'out/Clean.d'!"
+  check_eq "'$dir': exit code" 5 "$rc"
+  check "'$dir': refused before anything is written" test ! -e names/out/Clean_start.asm -a ! -e names/out/Clean
+  check_contains "'$dir': the depfile is not written" "$out" "ERROR: Can't Open Output File 'out/Clean.d'!"
   character="the character '${dir:1:1}'"
   [[ $dir == *$'\t'* ]] && character="the character 0x09"
   [[ $dir == '~'* ]] && character="the character '~' at its start"
-  expect_contains "'$dir': the name and the character" "$err" \
+  check_contains "'$dir': the name and the character" "$err" \
     "out/Clean.d: '$dir/B.o' cannot be named in a make rule: $character"
 done
 
 QUARVEL_DEPFILE=$WORK/no/such/dir/Clean.d quarvel_in app -outdir out Clean
-expect_eq "a depfile that cannot be written fails the run" 5 "$rc"
-expect_contains "and names it" "$out" "ERROR: Can't Open Output File '$WORK/no/such/dir/Clean.d'!"
+check_eq "a depfile that cannot be written fails the run" 5 "$rc"
+check_contains "and names it" "$out" "ERROR: Can't Open Output File '$WORK/no/such/dir/Clean.d'!"
 
-echo "quarvel-query behaves"
+e2e_done

@@ -24,18 +24,18 @@ block() {
 # as_shown: the output as the README shows it: the private directory of
 # user 1000, no blanks at the ends of lines.
 as_shown() {
-  sed -e "s#$TMPDIR/quarvel-$(id -u)/#/tmp/quarvel-1000/#g" -e 's/ *$//' \
-    -e "s#$QUARVEL_BUILD/bin/../lib/m2lv3/#/usr/bin/../lib/m2lv3/#g"
+  sed -e "s#$TDIR/#/tmp/quarvel-1000/#g" -e 's/ *$//' \
+    -e "s#$QUARVEL_LIB#/usr/bin/../lib/m2lv3/#g"
 }
 
 # --- the sample ---------------------------------------------------------------
 mkdir sample
 cp "$QUARVEL_BUILD"/samples/hello/*.o sample/ || fail "the sample Hello is not built"
-expect_eq "README: quarvel -verbose Hello" "$(block sample-link | as_shown)" \
+check_eq "README: quarvel -verbose Hello" "$(block sample-link | as_shown)" \
   "$(cd sample && "$QUARVEL" -verbose Hello 2>&1 </dev/null | as_shown)"
-expect_eq "README: qemu-ppc ./Hello" "$(block sample-run)" "$(cd sample && run_ppc ./Hello)"
-expect_eq "README: quarvel-query order Hello" "$(block query-order)" \
-  "$(cd sample && "$QUARVEL_BUILD/bin/quarvel-query" order Hello 2>&1 | as_shown)"
+check_eq "README: qemu-ppc ./Hello" "$(block sample-run)" "$(cd sample && run_ppc ./Hello)"
+check_eq "README: quarvel-query order Hello" "$(block query-order)" \
+  "$(cd sample && "$QUARVEL_QUERY" order Hello 2>&1 | as_shown)"
 
 # --- the library modules: name, key, imports and bodies of every object -------
 rows=0
@@ -47,17 +47,18 @@ for object in "$M2LIB"*.o; do
   bodies=$(awk '$7 != "UND" && $8 ~ /\$_(init|term)$/ { sub(/.*\$_/, "", $8); print $8 }' <<<"$symbols" |
     paste -sd, - | sed 's/,/, /g')
   row="| ${key_symbol%%\$*} | ${key_symbol#*\$} | ${imports:-none} | ${bodies:-none} |"
-  grep -qxF -- "$row" "$README" || fail "README's table of the library modules lacks: $row"
+  check "README's table of the library modules lacks: $row" grep -qxF -- "$row" "$README"
   rows=$((rows + 1))
 done
 table=$(grep -cE '^\| [A-Za-z_][A-Za-z0-9_]* \| [0-9A-F]{12} \|' "$README")
-expect_eq "rows of the README's table of the library modules" "$rows" "$table"
+check_eq "rows of the README's table of the library modules" "$rows" "$table"
 
 # --- the worked example, its link and then a changed key -----------------------
 mkdir example
 ln -s "$QUARVEL_BUILD" example/build
 for step in example-link example-mismatch example-rebuild; do
   block "$step" >"$step.sh"
-  expect_eq "README: the output of $step" "$(block "$step-output" | as_shown)" \
+  check_eq "README: the output of $step" "$(block "$step-output" | as_shown)" \
     "$(cd example && bash "$WORK/$step.sh" 2>&1 </dev/null | as_shown)"
 done
+e2e_done

@@ -10,7 +10,6 @@ e2e_init
 OUTGEN=$QUARVEL_BUILD/tests/quarvel_outgen
 [[ -x "$OUTGEN" ]] || fail "$OUTGEN is not built"
 
-RTS=SystemRTS:058B4E504E50
 ODD="$WORK/odd dir (1), a&b \$x"   # a directory that ld's script syntax would split
 
 make_module . Alpha 0A0000000001 --import $RTS --init --term
@@ -26,16 +25,16 @@ dirs=(--objdir "" --objdir "$M2LIB" --objdir "$ODD/")
 echoed=$("$OUTGEN" --prog Main "${dirs[@]}" --stack 100000 --map Main.map --run \
   --module SystemRTS@1 --module Alpha:init:term --module Quiet --module Beta:init@2 \
   --module Gamma:init:term --module Main:init:term) || fail "writing or linking Main"
-expect_contains "assembler echo" $'\n'"$echoed" $'\n'"powerpc-linux-gnu-as  -o Main_start.o Main_start.asm"$'\n'
-expect_contains "linker echo" "$echoed" \
-  $'\n'"powerpc-linux-gnu-ld -o Main $TMPDIR/quarvel-$(id -u)/Main.lnk -q -nostdlib -x -Map Main.map"$'\n'
-expect_contains "quoted item" "$(cat "$TMPDIR/quarvel-$(id -u)/Main.lnk")" "\"$ODD/Beta.o\""
-[[ -s Main.map ]] || fail "no map file"
+check_contains "assembler echo" $'\n'"$echoed" $'\n'"powerpc-linux-gnu-as  -o Main_start.o Main_start.asm"$'\n'
+check_contains "linker echo" "$echoed" \
+  $'\n'"powerpc-linux-gnu-ld -o Main $TDIR/Main.lnk -q -nostdlib -x -Map Main.map"$'\n'
+check_contains "quoted item" "$(cat "$TDIR/Main.lnk")" "\"$ODD/Beta.o\""
+check "no map file" test -s Main.map
 
 out=$(run_ppc ./Main)
 status=$?
-expect_eq "exit status of Main" 0 "$status"
-expect_eq "output of Main" "init Alpha
+check_eq "exit status of Main" 0 "$status"
+check_eq "output of Main" "init Alpha
 init Beta
 init Gamma
 init Main
@@ -46,14 +45,14 @@ term Alpha" "$out"
 # The stack cookie is in the start data, and every module's own key
 # symbol survives in the linked program together with its Mod2Key section.
 cookie=$("$PPC_READELF" -p .data Main)
-expect_contains "stack cookie" "$cookie" '$STACK:100000'
-expect_eq "key symbols of Main" "Alpha\$0A0000000001
+check_contains "stack cookie" "$cookie" '$STACK:100000'
+check_eq "key symbols of Main" "Alpha\$0A0000000001
 Beta\$0C0000000003
 Gamma\$0D0000000004
 Main\$0E0000000005
 Quiet\$0B0000000002
-SystemRTS\$058B4E504E50" "$(defined_key_symbols Main)"
-"$PPC_READELF" -SW Main | grep -q ' Mod2Key ' || fail "no Mod2Key section in Main"
+SystemRTS\$$RTS_KEY" "$(defined_key_symbols Main)"
+check_contains "the Mod2Key section of Main" "$("$PPC_READELF" -SW Main)" ' Mod2Key '
 
 # A halting initialisation: its module still gets its termination call,
 # the modules after it get neither, and the return code is the halt's.
@@ -62,19 +61,19 @@ SystemRTS\$058B4E504E50" "$(defined_key_symbols Main)"
   --module Gamma:init:term --module Main:init:term || fail "writing or linking Stop"
 out=$(run_ppc ./Stop)
 status=$?
-expect_eq "exit status of Stop" 20 "$status"
-expect_eq "output of Stop" "init Alpha
+check_eq "exit status of Stop" 20 "$status"
+check_eq "output of Stop" "init Alpha
 init Halter
 term Halter
 term Alpha" "$out"
-"$PPC_READELF" -p .data Stop | grep -q 'STACK' && fail "cookie without -stack"
+check_lacks "cookie without -stack" "$("$PPC_READELF" -p .data Stop)" STACK
 
 # A program whose modules have no bodies at all still starts and ends.
 "$OUTGEN" --prog Quiet2 "${dirs[@]}" --run > /dev/null \
   --module SystemRTS@1 --module Quiet || fail "writing or linking Quiet2"
 out=$(run_ppc ./Quiet2)
 status=$?
-expect_eq "exit status of Quiet2" 0 "$status"
-expect_eq "output of Quiet2" "" "$out"
+check_eq "exit status of Quiet2" 0 "$status"
+check_eq "output of Quiet2" "" "$out"
 
-echo "runtime test passed"
+e2e_done

@@ -8,8 +8,6 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-RTS=SystemRTS:058B4E504E50
-tdir=$TMPDIR/quarvel-$(id -u)
 
 # --- Four programs named Main, each in its own directory with its own
 # modules, linked at once for several rounds: each runs its own bodies.
@@ -38,14 +36,13 @@ for round in 1 2 3 4; do
   for i in "${!dirs[@]}"; do
     d=$WORK/${dirs[$i]}
     what="round $round, ${dirs[$i]}"
-    expect_eq "$what: exit code ($(cat "$d.out"))" 0 "$(cat "$d.rc")"
-    expect_contains "$what: the link script named as ever" "$(cat "$d.out")" \
-      "ld -o $d/Main $tdir/Main.lnk -q -nostdlib -x"
-    expect_eq "$what: its own program" "${expected[$i]}" "$(run_ppc "$d/Main")"
+    check_eq "$what: exit code ($(cat "$d.out"))" 0 "$(cat "$d.rc")"
+    check_contains "$what: the link script named as ever" "$(cat "$d.out")" \
+      "ld -o $d/Main $TDIR/Main.lnk -q -nostdlib -x"
+    check_eq "$what: its own program" "${expected[$i]}" "$(run_ppc "$d/Main")"
   done
 done
-ls "$tdir" | grep -v -E '^Main\.lnk(\.lock)?$' && fail "files left in T:"
-echo "PASS: same-named programs linked at once"
+check_eq "files left in T:" "" "$(ls "$TDIR" | grep -v -E '^Main\.lnk(\.lock)?$')"
 
 # --- A second link of Main waits for the first, and says so; a link of
 # another program goes on meanwhile. The first link's ld waits for a file
@@ -82,18 +79,16 @@ done
 (cd "$WORK/d1" && timeout 120 "$QUARVEL" "$WORK/d1/Main" -outdir "$WORK/d1/" \
   >"$WORK/second.out" 2>"$WORK/second.err" </dev/null; echo $? >"$WORK/second.rc") &
 quarvel_in "$WORK/other" Other
-expect_eq "another program links while Main is held ($out)" 0 "$rc"
-wait_for "$WORK/second.err" "Waiting for $tdir/Main.lnk" ||
-  fail "the second link did not say that it waits: $(cat "$WORK/second.err")"
-[[ ! -e $WORK/second.rc ]] || fail "the second link did not wait"
+check_eq "another program links while Main is held ($out)" 0 "$rc"
+check "the second link did not say that it waits" wait_for "$WORK/second.err" "Waiting for $TDIR/Main.lnk"
+check "the second link did not wait" test ! -e "$WORK/second.rc"
 touch "$WORK/go"
 wait
-expect_eq "first link ($(cat "$WORK/first.out"))" 0 "$(cat "$WORK/first.rc")"
-expect_eq "second link ($(cat "$WORK/second.out"))" 0 "$(cat "$WORK/second.rc")"
-expect_eq "first program" "${expected[0]}" "$(run_ppc "$WORK/d0/Main")"
-expect_eq "second program" "${expected[1]}" "$(run_ppc "$WORK/d1/Main")"
+check_eq "first link ($(cat "$WORK/first.out"))" 0 "$(cat "$WORK/first.rc")"
+check_eq "second link ($(cat "$WORK/second.out"))" 0 "$(cat "$WORK/second.rc")"
+check_eq "first program" "${expected[0]}" "$(run_ppc "$WORK/d0/Main")"
+check_eq "second program" "${expected[1]}" "$(run_ppc "$WORK/d1/Main")"
 export QUARVEL_TOOLPREFIX=powerpc-linux-gnu-
-echo "PASS: a second link of a program waits and says so, others do not wait"
 
 # --- "T:" below a directory that others may change is refused, naming that
 # directory; with the sticky bit it is trusted.
@@ -104,19 +99,18 @@ for mode in 0777 1777; do
   out=$(cd "$WORK/d0" && TMPDIR=$base timeout 60 "$QUARVEL" Main 2>"$WORK/err" </dev/null)
   rc=$?
   if [[ $mode == 0777 ]]; then
-    expect_eq "T: under $mode: exit code" 5 "$rc"
-    expect_contains "T: under $mode: error line" "$out" \
+    check_eq "T: under $mode: exit code" 5 "$rc"
+    check_contains "T: under $mode: error line" "$out" \
       $'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
-    expect_contains "T: under $mode: reason" "$(cat "$WORK/err")" \
+    check_contains "T: under $mode: reason" "$(cat "$WORK/err")" \
       "Temporary directory refused: $base/quarvel-$(id -u): the directory $base above it is writable by group or others without the sticky bit"
-    expect_contains "T: under $mode: advice" "$(cat "$WORK/err")" \
+    check_contains "T: under $mode: advice" "$(cat "$WORK/err")" \
       $'\nSet TMPDIR to a directory of your own.'
-    [[ "$out" != *"as "* ]] || fail "T: under $mode: the assembler ran"
+    check_lacks "T: under $mode: the assembler ran" "$out" "as "
   else
-    expect_eq "T: under $mode: exit code ($out)" 0 "$rc"
+    check_eq "T: under $mode: exit code ($out)" 0 "$rc"
   fi
 done
-echo "PASS: T: is trusted only on a path that others cannot change"
 
 # --- As another user: a "T:" that someone else made, and a startup source
 # that someone else owns in an output directory both may write.
@@ -131,8 +125,8 @@ else
   mkdir -m 0700 "$base/quarvel-$user" # made by root, not by the user
   out=$(cd "$WORK/d0" && TMPDIR=$base as_user timeout 60 "$QUARVEL" Main -outdir "$base/" \
     2>"$WORK/err" </dev/null)
-  expect_eq "another's T:: exit code" 5 "$?"
-  expect_contains "another's T:: reason" "$(cat "$WORK/err")" \
+  check_eq "another's T:: exit code" 5 "$?"
+  check_contains "another's T:: reason" "$(cat "$WORK/err")" \
     "$base/quarvel-$user: owned by another user"$'\nSet TMPDIR to a directory of your own.'
 
   shared=$WORK/shared-out
@@ -143,11 +137,10 @@ else
   mkdir -m 0700 "$WORK/usertmp" && chown $user "$WORK/usertmp"
   out=$(cd "$WORK/d0" && TMPDIR=$WORK/usertmp as_user timeout 60 "$QUARVEL" Main \
     -outdir "$shared/" 2>"$WORK/err" </dev/null)
-  expect_eq "another's startup source: exit code ($out $(cat "$WORK/err"))" 0 "$?"
-  expect_eq "the startup source is the user's own" "$user" "$(stat -c %u "$shared/Main_start.asm")"
-  grep -q planted "$shared/Main_start.asm" && fail "the planted startup source was written into"
-  expect_eq "that program" "${expected[0]}" "$(run_ppc "$shared/Main")"
-  echo "PASS: another user's T: and startup source"
+  check_eq "another's startup source: exit code ($out $(cat "$WORK/err"))" 0 "$?"
+  check_eq "the startup source is the user's own" "$user" "$(stat -c %u "$shared/Main_start.asm")"
+  check_lacks "the planted startup source was written into" "$(cat "$shared/Main_start.asm")" planted
+  check_eq "that program" "${expected[0]}" "$(run_ppc "$shared/Main")"
 fi
 
 # --- A module named Main_start whose object is the startup object's file:
@@ -156,30 +149,30 @@ make_module "$WORK/clash" Main_start 00000000D001 --import $RTS --init
 make_module "$WORK/clash" Main 00000000D002 --import Main_start:00000000D001 --import $RTS --init
 cp "$WORK/clash/Main_start.o" "$WORK/clash.keep"
 quarvel_in "$WORK/clash" Main
-expect_eq "module in the startup object's place: exit code" 5 "$rc"
-expect_contains "module in the startup object's place: error 6" "$out" \
+check_eq "module in the startup object's place: exit code" 5 "$rc"
+check_contains "module in the startup object's place: error 6" "$out" \
   "ERROR: Can't Open Output File 'Main_start.o'!"
-expect_contains "module in the startup object's place: the note" "$err" \
+check_contains "module in the startup object's place: the note" "$err" \
   "Main_start.o: the object file of module Main_start, which the startup object of Main would overwrite"
-[[ "$out" != *"as "* && ! -e $WORK/clash/Main_start.asm ]] || fail "something was written"
-cmp -s "$WORK/clash/Main_start.o" "$WORK/clash.keep" || fail "the module's object was overwritten"
+check_lacks "the assembler ran" "$out" "as "
+check "a startup source was written" test ! -e "$WORK/clash/Main_start.asm"
+check "the module's object was overwritten" cmp -s "$WORK/clash/Main_start.o" "$WORK/clash.keep"
 mkdir -p "$WORK/clash/out"
 quarvel_in "$WORK/clash" Main -outdir out/
-expect_eq "the same program into another directory ($out)" 0 "$rc"
-expect_eq "that program" $'init Main_start\ninit Main' "$(run_ppc "$WORK/clash/out/Main")"
-echo "PASS: a module's object is never the startup object"
+check_eq "the same program into another directory ($out)" 0 "$rc"
+check_eq "that program" $'init Main_start\ninit Main' "$(run_ppc "$WORK/clash/out/Main")"
 
 # --- FINALLY without BEGIN: the stop leaves the earlier startup source as
 # it was and names the module.
 make_module "$WORK/odd" Odd 00000000E001 --import $RTS --term
 make_module "$WORK/odd" Main 00000000E002 --import $RTS --init
 quarvel_in "$WORK/odd" Main
-expect_eq "the earlier link ($out)" 0 "$rc"
+check_eq "the earlier link ($out)" 0 "$rc"
 cp "$WORK/odd/Main_start.asm" "$WORK/odd.keep"
 make_module "$WORK/odd" Main 00000000E002 --import Odd:00000000E001 --import $RTS --init
 quarvel_in "$WORK/odd" Main
-expect_contains "FINALLY without BEGIN: the stop" "$err" "FINALLY w/o any BEGIN is NYI"
-expect_contains "FINALLY without BEGIN: the hint" "$err" "without an initialisation body (FINALLY without BEGIN) cannot be linked yet: Odd"
-cmp -s "$WORK/odd/Main_start.asm" "$WORK/odd.keep" || fail "the earlier startup source was changed"
-[[ -z $(find "$WORK/odd" -name 'Main_start.asm.*') ]] || fail "a file was left beside it"
-echo "PASS: FINALLY without BEGIN leaves the earlier startup source"
+check_contains "FINALLY without BEGIN: the stop" "$err" "FINALLY w/o any BEGIN is NYI"
+check_contains "FINALLY without BEGIN: the hint" "$err" "without an initialisation body (FINALLY without BEGIN) cannot be linked yet: Odd"
+check "the earlier startup source was changed" cmp -s "$WORK/odd/Main_start.asm" "$WORK/odd.keep"
+check_eq "a file was left beside it" "" "$(find "$WORK/odd" -name 'Main_start.asm.*')"
+e2e_done

@@ -5,7 +5,6 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-RTS=SystemRTS:058B4E504E50
 
 mkdir -p app/inc "app/my inc" app/out
 make_module app/inc Util 0000000000C1 --import $RTS --init
@@ -21,7 +20,7 @@ link_and_keep() {
   [[ $rc -eq 0 ]] || fail "$tag: exit code $rc:"$'\n'"$out"$'\n'"$err"
   printf '%s\n' "$out" > "$WORK/$tag.out"
   cp app/out/Prog_start.asm "$WORK/$tag.asm"
-  cp "$TMPDIR/quarvel-$(id -u)/Prog.lnk" "$WORK/$tag.lnk"
+  cp "$TDIR/Prog.lnk" "$WORK/$tag.lnk"
   cp app/out/Prog "$WORK/$tag.prog"
 }
 
@@ -29,26 +28,26 @@ link_and_keep() {
 link_and_keep two -INFIL Prog -indir inc -stack 4096 -outdir out -listmap Prog.map -g -verbose
 link_and_keep one -INFIL=Prog -indir=inc -stack=4096 -outdir=out -listmap=Prog.map -g -verbose
 for f in out asm lnk prog; do
-  cmp -s "$WORK/one.$f" "$WORK/two.$f" || fail "one-word and two-word forms differ in .$f"
+  check "one-word and two-word forms differ in .$f" cmp -s "$WORK/one.$f" "$WORK/two.$f"
 done
-expect_contains "the value reached the linker" "$(cat "$WORK/one.out")" "-Map out/Prog.map"
-[[ -s app/out/Prog.map ]] || fail "-listmap=Prog.map writes the map"
-expect_eq "linked program runs" "init Util
+check_contains "the value reached the linker" "$(cat "$WORK/one.out")" "-Map out/Prog.map"
+check "-listmap=Prog.map writes the map" test -s app/out/Prog.map
+check_eq "linked program runs" "init Util
 init Prog
 term Prog" "$(run_ppc app/out/Prog)"
 
 # A value stays one value whatever it holds.
 quarvel_in app "-indir=my inc" -outdir=out Other
-expect_eq "-indir=my inc: exit code" 0 "$rc"
-expect_contains "-indir=my inc names the directory" "$(cat "$TMPDIR/quarvel-$(id -u)/Other.lnk")" '"my inc/Spaced.o"'
+check_eq "-indir=my inc: exit code" 0 "$rc"
+check_contains "-indir=my inc names the directory" "$(cat "$TDIR/Other.lnk")" '"my inc/Spaced.o"'
 
 # --- Modules named like start-option words are programs like any other.
 for name in Wait Cli StartPri; do
   mkdir -p "$name"
   make_module "$name" "$name" 0000000000D1 --import $RTS --init
   quarvel_in "$name" "$name" -g
-  expect_eq "$name links" 0 "$rc"
-  expect_eq "$name runs" "init $name" "$(run_ppc "$name/$name")"
+  check_eq "$name links" 0 "$rc"
+  check_eq "$name runs" "init $name" "$(run_ppc "$name/$name")"
 done
 
 # --- Assigns typed at the start of a path resolve as the program's own do.
@@ -58,16 +57,15 @@ cp "$M2LIB"/*.o "$lib/"
 make_module "$lib/Sub" Main 0000000000E1 --import $RTS --init
 mkdir elsewhere
 QUARVEL_M2LIB=$lib quarvel_in elsewhere m2lv3:Sub/Main -outdir T:
-expect_eq "typed assigns: exit code" 0 "$rc"
-tdir="$TMPDIR/quarvel-$(id -u)/"
-expect_contains "the assembler line shows the resolved paths" "$out" \
-  "powerpc-linux-gnu-as  -o ${tdir}Main_start.o ${tdir}Main_start.asm"
-expect_contains "the startup source's first line" "$(head -1 "${tdir}Main_start.asm")" "#${tdir}Main_start.asm"
-expect_contains "the link script names the resolved object" "$(cat "${tdir}Main.lnk")" "$lib/Sub/Main.o"
-expect_eq "the program in T: runs" "init Main" "$(run_ppc "${tdir}Main")"
+check_eq "typed assigns: exit code" 0 "$rc"
+check_contains "the assembler line shows the resolved paths" "$out" \
+  "powerpc-linux-gnu-as  -o $TDIR/Main_start.o $TDIR/Main_start.asm"
+check_contains "the startup source's first line" "$(head -1 "$TDIR/Main_start.asm")" "#$TDIR/Main_start.asm"
+check_contains "the link script names the resolved object" "$(cat "$TDIR/Main.lnk")" "$lib/Sub/Main.o"
+check_eq "the program in T: runs" "init Main" "$(run_ppc "$TDIR/Main")"
 
 QUARVEL_M2LIB=$lib quarvel_in elsewhere M2LV3:Sub/Main -outdir Work:out
-expect_contains "another device name stays as it is" "$out" \
+check_contains "another device name stays as it is" "$out" \
   "ERROR: Can't Open Output File 'Work:out/Main_start.asm'!"
 
-echo "command-line words behave"
+e2e_done

@@ -11,7 +11,6 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-quarvel="$QUARVEL_BUILD/bin/quarvel"
 uid=$(id -u)
 mounts=()
 cleanup() {
@@ -23,12 +22,10 @@ trap cleanup EXIT
 
 # The programs: Small of two modules, Big of 3000 generated ones in a
 # directory whose long name makes the link script long too.
-make_module small Util 0000000000A1 --import SystemRTS:058B4E504E50 --init
-make_module small Small 0000000000A3 --import Util:0000000000A1 --import SystemRTS:058B4E504E50 --init --term
-rts_key=$("$PPC_READELF" -sW "$M2LIB/SystemRTS.o" |
-  awk '$7 != "UND" && $8 ~ /^SystemRTS\$/ { sub(/^SystemRTS\$/, "", $8); print $8; exit }')
+make_module small Util 0000000000A1 --import $RTS --init
+make_module small Small 0000000000A3 --import Util:0000000000A1 --import $RTS --init --term
 big="big-program-in-a-directory-whose-name-lengthens-every-object-path"
-"$QUARVEL_BUILD/tools/m2objgen" program $big --rts-key "$rts_key" --modules 3000 --dirs 1 \
+"$M2OBJGEN" program $big --rts-key "$RTS_KEY" --modules 3000 --dirs 1 \
   --program Big >/dev/null || fail "m2objgen program"
 # The objects of Big are found through -indir (a file name too long for the
 # module argument's path field could not be given as the argument).
@@ -40,7 +37,7 @@ link() {
   local prog=$1 outdir=$2
   shift 2
   # shellcheck disable=SC2086 # the arguments are split into words
-  out=$("$@" "$quarvel" -outdir "$outdir" ${args[$prog]} 2>&1 </dev/null)
+  out=$("$@" "$QUARVEL" -outdir "$outdir" ${args[$prog]} 2>&1 </dev/null)
   rc=$?
 }
 
@@ -56,36 +53,34 @@ for file in ref/Big_start.asm "$TMPDIR/quarvel-$uid/Big.lnk"; do
 done
 rm -rf ref "$TMPDIR/quarvel-$uid"/*
 
-# expect_startup_fail NAME PROGRAM OUTDIR REASON: the last run failed on
+# check_startup_fail NAME PROGRAM OUTDIR REASON: the last run failed on
 # the startup source OUTDIR/PROGRAM_start.asm with REASON.
-expect_startup_fail() {
+check_startup_fail() {
   local name=$1 prog=$2 outdir=$3 reason=$4 file="$3/$2_start.asm"
-  expect_contains "$name: error 6" "$out" "ERROR: Can't Open Output File '$file'!"
-  expect_contains "$name: the write error" "$out" "$file: write failed: $reason"
-  expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 0040"
-  expect_eq "$name: exit code" 5 "$rc"
-  [[ "$out" != *"${QUARVEL_TOOLPREFIX}as "* && "$out" != *"${QUARVEL_TOOLPREFIX}ld "* ]] ||
-    fail "$name: a tool ran:"$'\n'"$out"
+  check_contains "$name: error 6" "$out" "ERROR: Can't Open Output File '$file'!"
+  check_contains "$name: the write error" "$out" "$file: write failed: $reason"
+  check_contains "$name: status" "$out" "Quarvel done ErrStatus: 0040"
+  check_eq "$name: exit code" 5 "$rc"
+  check_lacks "$name: a tool ran" "$out" "${QUARVEL_TOOLPREFIX}as "
+  check_lacks "$name: a tool ran" "$out" "${QUARVEL_TOOLPREFIX}ld "
   local left
   for left in "$file" "$outdir/${prog}_start.o" "$outdir/$prog" "$TMPDIR/quarvel-$uid/$prog.lnk"; do
-    [[ ! -e "$left" ]] || fail "$name: $left is left"
+    check "$name: $left is left" test ! -e "$left"
   done
-  echo "PASS: $name"
 }
 
-# expect_lnk_fail NAME PROGRAM OUTDIR TMP REASON: the last run, with TMPDIR
+# check_lnk_fail NAME PROGRAM OUTDIR TMP REASON: the last run, with TMPDIR
 # TMP, failed on the link script with REASON. The assembler has run before.
-expect_lnk_fail() {
+check_lnk_fail() {
   local name=$1 prog=$2 outdir=$3 file="$4/quarvel-$uid/$2.lnk" reason=$5
-  expect_contains "$name: error 15" "$out" "ERROR: Quarvel unclassified error"
-  expect_contains "$name: the write error" "$out" "$file: write failed: $reason"
-  expect_contains "$name: status" "$out" "Quarvel done ErrStatus: 8000"
-  expect_eq "$name: exit code" 5 "$rc"
-  expect_contains "$name: the assembler ran" "$out" "${QUARVEL_TOOLPREFIX}as "
-  [[ "$out" != *"${QUARVEL_TOOLPREFIX}ld "* ]] || fail "$name: the linker ran:"$'\n'"$out"
-  [[ ! -e "$file" ]] || fail "$name: $file is left"
-  [[ ! -e "$outdir/$prog" ]] || fail "$name: $outdir/$prog was linked"
-  echo "PASS: $name"
+  check_contains "$name: error 15" "$out" "ERROR: Quarvel unclassified error"
+  check_contains "$name: the write error" "$out" "$file: write failed: $reason"
+  check_contains "$name: status" "$out" "Quarvel done ErrStatus: 8000"
+  check_eq "$name: exit code" 5 "$rc"
+  check_contains "$name: the assembler ran" "$out" "${QUARVEL_TOOLPREFIX}as "
+  check_lacks "$name: the linker ran" "$out" "${QUARVEL_TOOLPREFIX}ld "
+  check "$name: $file is left" test ! -e "$file"
+  check "$name: $outdir/$prog was linked" test ! -e "$outdir/$prog"
 }
 
 # --- Full file systems.
@@ -109,21 +104,21 @@ else
   mkdir out
   tmpfs fullout 16k full
   link Small fullout
-  expect_startup_fail "startup source on a full file system" Small fullout "No space left on device"
+  check_startup_fail "startup source on a full file system" Small fullout "No space left on device"
 
   tmpfs smallout 16k empty
   link Big smallout
-  expect_startup_fail "large startup source on a 16 KiB file system" Big smallout \
+  check_startup_fail "large startup source on a 16 KiB file system" Big smallout \
     "No space left on device"
 
   tmpfs fulltmp 16k full
   TMPDIR=$WORK/fulltmp link Small out
-  expect_lnk_fail "link script on a full file system" Small out "$WORK/fulltmp" \
+  check_lnk_fail "link script on a full file system" Small out "$WORK/fulltmp" \
     "No space left on device"
 
   tmpfs smalltmp 16k empty
   TMPDIR=$WORK/smalltmp link Big out
-  expect_lnk_fail "large link script on a 16 KiB file system" Big out "$WORK/smalltmp" \
+  check_lnk_fail "large link script on a 16 KiB file system" Big out "$WORK/smalltmp" \
     "No space left on device"
   rm -rf out
 fi
@@ -138,9 +133,9 @@ limited() {
 }
 mkdir out
 link Small out limited 0
-expect_startup_fail "startup source with no file size allowed" Small out "File too large"
+check_startup_fail "startup source with no file size allowed" Small out "File too large"
 link Big out limited 16
-expect_startup_fail "large startup source past a 16 KiB limit" Big out "File too large"
+check_startup_fail "large startup source past a 16 KiB limit" Big out "File too large"
 
 # quarvel-query -o past the limit: the write error of its file, status 2,
 # the old file as it was and nothing left beside it or in the temporary
@@ -151,16 +146,16 @@ tmp="$TMPDIR/quarvel-$uid"
 while IFS='|' read -r words named; do
   echo old >query-out/small
   # shellcheck disable=SC2086 # the words are split
-  out=$(cd small && limited 0 "$QUARVEL_BUILD/bin/quarvel-query" $words -o "$WORK/query-out/small" 2>&1)
+  out=$(cd small && limited 0 "$QUARVEL_QUERY" $words -o "$WORK/query-out/small" 2>&1)
   rc=$?
-  expect_eq "query $words past the limit: exit status" 2 "$rc"
-  expect_contains "query $words past the limit: the error" "$out" "quarvel-query: $named"
-  expect_contains "query $words past the limit: the reason" "$out" ": write failed: File too large"
-  expect_eq "query $words past the limit: the file is untouched" old "$(cat query-out/small)"
-  expect_eq "query $words past the limit: nothing beside it" small "$(ls -A query-out)"
-  expect_eq "query $words past the limit: no temporary file" "" "$(ls -A "$tmp" 2>/dev/null)"
-  echo "PASS: query $words past the file size limit"
+  check_eq "query $words past the limit: exit status" 2 "$rc"
+  check_contains "query $words past the limit: the error" "$out" "quarvel-query: $named"
+  check_contains "query $words past the limit: the reason" "$out" ": write failed: File too large"
+  check_eq "query $words past the limit: the file is untouched" old "$(cat query-out/small)"
+  check_eq "query $words past the limit: nothing beside it" small "$(ls -A query-out)"
+  check_eq "query $words past the limit: no temporary file" "" "$(ls -A "$tmp" 2>/dev/null)"
 done <<CASES
 json Small|$WORK/query-out/small
 graph --svg Small|$tmp/graph-
 CASES
+e2e_done
