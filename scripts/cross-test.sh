@@ -27,6 +27,14 @@ export QUARVEL_WERROR=ON
 
 bash scripts/deps.sh --for-tests --cross
 
+# cmake_logged LOG ARGUMENTS...: runs cmake with its output in LOG, which is
+# shown only when it fails.
+cmake_logged() {
+  local log=$1
+  shift
+  cmake "$@" >"$log" 2>&1 || { cat "$log"; return 1; }
+}
+
 # quiet LOG COMMAND...: runs COMMAND with its output in LOG; shows the output
 # without the progress lines of make and ctest's lines of passed tests.
 quiet() {
@@ -43,24 +51,24 @@ echo "== GoogleTest for powerpc-linux-gnu"
 # inline functions share with the tests.
 gtest=$ppc/googletest
 mkdir -p "$gtest"
-cmake -S /usr/src/googletest -B "$gtest/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest/install" \
-  "-DCMAKE_CXX_FLAGS=-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64" >"$gtest/configure.log"
+cmake_logged "$gtest/configure.log" -S /usr/src/googletest -B "$gtest/build" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
+  -DCMAKE_INSTALL_PREFIX="$gtest/install" "-DCMAKE_CXX_FLAGS=-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64"
 quiet "$gtest/build.log" cmake --build "$gtest/build" -j"$jobs"
-cmake --install "$gtest/build" >"$gtest/install.log"
+cmake_logged "$gtest/install.log" --install "$gtest/build"
 
 echo "== build for powerpc-linux-gnu and test under qemu-ppc"
 mkdir -p "$ppc"
-cmake -S . -B "$ppc" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVEL_WERROR=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" >"$ppc/configure.log"
+cmake_logged "$ppc/configure.log" -S . -B "$ppc" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest"
 quiet "$ppc/build.log" cmake --build "$ppc" -j"$jobs"
 failed=()
 quiet "$ppc/ctest.log" ctest --test-dir "$ppc" -j"$jobs" --output-on-failure || failed+=("the test suite")
 
 echo "== host build, to compare with"
 mkdir -p "$host"
-cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON -DQUARVEL_TESTS=OFF \
-  >"$host/configure.log" 2>&1 || { cat "$host/configure.log"; exit 1; }
+cmake_logged "$host/configure.log" -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUARVEL_WERROR=ON -DQUARVEL_TESTS=OFF
 quiet "$host/build.log" cmake --build "$host" -j"$jobs"
 
 echo "== PowerPC build against host build, byte for byte"
@@ -80,29 +88,31 @@ for dir in lib/m2lv3 samples/hello; do
   done
 done
 
+# The PowerPC build's programs run from build-ppc/emulated/, where each
+# starts itself under the emulator.
+emulated=$ppc/emulated
+
 # outputs BUILD NAME DIR PROGRAM [OPTIONS]: links PROGRAM in a fresh copy of
 # the objects DIR (as $work/run, the same path for both builds) with the
-# programs of BUILD, and keeps in $work/NAME what the link and the queries
-# made. BUILD's programs get the host build's library through QUARVEL_M2LIB,
-# so that both name the same files.
+# programs of the build tree BUILD, and keeps in $work/NAME what the link and
+# the queries made. Both builds' programs get the host build's library
+# through QUARVEL_M2LIB, so that both name the same files.
 outputs() {
   local build=$1 name=$2 objects=$3 program=$4 run=$work/run out=$work/$2
   shift 4
-  local -a emulator=()
-  [[ $build == "$ppc" ]] && emulator=(qemu-ppc -L /usr/powerpc-linux-gnu)
   rm -rf "$run" "$out"
   mkdir -p "$run/tmp" "$out"
   cp -R "$objects"/. "$run/objects"
   local status=0 view
   (cd "$run/objects" && TMPDIR=$run/tmp QUARVEL_M2LIB=$host/lib/m2lv3 \
-    QUARVEL_TOOLPREFIX=powerpc-linux-gnu- "${emulator[@]}" "$build/bin/quarvel" \
+    QUARVEL_TOOLPREFIX=powerpc-linux-gnu- "$build/bin/quarvel" \
     "$@" "$program" >"$out/stdout" 2>"$out/stderr" </dev/null) || status=$?
   echo "$status" >"$out/status"
   cp -R "$run/tmp" "$out/T"
   cp -R "$run/objects" "$out/objects"
   for view in order objects json graph "rebuild --all --why"; do
     # shellcheck disable=SC2086 # the view's words are split
-    (cd "$run/objects" && QUARVEL_M2LIB=$host/lib/m2lv3 "${emulator[@]}" "$build/bin/quarvel-query" \
+    (cd "$run/objects" && QUARVEL_M2LIB=$host/lib/m2lv3 "$build/bin/quarvel-query" \
       $view "$program" >"$out/query-${view%% *}" 2>&1 </dev/null; echo "status $?" >>"$out/query-${view%% *}")
   done
 }
@@ -111,7 +121,7 @@ outputs() {
 compare() {
   local name=$1
   outputs "$host" "$name.host" "${@:2}"
-  outputs "$ppc" "$name.ppc" "${@:2}"
+  outputs "$emulated" "$name.ppc" "${@:2}"
   [[ $(cat "$work/$name.host/status") == 0 ]] ||
     differ "$name: the host build's link failed: $(tail -n 3 "$work/$name.host/stdout")"
   diff -r "$work/$name.host" "$work/$name.ppc" >"$work/$name.diff" || {
@@ -129,7 +139,7 @@ for shape in mixed chain hub; do
   "$host/tools/m2objgen" program "$program" --rts-key "$rts_key" --shape "$shape" \
     --modules 1000 --dirs 1 --seed 3 >/dev/null
   # The PowerPC generator writes the same objects.
-  qemu-ppc -L /usr/powerpc-linux-gnu "$ppc/tools/m2objgen" program "$work/ppc-$shape" \
+  "$emulated/tools/m2objgen" program "$work/ppc-$shape" \
     --rts-key "$rts_key" --shape "$shape" --modules 1000 --dirs 1 --seed 3 >/dev/null
   diff -r "$program" "$work/ppc-$shape" >/dev/null || differ "m2objgen program --shape $shape"
   compare "$shape-1000" "$program/prog" "$(cat "$program/program.txt")" "${all_options[@]}"
