@@ -4,20 +4,9 @@
 //
 // Every KEY, the module's own and its imports', is twelve hexadecimal digits
 // (upper case); anything else is refused. Malformed key symbols are made
-// with the raw options below (--no-own-key --mod2key NAME$0123, say).
+// with the raw options (--no-own-key --mod2key NAME$0123, say).
 //
-//   --import NAME:KEY   an import key symbol (repeatable, kept in order)
-//   --init, --term      the module has that body; it prints "init NAME" /
-//                       "term NAME" through SystemRTS$PutLine
-//   --halt-in-init      the initialisation body halts the program
-//                       (SystemRTS$Halt) after printing its line
-//   --procs N           N ordinary procedures NAME$ProcI (i from 0)
-//   --call SYMBOL       a body references SYMBOL (an undefined symbol)
-//   --mod2key SYMBOL    one more symbol defined in Mod2Key (raw)
-//   --undef SYMBOL      one more undefined symbol (raw)
-//   --def SYMBOL        one more symbol defined in .text (raw)
-//   --no-own-key        leave the own key symbol out
-//   --progbits-key      make Mod2Key a PROGBITS section instead
+// The options are those of kModuleOptionsUsage below.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +15,22 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The options of one module, as the generators' usage tells them.
+inline constexpr std::string_view kModuleOptionsUsage =
+    R"(  --import NAME:KEY   an import key symbol (repeatable, kept in order)
+  --init, --term      the module has that body; it prints "init NAME" /
+                      "term NAME" through SystemRTS$PutLine
+  --halt-in-init      the initialisation body halts the program
+                      (SystemRTS$Halt) after printing its line
+  --procs N           N ordinary procedures NAME$ProcI (i from 0)
+  --call SYMBOL       a body references SYMBOL (an undefined symbol)
+  --mod2key SYMBOL    one more symbol defined in Mod2Key (raw)
+  --undef SYMBOL      one more undefined symbol (raw)
+  --def SYMBOL        one more symbol defined in .text (raw)
+  --no-own-key        leave the own key symbol out
+  --progbits-key      make Mod2Key a PROGBITS section instead
+)";
 
 struct ModuleDescription {
   std::string name;

@@ -6,51 +6,7 @@
 // programs for the benchmark and the scale tests. The writer of one object
 // file is ModuleObject.cpp, which the unit tests link too.
 //
-//   m2objgen module OUT NAME KEY [options]
-//     one object file OUT for module NAME with own key KEY; the options are
-//     those of m2modgen: --import NAME:KEY, --init, --term, --halt-in-init,
-//     --procs N, --call SYMBOL, --mod2key SYMBOL, --undef SYMBOL,
-//     --def SYMBOL, --no-own-key, --progbits-key
-//
-//   m2objgen program DIR --rts-key KEY [options]
-//     --shape mixed|chain|hub  the import graph (default mixed):
-//         mixed  module i imports 0 to 8 of the 100 modules before it, in
-//                random order, and SystemRTS; a quarter of the modules have
-//                an initialisation body only, a quarter both bodies (see
-//                --init-percent); each defines 36 to 44 procedures and
-//                references one to four procedures of its imports; the
-//                program module imports the modules that no other module
-//                imports
-//         chain  a spine in which every module imports the one before it
-//                (the import chain is as deep as the spine is long), and
-//                leaf modules that each spine module imports before or
-//                after its link; a leaf may import an earlier leaf
-//         hub    module Hub, imported by every other module; the program
-//                module imports every module
-//     --modules N      modules besides SystemRTS, the program module included
-//     --program NAME   the program module's name (default Bench)
-//     --dirs 1|3       one object directory, or the module objects spread
-//                      over DIR/prog (the program's own), DIR/indir and
-//                      DIR/lib (the library); default 3
-//     --procs N        ordinary procedures per module (default 40; mixed
-//                      varies it by up to a tenth)
-//     --name-len L     module names padded to L characters
-//     --leaf-every K   chain: every K-th module is a leaf (default 4; 0: none)
-//     --cycles C       chain: C spine modules also import a spine module up
-//                      to five links above them, which closes a cycle
-//     --mismatch K     hub: every K-th client expects another key of Hub
-//     --init-percent P P percent of the modules have an initialisation
-//                      body, and half of those also a termination body
-//                      (default 50; with 100 the program has exactly N
-//                      initialisation bodies)
-//     --seed S         seed of the pseudo-random choices (default 1)
-//   The objects go to DIR/prog, DIR/indir and DIR/lib (SystemRTS.o is not
-//   written; put it into DIR/lib). DIR/program.txt holds the program
-//   module's name, DIR/order.txt the ModuleList that the recursive walk of
-//   the discovery gives from the roots SystemRTS and the program module (one
-//   name a line), DIR/run.txt the lines the linked program prints (the init
-//   lines in that order, then the term lines in reverse), DIR/summary.txt a
-//   few counts.
+// The command line is told by --help (kUsage below).
 #include <pthread.h>
 
 #include <algorithm>
@@ -72,6 +28,62 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The command line, as --help prints it; the options of one module come
+// between kUsage and kProgramUsage.
+constexpr std::string_view kUsage = R"(Usage: m2objgen module OUT NAME KEY [options]
+       m2objgen program DIR --rts-key KEY [options]
+       m2objgen --help
+
+m2objgen module OUT NAME KEY [options]
+  Writes one object file OUT for module NAME with own key KEY (twelve
+  upper-case hexadecimal digits). The options are those of m2modgen:
+)";
+
+constexpr std::string_view kProgramUsage = R"(
+m2objgen program DIR --rts-key KEY [options]
+  Writes a synthetic program.
+  --rts-key KEY    the key of the runtime SystemRTS (required)
+  --shape mixed|chain|hub  the import graph (default mixed):
+      mixed  module i imports 0 to 8 of the 100 modules before it, in
+             random order, and SystemRTS; a quarter of the modules have
+             an initialisation body only, a quarter both bodies (see
+             --init-percent); each defines 36 to 44 procedures and
+             references one to four procedures of its imports; the
+             program module imports the modules that no other module
+             imports
+      chain  a spine in which every module imports the one before it
+             (the import chain is as deep as the spine is long), and
+             leaf modules that each spine module imports before or
+             after its link; a leaf may import an earlier leaf
+      hub    module Hub, imported by every other module; the program
+             module imports every module
+  --modules N      modules besides SystemRTS, the program module included
+                   (default 1000)
+  --program NAME   the program module's name (default Bench)
+  --dirs 1|3       one object directory, or the module objects spread
+                   over DIR/prog (the program's own), DIR/indir and
+                   DIR/lib (the library); default 3
+  --procs N        ordinary procedures per module (default 40; mixed
+                   varies it by up to a tenth)
+  --name-len L     module names padded to L characters
+  --leaf-every K   chain: every K-th module is a leaf (default 4; 0: none)
+  --cycles C       chain: C spine modules also import a spine module up
+                   to five links above them, which closes a cycle
+  --mismatch K     hub: every K-th client expects another key of Hub
+  --init-percent P P percent of the modules have an initialisation
+                   body, and half of those also a termination body
+                   (default 50; with 100 the program has exactly N
+                   initialisation bodies)
+  --seed S         seed of the pseudo-random choices (default 1)
+  The objects go to DIR/prog, DIR/indir and DIR/lib (SystemRTS.o is not
+  written; put it into DIR/lib). DIR/program.txt holds the program
+  module's name, DIR/order.txt the ModuleList that the recursive walk of
+  the discovery gives from the roots SystemRTS and the program module (one
+  name a line), DIR/run.txt the lines the linked program prints (the init
+  lines in that order, then the term lines in reverse), DIR/summary.txt a
+  few counts.
+)";
 
 [[noreturn]] void Fail(const std::string& why) {
   std::cerr << "m2objgen: " << why << "\n";
@@ -455,7 +467,13 @@ int ProgramCommand(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const std::string_view command = argc > 1 ? argv[1] : "";
+  if (command == "--help" || command == "-h") {
+    std::cout << kUsage << kModuleOptionsUsage << kProgramUsage;
+    return 0;
+  }
   if (command == "module") return ModuleCommand(argc, argv);
   if (command == "program") return ProgramCommand(argc, argv);
-  Fail("usage: m2objgen module OUT NAME KEY [options] | m2objgen program DIR [options]");
+  Fail(
+      "usage: m2objgen module OUT NAME KEY [options] | m2objgen program DIR [options]\n"
+      "Run 'm2objgen --help' for the options.");
 }

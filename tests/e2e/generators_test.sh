@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The module generators refuse a key that is not twelve upper-case
 # hexadecimal digits, the module's own or an import's: the message names the
-# key, the exit code is not 0, and nothing is written.
+# key, the exit code is not 0, and nothing is written. m2objgen --help tells
+# every option it reads.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
 e2e_init
@@ -27,4 +28,15 @@ done
 # Keys that are good pass, the digits A to F included.
 check "m2modgen refuses a good key" "$M2MODGEN" Good FFFFFFFFFFFF --import Other:000000000000 >out.s
 check_contains "own key symbol" "$(cat out.s)" 'Good$FFFFFFFFFFFF:'
+
+# Every option that m2objgen's parsers compare a word with is in its usage.
+help=$("$M2OBJGEN" --help 2>err)
+check_eq "m2objgen --help: exit code" 0 "$?"
+check "m2objgen --help writes to the error output" test ! -s err
+options=$(grep -ohE 'arg [!=]= "--[a-z-]+"' "$QUARVEL_SRC"/tools/{m2objgen.cpp,ModuleDescription.h} |
+  grep -oE -- '--[a-z-]+' | sort -u)
+check "the parsers' options are found: $options" test "$(wc -l <<<"$options")" -gt 10
+for option in $options; do
+  check "m2objgen --help does not tell $option" grep -qE -- "(^ +|, )$option( |,|$)" <<<"$help"
+done
 e2e_done
