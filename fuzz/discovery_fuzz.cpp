@@ -25,6 +25,7 @@
 #include "Require.h"
 #include "model/Context.h"
 #include "objinfo/Discovery.h"
+#include "objinfo/ObjectFault.h"
 #include "support/Overloaded.h"
 
 namespace {
@@ -83,10 +84,9 @@ void WriteObjects(std::string_view input) {
 
 // Where a problem's message must name the file.
 bool NamesTheFile(const MalformedObject& problem) {
-  const std::string& note = problem.failure.note;
-  const std::string& message = problem.failure.stop.message;
-  if (!note.empty()) return note.starts_with(problem.fileName + ": ");
-  return message.starts_with(problem.fileName);
+  const MalformedWording wording = Wording(problem);
+  if (!wording.note.empty()) return wording.note.starts_with(problem.fileName + ": ");
+  return wording.headline.starts_with(problem.fileName);
 }
 
 class Checker : public DiscoveryObserver {
@@ -99,7 +99,7 @@ class Checker : public DiscoveryObserver {
     std::visit(Overloaded{
                    [](const MalformedObject& p) {
                      Require(NamesTheFile(p), "a malformed file is named in its message");
-                     Require(!p.failure.stop.where.empty(), "a refusal names its place");
+                     Require(FaultOf(p.error) != ObjectFault::kNone, "a refusal is numbered");
                    },
                    [](const MissingObject& p) {
                      Require(!p.fileName.empty(), "a missing object names its file");

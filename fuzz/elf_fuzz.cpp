@@ -12,6 +12,7 @@
 
 #include "Require.h"
 #include "objinfo/KeySymbols.h"
+#include "objinfo/ObjectFault.h"
 #include "objinfo/ObjectInfo.h"
 
 namespace {
@@ -23,13 +24,13 @@ using quarvel::fuzz::Require;
 
 constexpr std::string_view kName = "fuzz.o";
 
-// A refusal's stop names its place, and one from the image names the file.
+// A refusal names the file and says which check refused it.
 void CheckRefusal(const Expected<void>& result) {
   if (result) return;
-  const quarvel::Stop& stop = result.error().stop;
-  Require(!stop.where.empty(), "a refusal names its place");
-  const std::string_view note = result.error().note;
-  Require(note.empty() || note.starts_with(kName), "a note names the file");
+  const quarvel::Error& error = result.error();
+  Require(quarvel::FaultOf(error) != quarvel::ObjectFault::kNone, "a refusal is numbered");
+  Require(error.file == kName, "a refusal names the file");
+  Require(!error.message.empty(), "a refusal says what is wrong");
 }
 
 // Classifies every symbol; the walk ends at the first refusal.
@@ -41,7 +42,7 @@ void ReadKeys(const ElfImage& image) {
   quarvel::KeyScanInfo scan;
   const Expected<std::uint32_t> keySection = quarvel::FindKeySection(image);
   if (!keySection) {
-    CheckRefusal(quarvel::Unexpected{keySection.error()});
+    CheckRefusal(keySection.error());
     return;
   }
   scan.keySection = *keySection;

@@ -19,6 +19,7 @@
 #include "Require.h"
 #include "model/Keys.h"
 #include "objinfo/KeySymbols.h"
+#include "objinfo/ObjectFault.h"
 #include "support/TextTokens.h"
 
 namespace {
@@ -108,8 +109,10 @@ void CheckProcessSymb(std::uint8_t selector, std::string_view name) {
   std::string module;
   ModKey key;
   const bool isKey = TstKeySymbol(name, module, key);
-  const bool stopped = !ProcessSymb(scan, symbol, name);
-  Require(stopped == scan.refusal.has_value(), "a walk stops with a refusal");
+  const Expected<void> read = ProcessSymb(scan, symbol, name);
+  const bool stopped = !read;
+  Require(!stopped || FaultOf(read.error()) == ObjectFault::kNotAKeySymbol,
+          "a walk stops at a symbol of the key section that is no key symbol");
   const bool inKeySection = symbol.st_shndx == kKeySection;
   Require(stopped == (inKeySection && !isKey), "only a non-key in the key section is refused");
   if (stopped) return;

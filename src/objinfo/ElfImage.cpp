@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "objinfo/ObjectFault.h"
+
 namespace quarvel {
 namespace {
 
@@ -41,9 +43,10 @@ std::string HeaderFault(std::span<const std::byte> bytes) {
 
 }  // namespace
 
-Expected<ElfImage, std::string> ElfImage::Parse(std::string name,
-                                                std::span<const std::byte> bytes) {
-  auto refuse = [](std::string why) { return Unexpected<std::string>{std::move(why)}; };
+Expected<ElfImage> ElfImage::Parse(std::string name, std::span<const std::byte> bytes) {
+  auto refuse = [&name](std::string why) {
+    return ObjectError(name, ObjectFault::kUnreadable, std::move(why));
+  };
   if (std::string fault = HeaderFault(bytes); !fault.empty()) return refuse(std::move(fault));
 
   const auto header = ReadStruct<Elf32_Ehdr>(bytes, 0);
@@ -144,31 +147,33 @@ std::optional<std::string_view> ElfImage::SymbolName(const SymbolTable& table,
   return table.strings.substr(offset, table.strings.find('\0', offset) - offset);
 }
 
-Unexpected<Failure> ElfImage::NameOutside(std::uint32_t index) const {
+Error ElfImage::NameOutside(std::uint32_t index) const {
   return Fail("name of symbol " + std::to_string(index) + " lies outside the string table");
 }
 
-Unexpected<Failure> ElfImage::ExtendedSectionIndex(std::uint32_t index) const {
+Error ElfImage::ExtendedSectionIndex(std::uint32_t index) const {
   return Fail("symbol " + std::to_string(index) +
               " has an extended section index (SHN_XINDEX), which is not supported");
 }
 
-Unexpected<Failure> ElfImage::NoSuchSection(std::uint32_t index, std::uint16_t section) const {
+Error ElfImage::NoSuchSection(std::uint32_t index, std::uint16_t section) const {
   return Fail("symbol " + std::to_string(index) + " lies in section " + std::to_string(section) +
               ", which does not exist");
 }
 
-Unexpected<Failure> ElfImage::Fail(std::string_view problem) const {
-  return Refusal("", name_ + ": " + std::string(problem), "ElfFile.Fail");
+Error ElfImage::Fail(std::string_view problem) const {
+  return ObjectError(name_, ObjectFault::kSymbolTable, std::string(problem));
 }
 
-Expected<ElfFile, std::string> ElfFile::Open(const std::string& path) {
+Expected<ElfFile> ElfFile::Open(const std::string& path) {
   // Offsets of an ELF32 file are 32-bit: nothing beyond 4 GiB can be used.
-  Expected<FileBytes, std::string> bytes = FileBytes::Read(
-      path, std::numeric_limits<std::uint32_t>::max(), "too large for an ELF32 file");
-  if (!bytes) return Unexpected{std::move(bytes.error())};
-  Expected<ElfImage, std::string> image = ElfImage::Parse(path, bytes->bytes());
-  if (!image) return Unexpected{std::move(image.error())};
+  Expected<FileBytes> bytes = FileBytes::Read(path, std::numeric_limits<std::uint32_t>::max(),
+                                              "too large for an ELF32 file");
+  if (!bytes) {
+    return ObjectError(path, ObjectFault::kUnreadable, std::move(bytes.error().message));
+  }
+  Expected<ElfImage> image = ElfImage::Parse(path, bytes->bytes());
+  if (!image) return std::move(image.error());
   return ElfFile(std::move(*bytes), std::move(*image));
 }
 

@@ -131,10 +131,10 @@ T ReadStruct(std::span<const std::byte> bytes, std::size_t offset) {
 // A view of an ELF32 big-endian image in memory. The bytes must outlive it.
 class ElfImage {
  public:
-  // Checks the ELF header and the section header table. The reason when
-  // the image is no ELF32 big-endian file with a section header table
-  // inside it.
-  static Expected<ElfImage, std::string> Parse(std::string name, std::span<const std::byte> bytes);
+  // Checks the ELF header and the section header table. The error
+  // (ObjectFault::kUnreadable) says why when the image is no ELF32
+  // big-endian file with a section header table inside it.
+  static Expected<ElfImage> Parse(std::string name, std::span<const std::byte> bytes);
 
   // The file name used in messages.
   const std::string& name() const { return name_; }
@@ -157,15 +157,15 @@ class ElfImage {
   std::optional<std::string_view> GetElfString(std::uint32_t section, std::uint32_t offset) const;
 
   // Calls visit(symbol, name) for every entry of the SHT_SYMTAB section, in
-  // table order, while visit answers true; name is none for st_name 0. A
-  // file without a symbol table has no symbols. A malformed table, name or
-  // section index (one of no section of the file, below the reserved
-  // indices) ends the walk with the failure, whose stop message names the
-  // file and the fault.
+  // table order, up to the first error that visit answers, which ends the
+  // walk with it; name is none for st_name 0. A file without a symbol table
+  // has no symbols. A malformed table, name or section index (one of no
+  // section of the file, below the reserved indices) ends the walk with the
+  // error (ObjectFault::kSymbolTable) that names the file and the fault.
   template <typename Visit>
   Expected<void> WalkSymbols(Visit&& visit) const {
     const Expected<SymbolTable> table = FindSymbolTable();
-    if (!table) return Unexpected{table.error()};
+    if (!table) return table.error();
     for (std::uint32_t i = 0; i < table->count; ++i) {
       const auto symbol = ReadStruct<Elf32_Sym>(table->entries, std::size_t{i} * sizeof(Elf32_Sym));
       const std::uint16_t section = symbol.st_shndx;
@@ -173,7 +173,8 @@ class ElfImage {
       if (section >= sectionCount_ && section < SHN_LORESERVE) return NoSuchSection(i, section);
       const std::uint32_t nameOffset = symbol.st_name;  // converted once
       if (nameOffset >= table->strings.size() && nameOffset != 0) return NameOutside(i);
-      if (!visit(symbol, SymbolName(*table, nameOffset))) break;
+      if (Expected<void> visited = visit(symbol, SymbolName(*table, nameOffset)); !visited)
+        return visited;
     }
     return {};
   }
@@ -195,11 +196,11 @@ class ElfImage {
   Expected<SymbolTable> FindSymbolTable() const;
   // The name at offset, which lies inside the table; none for offset 0.
   static std::optional<std::string_view> SymbolName(const SymbolTable& table, std::uint32_t offset);
-  Unexpected<Failure> NameOutside(std::uint32_t index) const;
-  Unexpected<Failure> ExtendedSectionIndex(std::uint32_t index) const;
-  Unexpected<Failure> NoSuchSection(std::uint32_t index, std::uint16_t section) const;
-  // The failure of a malformed table: the file and the problem.
-  Unexpected<Failure> Fail(std::string_view problem) const;
+  Error NameOutside(std::uint32_t index) const;
+  Error ExtendedSectionIndex(std::uint32_t index) const;
+  Error NoSuchSection(std::uint32_t index, std::uint16_t section) const;
+  // The error of a malformed table: the file and the problem.
+  Error Fail(std::string_view problem) const;
 
   std::string name_;
   std::span<const std::byte> bytes_;
@@ -207,12 +208,13 @@ class ElfImage {
   std::uint32_t sectionCount_ = 0;
 };
 
-// An object file read into memory, with the image of its bytes. Open gives
-// the reason when the file cannot be read or is not an ELF32 big-endian
-// file; the file itself is closed once it has been read.
+// An object file read into memory, with the image of its bytes. Open
+// answers the error (ObjectFault::kUnreadable) when the file cannot be read
+// or is not an ELF32 big-endian file; the file itself is closed once it has
+// been read.
 class ElfFile {
  public:
-  static Expected<ElfFile, std::string> Open(const std::string& path);
+  static Expected<ElfFile> Open(const std::string& path);
 
   const ElfImage& image() const { return image_; }
 

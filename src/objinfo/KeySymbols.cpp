@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "objinfo/ObjectFault.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -11,7 +12,6 @@ constexpr std::size_t kKeyDigits = 12;
 constexpr std::size_t kGroupDigits = 4;
 constexpr std::string_view kInitMarker = "$_init";
 constexpr std::string_view kTermMarker = "$_term";
-constexpr std::string_view kAtProcessSymb = "QuarvelKeys.ProcessSymb";
 
 bool IsAsciiLetter(char c) {
   const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -79,12 +79,13 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
   return true;
 }
 
-bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-  const auto refuse = [&scan](std::string message, std::string note = {}) {
-    scan.refusal = Failure{std::move(note), Stop{std::move(message), kAtProcessSymb}};
-    return false;
+Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
+                           std::optional<std::string_view> name) {
+  // The file is named by the caller, who knows it.
+  const auto refuse = [](ObjectFault fault, std::string message) {
+    return ObjectError({}, fault, std::move(message));
   };
-  if (!name) return true;
+  if (!name) return {};
   const std::uint32_t section = symbol.st_shndx;
   if (section == scan.keySection) {
     // A second symbol of the section is tested as a key symbol too, so that
@@ -93,13 +94,13 @@ bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::
     ModKey other;
     if (!TstKeySymbol(*name, first ? scan.ownName : scan.scratchName,
                       first ? scan.ownKey : other)) {
-      return refuse("BUG: TstKeySymbol fail in KeySection",
+      return refuse(ObjectFault::kNotAKeySymbol,
                     "the symbol \"" + std::string(*name) +
                         "\" of its Mod2Key section is no key symbol (a module name, \"$\" "
                         "and 12 upper-case hexadecimal digits)");
     }
     if (!first) {
-      return refuse("More than one own key symbol in KeySection",
+      return refuse(ObjectFault::kSecondKeySymbol,
                     "its Mod2Key section holds the key symbol \"" + std::string(*name) +
                         "\" besides the own key symbol \"" + scan.ownSymbol +
                         "\" (the object file of one module holds exactly one)");
@@ -109,14 +110,16 @@ bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::
   } else if (section == SHN_UNDEF) {
     ModKey key;
     if (TstKeySymbol(*name, scan.scratchName, key)) {
-      if (!AddMLName(scan.imports, scan.scratchName, key))
-        return refuse("ProcessSymb: AddMLName FAIL");
+      if (!AddMLName(scan.imports, scan.scratchName, key)) {
+        return refuse(ObjectFault::kImportList,
+                      "the import key symbol \"" + std::string(*name) + "\" cannot be listed");
+      }
       ++scan.numKeys;
     }
   } else {
     NoteMarkers(scan, *name);
   }
-  return true;
+  return {};
 }
 
 Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan) {
@@ -124,11 +127,9 @@ Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan) {
       elf.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
         return ProcessSymb(scan, symbol, name);
       });
-  if (!walked) return walked;
-  if (!scan.refusal) return {};
-  // A symbol's note names the symbol; the file is named here.
-  if (!scan.refusal->note.empty()) scan.refusal->note = elf.name() + ": " + scan.refusal->note;
-  return Unexpected{std::move(*scan.refusal)};
+  // A symbol's error names the symbol; the file is named here.
+  if (!walked && walked.error().file.empty()) walked.error().file = elf.name();
+  return walked;
 }
 
 }  // namespace quarvel

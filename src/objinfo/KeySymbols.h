@@ -31,7 +31,6 @@ struct KeyScanInfo {
   MLList imports;        // one node per import key symbol, in table order
   bool hasInit = false;
   bool hasTerm = false;
-  std::optional<Failure> refusal;  // why the walk stopped at a symbol, if it did
 };
 
 // True when symbol is a key symbol; modName and key are then its module
@@ -39,17 +38,18 @@ struct KeyScanInfo {
 bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key);
 
 // Classifies one symbol of the symbol table (only its section index and
-// its name are read) into the scan state. Answers whether the walk goes on:
-// a symbol of the key section that is not a key symbol, or any second one
-// there (the file of one module holds one own key symbol; a file made of
-// several modules' objects holds one for each), is a failure of the file,
-// which the scan state then holds as its refusal. numKeys is thus always
-// the size of imports plus one for the own key symbol once it is seen.
-bool ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol, std::optional<std::string_view> name);
+// its name are read) into the scan state. A symbol of the key section that
+// is not a key symbol (ObjectFault::kNotAKeySymbol), or any second one there
+// (kSecondKeySymbol: the file of one module holds one own key symbol; a file
+// made of several modules' objects holds one for each), is an error of the
+// file, whose message names the symbol and whose file is left to the
+// caller. numKeys is thus always the size of imports plus one for the own
+// key symbol once it is seen.
+Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
+                           std::optional<std::string_view> name);
 
 // Classifies every symbol of elf's symbol table into the scan state, up to
-// the first failure of the table or of a symbol; the failure's note names
-// the file.
+// the first error of the table or of a symbol, which names the file.
 Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan);
 
 }  // namespace quarvel

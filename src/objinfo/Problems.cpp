@@ -1,30 +1,56 @@
 #include "objinfo/Problems.h"
 
-#include "support/Overloaded.h"
+#include "objinfo/ObjectFault.h"
 
 namespace quarvel {
-namespace {
 
-constexpr std::string_view kAtMeet = "Discovery.Meet";
+Problem ProblemOf(std::string module, std::string importer, Error error) {
+  switch (FaultOf(error)) {
+    case ObjectFault::kNotFound:
+      return MissingObject{std::move(module), std::move(error.file), "", std::move(importer)};
+    case ObjectFault::kUnreadable:
+      return MissingObject{std::move(module), std::move(error.file), std::move(error.message),
+                           std::move(importer)};
+    case ObjectFault::kNoKeyInfo:
+      return NoKeyInfo{std::move(module), std::move(error.file)};
+    case ObjectFault::kNoMemory:
+      return OutOfMemory{std::move(module)};
+    default: {
+      std::string file = error.file;
+      return MalformedObject{std::move(module), std::move(file), std::move(error)};
+    }
+  }
+}
 
-}  // namespace
-
-std::optional<Stop> StopFor(const Problem& problem) {
-  return std::visit(Overloaded{
-                        [](const MissingObject&) {
-                          return std::optional(Stop{"OpenElf() FAIL", kAtMeet});
-                        },
-                        [](const MalformedObject& p) { return std::optional(p.failure.stop); },
-                        [](const NoKeyInfo&) {
-                          return std::optional(Stop{"M2 Key Info not found in file", kAtMeet});
-                        },
-                        [](const OutOfMemory&) {
-                          return std::optional(Stop{"Quarvel out of memory", kAtMeet});
-                        },
-                        [](const MismatchedImport&) { return std::optional<Stop>(); },
-                        [](const ImportCycle&) { return std::optional<Stop>(); },
-                    },
-                    problem);
+MalformedWording Wording(const MalformedObject& problem) {
+  const Error& error = problem.error;
+  const auto noted = [&error](std::string headline) {
+    return MalformedWording{error.Text(), std::move(headline)};
+  };
+  switch (FaultOf(error)) {
+    case ObjectFault::kSectionOutside:
+      return noted("GetSectionHeader FAIL");
+    case ObjectFault::kNameTableEnd:
+    case ObjectFault::kSectionName:
+      return noted("GetElfString FAIL");
+    case ObjectFault::kNoNameTable:
+      return noted(".shstrtab not found");
+    case ObjectFault::kObjectKind:
+      return noted("Not a PowerPC relocatable obj file");
+    case ObjectFault::kKeySectionIndex:
+      return noted("Mod2Key section index out of range");
+    case ObjectFault::kNotAKeySymbol:
+      return noted("BUG: TstKeySymbol fail in KeySection");
+    case ObjectFault::kSecondKeySymbol:
+      return noted("More than one own key symbol in KeySection");
+    case ObjectFault::kImportList:
+      return {"", "ProcessSymb: AddMLName FAIL"};
+    case ObjectFault::kNoKeySection:
+      return {"", error.file + " -> No section \"Mod2Key\" in obj file"};
+    case ObjectFault::kSymbolTable:
+    default:  // the headline names the file and the fault
+      return {"", error.Text()};
+  }
 }
 
 }  // namespace quarvel

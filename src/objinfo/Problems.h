@@ -5,12 +5,11 @@
 // codes.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <variant>
 
 #include "model/Keys.h"
-#include "support/Expected.h"
+#include "support/Error.h"
 
 namespace quarvel {
 
@@ -27,7 +26,7 @@ struct MissingObject {
 struct MalformedObject {
   std::string module;
   std::string fileName;
-  Failure failure;  // the note naming the file and the fault, and the stop
+  Error error;  // the file, the fault (ObjectFault) and what is wrong
 };
 
 // An object file without an own key symbol.
@@ -62,8 +61,19 @@ struct ImportCycle {
 using Problem = std::variant<MissingObject, MalformedObject, NoKeyInfo, OutOfMemory,
                              MismatchedImport, ImportCycle>;
 
-// The stop that quarvel ends in when problem ends the walk; none for a key
-// mismatch and a cycle, which never do.
-std::optional<Stop> StopFor(const Problem& problem);
+// The problem that the error of reading module's object file (for
+// importer, empty for a root) is: a missing object, a malformed one, one
+// without key information, or no memory.
+Problem ProblemOf(std::string module, std::string importer, Error error);
+
+// How the front ends word a malformed object file: the headline, the fixed
+// text of the check that refused it (quarvel stops with it), and before it
+// a note that names the file and says what is wrong with it (empty when the
+// headline says that itself).
+struct MalformedWording {
+  std::string note;
+  std::string headline;
+};
+MalformedWording Wording(const MalformedObject& problem);
 
 }  // namespace quarvel

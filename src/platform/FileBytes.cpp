@@ -41,27 +41,27 @@ std::string ReadAll(int fd, std::byte* data, std::size_t size) {
 
 }  // namespace
 
-Expected<FileBytes, std::string> FileBytes::Read(const std::string& path, std::uint64_t maxSize,
-                                                 std::string_view tooLarge) {
-  using Refused = Unexpected<std::string>;
+Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSize,
+                                    std::string_view tooLarge) {
+  const auto refuse = [&path](std::string why) { return Error{path, std::move(why)}; };
   // O_NONBLOCK: a FIFO planted under the file's name must not hang the open;
   // it is refused below as not a regular file.
   const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return Refused{std::strerror(errno)};
+  if (fd.get() < 0) return refuse(std::strerror(errno));
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return Refused{std::strerror(errno)};
-  if (S_ISDIR(info.st_mode)) return Refused{"is a directory"};
-  if (!S_ISREG(info.st_mode)) return Refused{"not a regular file"};
-  if (static_cast<std::uintmax_t>(info.st_size) > maxSize) return Refused{std::string(tooLarge)};
+  if (::fstat(fd.get(), &info) != 0) return refuse(std::strerror(errno));
+  if (S_ISDIR(info.st_mode)) return refuse("is a directory");
+  if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
+  if (static_cast<std::uintmax_t>(info.st_size) > maxSize) return refuse(std::string(tooLarge));
   const auto size = static_cast<std::size_t>(info.st_size);
   std::unique_ptr<std::byte[]> data;
   try {
     data = std::make_unique_for_overwrite<std::byte[]>(size);
   } catch (const std::bad_alloc&) {
-    return Refused{"not enough memory to read the file"};
+    return refuse("not enough memory to read the file");
   }
   if (std::string why = ReadAll(fd.get(), data.get(), size); !why.empty()) {
-    return Refused{std::move(why)};
+    return refuse(std::move(why));
   }
   return FileBytes(std::move(data), size);
 }

@@ -15,12 +15,12 @@ namespace quarvel {
 
 class FileBytes {
  public:
-  // The bytes of the file at path, or why they cannot be had: it cannot be
-  // opened, is a directory or no regular file (a FIFO does not make the open
-  // wait), is larger than maxSize (the reason is then tooLarge), or cannot
-  // be read whole.
-  static Expected<FileBytes, std::string> Read(const std::string& path, std::uint64_t maxSize,
-                                               std::string_view tooLarge);
+  // The bytes of the file at path, or the error (naming path) that says why
+  // they cannot be had: it cannot be opened, is a directory or no regular
+  // file (a FIFO does not make the open wait), is larger than maxSize (the
+  // message is then tooLarge), or cannot be read whole.
+  static Expected<FileBytes> Read(const std::string& path, std::uint64_t maxSize,
+                                  std::string_view tooLarge);
 
   // The bytes stay where they are when the object is moved.
   std::span<const std::byte> bytes() const { return {data_.get(), size_}; }

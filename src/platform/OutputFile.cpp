@@ -54,19 +54,18 @@ bool IsSpecialFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-std::string ErrnoText(const std::string& path, const char* what) {
-  return path + ": " + what + ": " + std::strerror(errno);
-}
+// What failed and why, to follow "path: ".
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 enum class InPlace { Written, Failed, NotSpecial };
 
-// Writes text into the special file at path as it stands. NotSpecial when
-// what was opened turned out to be a regular file after all, which is
-// then replaced in the usual way.
+// Writes text into the special file at path as it stands; error says what
+// failed. NotSpecial when what was opened turned out to be a regular file
+// after all, which is then replaced in the usual way.
 InPlace WriteInPlace(const std::string& path, std::string_view text, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    error = ErrnoText(path, "cannot open");
+    error = ErrnoText("cannot open");
     return InPlace::Failed;
   }
   struct stat st {};
@@ -75,10 +74,10 @@ InPlace WriteInPlace(const std::string& path, std::string_view text, std::string
     return InPlace::NotSpecial;
   }
   const char* failed = WriteAll(fd, text) ? nullptr : "write failed";
-  if (failed) error = ErrnoText(path, failed);
+  if (failed) error = ErrnoText(failed);
   if (::close(fd) != 0 && failed == nullptr) {
     failed = "close failed";
-    error = ErrnoText(path, failed);
+    error = ErrnoText(failed);
   }
   return failed ? InPlace::Failed : InPlace::Written;
 }
@@ -119,6 +118,7 @@ bool OutputFile::OpenBeside(const std::string& path) {
   path_ = path;
   failed_ = false;
   error_.clear();
+  fault_.clear();
   fd_ = CreateBeside(path, newPath_);
   if (fd_ < 0) {
     Fail("cannot open");
@@ -129,12 +129,16 @@ bool OutputFile::OpenBeside(const std::string& path) {
 }
 
 void OutputFile::Refuse(const std::string& why) {
-  error_ = path_ + ": " + why;
+  fault_ = why;
+  error_ = path_ + ": " + fault_;
   failed_ = true;
 }
 
 void OutputFile::Fail(const char* what) {
-  if (!failed_) error_ = ErrnoText(path_, what);
+  if (!failed_) {
+    fault_ = ErrnoText(what);
+    error_ = path_ + ": " + fault_;
+  }
   failed_ = true;
 }
 
@@ -176,19 +180,25 @@ void OutputFile::Discard() {
   RemoveNewFile();
 }
 
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+Expected<void> ReplaceFile(const std::string& path, std::string_view text) {
   if (IsSpecialFile(path)) {
-    const InPlace written = WriteInPlace(path, text, error);
-    if (written != InPlace::NotSpecial) return written == InPlace::Written;
+    std::string error;
+    switch (WriteInPlace(path, text, error)) {
+      case InPlace::Written:
+        return {};
+      case InPlace::Failed:
+        return Error{path, std::move(error)};
+      case InPlace::NotSpecial:
+        break;
+    }
   }
   // A symbolic link at path is replaced itself, never followed.
   OutputFile file;
   if (file.OpenBeside(path)) {
     file.Write(text);
-    if (file.Close()) return true;
+    if (file.Close()) return {};
   }
-  error = file.error();
-  return false;
+  return Error{path, file.fault_};
 }
 
 }  // namespace quarvel

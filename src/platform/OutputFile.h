@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 
 class OutputFile {
@@ -49,22 +51,23 @@ class OutputFile {
   void RemoveNewFile();
   // Open without the look at what stands at path.
   bool OpenBeside(const std::string& path);
-  friend bool ReplaceFile(const std::string& path, std::string_view text, std::string& error);
+  friend Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
   int fd_ = -1;
   bool failed_ = false;
   std::string path_;
   std::string newPath_;  // the file beside path_ that is being written
   std::string buffer_;
-  std::string error_;
+  std::string error_;  // the file and fault_
+  std::string fault_;  // what failed
 };
 
 // Replaces the file at path with text as one step, as OutputFile writes a
 // file. Something at path that is not a regular file (a device such as
 // /dev/null, a FIFO, the terminal or pipe that standard output names) is
-// written in place instead and never replaced. False with error set (naming the file
+// written in place instead and never replaced. The error (naming the file
 // and the fault) when that fails or the run has been interrupted; a
 // regular file at path is then unchanged and nothing is left beside it.
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error);
+Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
 }  // namespace quarvel

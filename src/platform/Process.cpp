@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/Interrupt.h"
+#include "support/TextTokens.h"
 
 extern char** environ;
 
@@ -52,6 +53,21 @@ bool IsExecutableFile(const std::string& path) {
 bool Exists(const std::string& path) {
   struct stat status = {};
   return ::stat(path.c_str(), &status) == 0;
+}
+
+constexpr std::size_t kProcessNameMax = 130;
+constexpr std::string_view kProgDir = "PROGDIR:";
+
+bool IsQuoted(std::string_view text) {
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// The absolute path of "PROGDIR:"; the unresolved host directory when the
+// path cannot be had.
+std::string ProgramDirPath(const Environment& env) {
+  const std::string& dir = env.programDir;
+  std::string full = FullPath(dir);
+  return full.empty() ? dir : full;
 }
 
 extern "C" void OnChildEnded(int) {}
@@ -210,12 +226,32 @@ pid_t WaitForChild(pid_t pid, int& status, const ChildSignals& signals) {
 
 }  // namespace
 
-std::string FindProgram(std::string_view program, std::string_view searchPath, int& error) {
-  error = 0;
-  if (program.empty()) {
-    error = ENOENT;
-    return {};
-  }
+std::string ProgramEnd::SignalText() const {
+  if (signal == 0) return {};
+  return "killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
+}
+
+std::string SpawnProcessName(std::string_view processName) {
+  const std::string suffix = "-" + std::to_string(ProcessId());
+  if (processName.empty()) return "spawn$" + suffix;
+  const std::size_t room = kProcessNameMax > suffix.size() ? kProcessNameMax - suffix.size() : 0;
+  return std::string(processName.substr(0, room)) + suffix;
+}
+
+std::string SpawnCommandPath(const Environment& env, std::string_view program) {
+  if (IsQuoted(program)) program = program.substr(1, program.size() - 2);
+  if (!StartsWithNoCase(program, kProgDir)) return std::string(program);
+  std::string path = ProgramDirPath(env);
+  if (path.empty() || (path.back() != '/' && path.back() != ':')) path.push_back('/');
+  path.append(program.substr(kProgDir.size()));
+  return path;
+}
+
+Expected<std::string> FindExecutable(std::string_view program, std::string_view searchPath) {
+  const auto none = [program](int error) {
+    return Error{std::string(program), std::strerror(error), error};
+  };
+  if (program.empty()) return none(ENOENT);
   if (program.find('/') != std::string_view::npos) return std::string(program);
   bool seen = false;
   for (std::size_t start = 0;;) {
@@ -228,45 +264,33 @@ std::string FindProgram(std::string_view program, std::string_view searchPath, i
     if (end == searchPath.size()) break;
     start = end + 1;
   }
-  error = seen ? EACCES : ENOENT;
-  return {};
+  return none(seen ? EACCES : ENOENT);
 }
 
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments) {
-  ProcessResult result;
+Expected<ProgramEnd> RunProgram(const std::string& program,
+                                const std::vector<std::string>& arguments) {
+  const auto fail = [&program](std::string why) { return Error{program, std::move(why)}; };
   const ChildSignals signals;
-  if (Interrupted()) {
-    result.error = "not started: the run was interrupted";
-    return result;
-  }
-  int findError = 0;
-  const std::string file = FindProgram(program, SearchPath(), findError);
-  if (file.empty()) {
-    result.error = std::strerror(findError);
-    return result;
-  }
+  if (Interrupted()) return fail("not started: the run was interrupted");
+  const Expected<std::string> file = FindExecutable(program, SearchPath());
+  if (!file) return fail(file.error().message);
   std::vector<char*> argv = ArgumentVector(program, arguments);
   pid_t pid = -1;
-  if (const int startError = StartChild(file, argv, signals, pid); startError != 0) {
-    result.error = std::strerror(startError);
-    return result;
+  if (const int startError = StartChild(*file, argv, signals, pid); startError != 0) {
+    return fail(std::strerror(startError));
   }
-  result.started = true;
   int status = 0;
   if (WaitForChild(pid, status, signals) < 0) {
-    result.error = std::string("wait failed: ") + std::strerror(errno);
-    result.exitCode = -1;
-    return result;
+    return fail(std::string("wait failed: ") + std::strerror(errno));
   }
+  ProgramEnd end;
   if (WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
+    end.status = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
-    result.signal = WTERMSIG(status);
-    result.exitCode = 128 + result.signal;
-    result.error = std::string("killed by signal ") + std::to_string(result.signal) + " (" +
-                   ::strsignal(result.signal) + ")";
+    end.signal = WTERMSIG(status);
+    end.status = 128 + end.signal;
   }
-  return result;
+  return end;
 }
 
 OutputSnapshot::OutputSnapshot(std::string path) : path_(std::move(path)), before_(Take(path_)) {}
@@ -282,13 +306,11 @@ std::optional<OutputSnapshot::Identity> OutputSnapshot::Take(const std::string& 
                   S_ISREG(status.st_mode)};
 }
 
-bool OutputSnapshot::RemoveIfChanged(std::string& error) const {
-  error.clear();
+Expected<bool> OutputSnapshot::RemoveIfChanged() const {
   const std::optional<Identity> now = Take(path_);
   if (!now || !now->regular || now == before_) return false;
-  if (::unlink(path_.c_str()) == 0) return true;
-  error = std::strerror(errno);
-  return false;
+  if (::unlink(path_.c_str()) != 0) return Error{path_, std::strerror(errno)};
+  return true;
 }
 
 }  // namespace quarvel::host

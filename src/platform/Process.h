@@ -1,6 +1,8 @@
 // Child processes on the host: a program started directly (no shell) with an
 // argument vector, sharing the caller's standard input, output and error, and
-// waited for.
+// waited for; the name and path under which a tool is run; and the files a
+// child is about to write, so that what a failed child half wrote can be
+// removed.
 #pragma once
 
 #include <cstdint>
@@ -9,31 +11,49 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Host.h"
+#include "support/Expected.h"
+
 namespace quarvel::host {
 
-struct ProcessResult {
-  bool started = false;  // the program was found and began to run
-  int exitCode = -1;     // its exit status; -1 when it was not started
-  int signal = 0;        // the signal that ended it, 0 when it exited
-  std::string error;     // why it could not be started or waited for
+// How a program that was started ended.
+struct ProgramEnd {
+  int status = 0;  // its exit status; 128 plus the signal number when a signal ended it
+  int signal = 0;  // the signal that ended it, 0 when it exited
 
-  // A run that ended by itself with status 0.
-  bool Succeeded() const { return started && signal == 0 && exitCode == 0; }
+  bool Succeeded() const { return signal == 0 && status == 0; }
+  // "killed by signal 9 (Killed)"; empty when it exited.
+  std::string SignalText() const;
 };
+
+// The child's process name: processName cut so that, with the suffix "-"
+// and the identifier of the running process, it stays within 130
+// characters; "spawn$" and the suffix when processName is empty. The host
+// has no process names; the name labels the messages about the child.
+std::string SpawnProcessName(std::string_view processName);
+
+// The path of the program to run: one pair of enclosing double quotes
+// removed, and a leading "PROGDIR:" (letter case ignored) replaced by the
+// absolute path of the program's own directory.
+std::string SpawnCommandPath(const Environment& env, std::string_view program);
 
 // The file that exec runs for program, found as execvp finds it: a name
 // with a "/" is that file; any other name is looked up in the directories of
 // searchPath (separated by ":", an empty entry being the current directory),
-// and the first executable regular file of that name is the answer. Empty
-// when there is none, with error set to EACCES when some directory holds the
-// name but not as an executable regular file, to ENOENT otherwise.
-std::string FindProgram(std::string_view program, std::string_view searchPath, int& error);
+// and the first executable regular file of that name is the answer. The
+// error (naming program) when there is none: its code is EACCES when some
+// directory holds the name but not as an executable regular file, ENOENT
+// otherwise.
+Expected<std::string> FindExecutable(std::string_view program, std::string_view searchPath);
 
 // Runs program with the given arguments (argv[1] onwards; argv[0] is the
-// program) and returns when it has ended. A program name without a "/" is
-// looked up on PATH (FindProgram) before anything is started, so a missing
-// program is never started. Each argument reaches the program as one literal
-// word.
+// program) and answers how it ended, once it has. A program name without a
+// "/" is looked up on PATH (FindExecutable) before anything is started, so a
+// missing program is never started. Each argument reaches the program as one
+// literal word. The error, naming program, when it was not started (not
+// found, not executable, the run already interrupted) or could not be
+// waited for. Console output buffered by the caller must be flushed before
+// the call, so that it comes before the child's.
 //
 // Interrupts (platform/Interrupt.h): the program is not started when the run
 // has already been interrupted. While it runs, the first interrupt is passed
@@ -47,7 +67,8 @@ std::string FindProgram(std::string_view program, std::string_view searchPath, i
 // other ignored signal stays ignored. On Linux the child is killed when this
 // process ends, however it ends, so that no tool runs on without it. A
 // program that exists but cannot be executed is not started either.
-ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments);
+Expected<ProgramEnd> RunProgram(const std::string& program,
+                                const std::vector<std::string>& arguments);
 
 // A file that a child is about to write, as it stands before the child
 // starts, so that after a failed run a file the child made or changed can
@@ -63,9 +84,9 @@ class OutputSnapshot {
   // Removes the file when it is now a regular file that was not there at the
   // snapshot or is not as it was then (another device or inode, another size
   // or modification time); anything else (a file left alone, a device, a
-  // link) stays. Answers whether the file was removed; error is set when the
-  // removal failed.
-  bool RemoveIfChanged(std::string& error) const;
+  // link) stays. Answers whether the file was removed, or the error of a
+  // removal that failed.
+  Expected<bool> RemoveIfChanged() const;
 
  private:
   struct Identity {

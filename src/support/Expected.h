@@ -1,47 +1,30 @@
-// A value, or why there is none (as LLVM's Expected): the readers answer one
-// instead of stopping the run, and only the front end decides what a failure
-// does to the run.
+// A value, or the error that kept it from being made (as LLVM's Expected):
+// readers, writers and tool runs answer one instead of stopping the run, and
+// only a front end decides what an error does to the run. Reaching the side
+// that is not there (the value of an error, the error of a value) is a fault
+// of the caller, which debug and sanitizer builds stop on at once.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <optional>
-#include <string>
 #include <utility>
 
-#include "support/Assertions.h"
+#include "support/Error.h"
 
 namespace quarvel {
 
-// Why a reader refused its input: a note for the error output (empty when
-// the stop's message says it all) and the stop that a run ends in over it.
-struct Failure {
-  std::string note;
-  Stop stop;
-};
-
-// The error side of an Expected, spelled out where a failure is returned.
-template <typename E>
-struct Unexpected {
-  E error;
-};
-template <typename E>
-Unexpected(E) -> Unexpected<E>;
-
-// A refusal of a reader: Unexpected{Failure{note, {message, where}}}.
-inline Unexpected<Failure> Refusal(std::string note, std::string message, std::string_view where) {
-  return Unexpected<Failure>{Failure{std::move(note), Stop{std::move(message), where}}};
-}
-
-// The failure is kept apart, behind a pointer, so that the way of success
+// The error is kept apart, behind a pointer, so that the way of success
 // costs no more than the value itself: readers answer one for every symbol
 // of every file.
-template <typename T, typename E = Failure>
+template <typename T>
 class [[nodiscard]] Expected {
  public:
   Expected(T value) : value_(std::move(value)) {}
-  Expected(Unexpected<E> failure) : error_(std::make_unique<E>(std::move(failure.error))) {}
+  Expected(Error error) : error_(std::make_unique<Error>(std::move(error))) {}
   Expected(const Expected& other)
-      : value_(other.value_), error_(other.error_ ? std::make_unique<E>(*other.error_) : nullptr) {}
+      : value_(other.value_),
+        error_(other.error_ ? std::make_unique<Error>(*other.error_) : nullptr) {}
   Expected(Expected&&) noexcept = default;
   Expected& operator=(Expected other) noexcept {
     value_ = std::move(other.value_);
@@ -50,26 +33,39 @@ class [[nodiscard]] Expected {
   }
 
   explicit operator bool() const { return error_ == nullptr; }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-  E& error() { return *error_; }
-  const E& error() const { return *error_; }
+  T& value() { return Checked(*this); }
+  const T& value() const { return Checked(*this); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  Error& error() { return CheckedError(*this); }
+  const Error& error() const { return CheckedError(*this); }
 
  private:
+  template <typename Self>
+  static auto& Checked(Self& self) {
+    assert(self.error_ == nullptr && "the value of an Expected that holds an error");
+    return *self.value_;
+  }
+  template <typename Self>
+  static auto& CheckedError(Self& self) {
+    assert(self.error_ != nullptr && "the error of an Expected that holds a value");
+    return *self.error_;
+  }
+
   std::optional<T> value_;
-  std::unique_ptr<E> error_;
+  std::unique_ptr<Error> error_;
 };
 
-// Success without a value, or the failure.
-template <typename E>
-class [[nodiscard]] Expected<void, E> {
+// Success without a value, or the error.
+template <>
+class [[nodiscard]] Expected<void> {
  public:
   Expected() = default;
-  Expected(Unexpected<E> failure) : error_(std::make_unique<E>(std::move(failure.error))) {}
+  Expected(Error error) : error_(std::make_unique<Error>(std::move(error))) {}
   Expected(const Expected& other)
-      : error_(other.error_ ? std::make_unique<E>(*other.error_) : nullptr) {}
+      : error_(other.error_ ? std::make_unique<Error>(*other.error_) : nullptr) {}
   Expected(Expected&&) noexcept = default;
   Expected& operator=(Expected other) noexcept {
     error_ = std::move(other.error_);
@@ -77,11 +73,17 @@ class [[nodiscard]] Expected<void, E> {
   }
 
   explicit operator bool() const { return error_ == nullptr; }
-  E& error() { return *error_; }
-  const E& error() const { return *error_; }
+  Error& error() {
+    assert(error_ != nullptr && "the error of an Expected that holds none");
+    return *error_;
+  }
+  const Error& error() const {
+    assert(error_ != nullptr && "the error of an Expected that holds none");
+    return *error_;
+  }
 
  private:
-  std::unique_ptr<E> error_;
+  std::unique_ptr<Error> error_;
 };
 
 }  // namespace quarvel

@@ -28,8 +28,7 @@ std::string Describe(const Problem& problem, const std::string& dir) {
             return "missing " + p.module + " (" + local(p.fileName) + ") from " + p.importer;
           },
           [&](const MalformedObject& p) {
-            return "malformed " + p.module + " (" + local(p.fileName) +
-                   "): " + p.failure.stop.message;
+            return "malformed " + p.module + " (" + local(p.fileName) + "): " + Wording(p).headline;
           },
           [&](const NoKeyInfo& p) { return "no key " + p.module + " (" + local(p.fileName) + ")"; },
           [](const OutOfMemory& p) { return "no memory for " + p.module; },

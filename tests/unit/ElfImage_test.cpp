@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ObjFixture.h"
+#include "objinfo/ObjectFault.h"
 #include "objinfo/ObjectInfo.h"
 #include "support/Assertions.h"
 
@@ -160,7 +161,7 @@ TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
           EXPECT_EQ(name.has_value(), sym.st_name != 0);
           symbols.push_back({sym.st_value, sym.st_size, type,
                              static_cast<unsigned>(sym.st_info >> 4), sym.st_shndx, shown});
-          return true;
+          return Expected<void>{};
         });
     EXPECT_TRUE(walked);
     EXPECT_EQ(symbols, ReadelfSymbols(fx.Readelf(path, {"-W", "-s"})));
@@ -168,14 +169,19 @@ TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
   }
 }
 
-TEST(ElfImage, WalkStopsWhenTheVisitorSaysSo) {
+TEST(ElfImage, WalkEndsWithTheFirstErrorOfTheVisitor) {
   test::ObjFixture fx;
   const std::string bytes = test::ReadBytes(fx.Module("W", {"W", "123412341234", "--procs", "9"}));
   const auto image = ElfImage::Parse("W.o", Span(bytes));
   ASSERT_TRUE(image);
   int visited = 0;
-  EXPECT_TRUE(image->WalkSymbols(
-      [&](const Elf32_Sym&, std::optional<std::string_view>) { return ++visited < 3; }));
+  const Expected<void> walked =
+      image->WalkSymbols([&](const Elf32_Sym&, std::optional<std::string_view>) -> Expected<void> {
+        if (++visited < 3) return {};
+        return Error{"W.o", "symbol " + std::to_string(visited)};
+      });
+  ASSERT_FALSE(walked);
+  EXPECT_EQ(walked.error().Text(), "W.o: symbol 3");
   EXPECT_EQ(visited, 3);
 }
 
@@ -261,7 +267,7 @@ std::optional<Problem> RunAccess(const std::string& dir, const std::string& modu
   auto read = AccessObjInfo(ctx, name, NullKey, "", [](Problem) {});
   EXPECT_EQ(out.str(), "");
   if (read) return std::nullopt;
-  return std::move(read.error());
+  return ProblemOf(module, "", std::move(read.error()));
 }
 
 std::string Expand(std::string text, const std::string& path, std::uint32_t section,
@@ -545,11 +551,12 @@ TEST_F(MalformedFiles, DoNotOpenOrAreRefusedNamingTheFile) {
         const auto* malformed = std::get_if<MalformedObject>(&*problem);
         ASSERT_NE(malformed, nullptr) << "problem " << problem->index();
         EXPECT_EQ(malformed->fileName, path);
-        EXPECT_EQ(malformed->failure.stop.message, Expand(c.stop, path, section, ownKeySymbol));
+        const MalformedWording wording = Wording(*malformed);
+        EXPECT_EQ(wording.headline, Expand(c.stop, path, section, ownKeySymbol));
         const std::string note =
             c.note.empty() ? "" : Expand("%f: " + c.note, path, section, ownKeySymbol);
-        EXPECT_EQ(malformed->failure.note.substr(0, note.size()), note);
-        EXPECT_EQ(malformed->failure.note.empty(), note.empty()) << malformed->failure.note;
+        EXPECT_EQ(wording.note.substr(0, note.size()), note);
+        EXPECT_EQ(wording.note.empty(), note.empty()) << wording.note;
         break;
       }
       case Expect::kNoKeyInfo:
@@ -590,11 +597,11 @@ TEST_F(MalformedFiles, SymbolWalkStopsOnTablesOutsideTheFile) {
     c.edit(elf);
     const auto image = ElfImage::Parse("Base.o", Span(elf.bytes()));
     ASSERT_TRUE(image);
-    const Expected<void> walked =
-        image->WalkSymbols([](const Elf32_Sym&, std::optional<std::string_view>) { return true; });
+    const Expected<void> walked = image->WalkSymbols(
+        [](const Elf32_Sym&, std::optional<std::string_view>) { return Expected<void>{}; });
     ASSERT_FALSE(walked);
-    EXPECT_EQ(walked.error().stop.message, "Base.o: " + c.stop);
-    EXPECT_EQ(walked.error().stop.where, "ElfFile.Fail");
+    EXPECT_EQ(walked.error().Text(), "Base.o: " + c.stop);
+    EXPECT_EQ(FaultOf(walked.error()), ObjectFault::kSymbolTable);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/ObjectDirectories.h"
+#include "objinfo/ObjectFault.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
@@ -91,7 +92,6 @@ KeyScanInfo Scan(const std::vector<Sym>& symbols) {
   for (const auto& s : symbols) {
     const auto name = s.name ? std::optional<std::string_view>(*s.name) : std::nullopt;
     EXPECT_TRUE(ProcessSymb(scan, Entry(s.shndx), name));
-    EXPECT_FALSE(scan.refusal);
   }
   return scan;
 }
@@ -249,10 +249,10 @@ TEST(ProcessSymb, SymbolOfTheKeySectionThatIsNoKeyIsAFailureOfTheFile) {
     SCOPED_TRACE(name);
     KeyScanInfo scan;
     scan.keySection = kKeySection;
-    EXPECT_FALSE(ProcessSymb(scan, Entry(kKeySection), name)) << "the walk stops";
-    ASSERT_TRUE(scan.refusal);
-    EXPECT_EQ(scan.refusal->stop.message, "BUG: TstKeySymbol fail in KeySection");
-    EXPECT_EQ(scan.refusal->stop.where, "QuarvelKeys.ProcessSymb");
+    const Expected<void> read = ProcessSymb(scan, Entry(kKeySection), name);
+    ASSERT_FALSE(read) << "the walk stops";
+    EXPECT_EQ(FaultOf(read.error()), ObjectFault::kNotAKeySymbol);
+    EXPECT_NE(read.error().message.find("\"" + name + "\""), std::string::npos);
     EXPECT_EQ(scan.numKeys, 0u);
   }
 }
@@ -265,16 +265,14 @@ TEST(ProcessSymb, SecondSymbolOfTheKeySectionIsAFailureOfTheFile) {
   struct Case {
     std::string what;
     std::string second;
-    std::string message;
+    ObjectFault fault;
   };
   const std::string own = "Counter$0000000000C1";
   const std::vector<Case> cases = {
-      {"another key of the module", "Counter$0000000000C2",
-       "More than one own key symbol in KeySection"},
-      {"the same key symbol again", own, "More than one own key symbol in KeySection"},
-      {"another module's key symbol", "Out$0000000000D1",
-       "More than one own key symbol in KeySection"},
-      {"no key symbol", "Out$Proc", "BUG: TstKeySymbol fail in KeySection"},
+      {"another key of the module", "Counter$0000000000C2", ObjectFault::kSecondKeySymbol},
+      {"the same key symbol again", own, ObjectFault::kSecondKeySymbol},
+      {"another module's key symbol", "Out$0000000000D1", ObjectFault::kSecondKeySymbol},
+      {"no key symbol", "Out$Proc", ObjectFault::kNotAKeySymbol},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -282,15 +280,13 @@ TEST(ProcessSymb, SecondSymbolOfTheKeySectionIsAFailureOfTheFile) {
     scan.keySection = kKeySection;
     ASSERT_TRUE(ProcessSymb(scan, Entry(kKeySection), own));
     ASSERT_TRUE(ProcessSymb(scan, Entry(SHN_UNDEF), std::string("SystemRTS$058B4E504E50")));
-    EXPECT_FALSE(ProcessSymb(scan, Entry(kKeySection), c.second)) << "the walk stops";
-    ASSERT_TRUE(scan.refusal);
-    EXPECT_EQ(scan.refusal->stop.message, c.message);
-    EXPECT_EQ(scan.refusal->stop.where, "QuarvelKeys.ProcessSymb");
-    EXPECT_NE(scan.refusal->note.find("\"" + c.second + "\""), std::string::npos)
-        << scan.refusal->note;
-    if (c.message != "BUG: TstKeySymbol fail in KeySection") {
-      EXPECT_NE(scan.refusal->note.find("\"" + own + "\""), std::string::npos)
-          << scan.refusal->note;
+    const Expected<void> read = ProcessSymb(scan, Entry(kKeySection), c.second);
+    ASSERT_FALSE(read) << "the walk stops";
+    const Error& error = read.error();
+    EXPECT_EQ(FaultOf(error), c.fault);
+    EXPECT_NE(error.message.find("\"" + c.second + "\""), std::string::npos) << error.message;
+    if (c.fault == ObjectFault::kSecondKeySymbol) {
+      EXPECT_NE(error.message.find("\"" + own + "\""), std::string::npos) << error.message;
     }
     EXPECT_EQ(scan.ownName + "$" + KeyToHexStr(scan.ownKey), own) << "the first one is kept";
     EXPECT_EQ(scan.numKeys, scan.imports.size() + 1) << "one own key symbol is counted";

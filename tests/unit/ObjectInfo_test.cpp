@@ -9,6 +9,7 @@
 
 #include "ObjFixture.h"
 #include "model/ObjectDirectories.h"
+#include "objinfo/ObjectFault.h"
 #include "support/Assertions.h"
 #include "support/TextTokens.h"
 
@@ -43,23 +44,30 @@ class AccessObjInfoTest : public ::testing::Test {
     returnedName = name;
     info.reset();
     problem.reset();
+    fault = ObjectFault::kNone;
     if (read) {
       info = std::move(*read);
     } else {
-      problem = std::move(read.error());
+      fault = FaultOf(read.error());
+      problem = ProblemOf(name, "Client", std::move(read.error()));
     }
     return info != nullptr;
   }
 
-  // The problem of a file that cannot be read, which ends a run, with its
-  // stop; nothing is recorded and the file is closed.
-  Stop RefusedStop(std::string name) {
+  // The fault of a file that cannot be read, which ends a run; nothing is
+  // recorded and the file is closed.
+  ObjectFault Refused(std::string name) {
     const std::size_t before = OpenFileDescriptors();
     EXPECT_FALSE(Access(std::move(name)));
     EXPECT_EQ(OpenFileDescriptors(), before);
     EXPECT_TRUE(ctx.catalogue.EnteredList.empty());
-    const std::optional<Stop> stop = problem ? StopFor(*problem) : std::nullopt;
-    return stop ? *stop : Stop{"(no stop)", ""};
+    return fault;
+  }
+
+  // The headline of the malformed file that the last Access met.
+  std::string Headline() const {
+    const auto* malformed = problem ? std::get_if<MalformedObject>(&*problem) : nullptr;
+    return malformed ? Wording(*malformed).headline : "(not malformed)";
   }
 
   test::ObjFixture fx;
@@ -69,6 +77,7 @@ class AccessObjInfoTest : public ::testing::Test {
   Context ctx{out, trace, &answers};
   std::unique_ptr<ModuleInfo> info;
   std::optional<Problem> problem;
+  ObjectFault fault = ObjectFault::kNone;
   std::vector<Problem> reported;
   std::string returnedName;
 };
@@ -119,7 +128,7 @@ TEST_F(AccessObjInfoTest, MissingFileIsAMissingObjectNamingTheBareFileName) {
     EXPECT_EQ(missing->fileName, "Nowhere.o");
     EXPECT_EQ(missing->reason, "");
     EXPECT_EQ(missing->importer, "Client");
-    EXPECT_EQ(StopFor(*problem)->message, "OpenElf() FAIL");
+    EXPECT_EQ(fault, ObjectFault::kNotFound);
   }
   EXPECT_EQ(out.str() + trace.str(), "") << "the reader reports, it prints nothing";
   EXPECT_EQ(ctx.diag.ErrStatus, 0u);
@@ -135,6 +144,7 @@ TEST_F(AccessObjInfoTest, FileThatDoesNotOpenAsElfIsMissingWithItsFullPathAndThe
   ASSERT_NE(missing, nullptr);
   EXPECT_EQ(missing->fileName, second + "Junk.o");
   EXPECT_EQ(missing->reason, "not an ELF file");
+  EXPECT_EQ(fault, ObjectFault::kUnreadable);
 }
 
 TEST_F(AccessObjInfoTest, FileInTheSecondDirectoryGetsDirIndex1AndTheFirstDirectoryWins) {
@@ -174,7 +184,6 @@ TEST_F(AccessObjInfoTest, KeyMismatchIsReportedAndTheModuleStillRecordedAndPushe
   EXPECT_EQ(mismatch->key, kWholeStrKey);
   EXPECT_EQ(mismatch->importer, "Client");
   EXPECT_EQ(mismatch->expected, expected);
-  EXPECT_FALSE(StopFor(reported.front()));
   EXPECT_EQ(info->key, kWholeStrKey);
   EXPECT_EQ(Names(ctx.catalogue.EnteredList.Header()),
             (std::vector<std::string>{"WholeStr$701FDB7ADB7A"}));
@@ -198,7 +207,7 @@ TEST_F(AccessObjInfoTest, NullKeyOnEitherSideNeverMismatches) {
 TEST_F(AccessObjInfoTest, FileWithoutOwnKeySymbolIsNoKeyInfo) {
   const std::string path = fx.Module("NoKey", {"NoKey", "0ABC12341234", "--no-own-key", "--import",
                                                "SystemRTS:058B4E504E50", "--init"});
-  EXPECT_EQ(RefusedStop("NoKey").message, "M2 Key Info not found in file");
+  EXPECT_EQ(Refused("NoKey"), ObjectFault::kNoKeyInfo);
   const auto* noKey = std::get_if<NoKeyInfo>(&*problem);
   ASSERT_NE(noKey, nullptr);
   EXPECT_EQ(noKey->module, "NoKey");
@@ -229,17 +238,14 @@ TEST_F(AccessObjInfoTest, EachModuleCountsInExactlyOneBodyCounter) {
 
 TEST_F(AccessObjInfoTest, ProgbitsSectionNamedMod2KeyIsNoKeySection) {
   const std::string path = fx.Module("Prog", {"Prog", "123412341234", "--progbits-key"});
-  const Stop stop = RefusedStop("Prog");
-  EXPECT_EQ(stop.message, path + " -> No section \"Mod2Key\" in obj file");
-  EXPECT_EQ(stop.where, "ObjInfo.ReadKeySymbols");
-  ASSERT_TRUE(std::holds_alternative<MalformedObject>(*problem));
+  EXPECT_EQ(Refused("Prog"), ObjectFault::kNoKeySection);
+  EXPECT_EQ(Headline(), path + " -> No section \"Mod2Key\" in obj file");
 }
 
 TEST_F(AccessObjInfoTest, SymbolOfTheKeySectionThatIsNoKeyIsRefused) {
   fx.Module("Bad", {"Bad", "123412341234", "--mod2key", "Bad$SaveRegs"});
-  const Stop stop = RefusedStop("Bad");
-  EXPECT_EQ(stop.message, "BUG: TstKeySymbol fail in KeySection");
-  EXPECT_EQ(stop.where, "QuarvelKeys.ProcessSymb");
+  EXPECT_EQ(Refused("Bad"), ObjectFault::kNotAKeySymbol);
+  EXPECT_EQ(Headline(), "BUG: TstKeySymbol fail in KeySection");
 }
 
 TEST(FindKeySection, TakesTheStringTableThatNamesItselfNotTheHeadersIndex) {

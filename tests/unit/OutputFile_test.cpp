@@ -152,8 +152,8 @@ TEST_F(OutputFileTest, TheNewFileHasTheModeOfANewFile) {
 TEST_F(OutputFileTest, ReplaceFileWritesTheWholeTextInOneStep) {
   const fs::path path = dir / "whole.txt";
   std::ofstream(path) << "old";
-  std::string error;
-  ASSERT_TRUE(ReplaceFile(path.string(), "new text\n", error)) << error;
+  const Expected<void> written = ReplaceFile(path.string(), "new text\n");
+  ASSERT_TRUE(written) << written.error().Text();
   EXPECT_EQ(Read(path), "new text\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "nothing is left beside the file";
@@ -162,17 +162,20 @@ TEST_F(OutputFileTest, ReplaceFileWritesTheWholeTextInOneStep) {
 }
 
 TEST_F(OutputFileTest, ReplaceFileThatFailsLeavesTheOldFileAndNothingBeside) {
-  std::string error;
-  EXPECT_FALSE(ReplaceFile((dir / "no/such/dir/x.d").string(), "text", error));
-  EXPECT_NE(error.find("no/such/dir/x.d"), std::string::npos) << error;
+  const Expected<void> lost = ReplaceFile((dir / "no/such/dir/x.d").string(), "text");
+  ASSERT_FALSE(lost);
+  EXPECT_NE(lost.error().Text().find("no/such/dir/x.d: cannot open: "), std::string::npos)
+      << lost.error().Text();
 
   // A directory in the place of the file: the rename fails.
   const fs::path taken = dir / "taken";
   fs::create_directory(taken);
   std::ofstream(taken / "inside") << "kept";
-  error.clear();
-  EXPECT_FALSE(ReplaceFile(taken.string(), "text", error));
-  EXPECT_NE(error.find("cannot replace it"), std::string::npos) << error;
+  const Expected<void> refused = ReplaceFile(taken.string(), "text");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().file, taken.string());
+  EXPECT_NE(refused.error().message.find("cannot replace it"), std::string::npos)
+      << refused.error().message;
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "the file written beside it is removed";
   EXPECT_EQ(Read(taken / "inside"), "kept");
@@ -185,8 +188,8 @@ TEST_F(OutputFileTest, ReplaceFileWritesASpecialFileInPlace) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  std::string error;
-  ASSERT_TRUE(ReplaceFile(fifo.string(), "through the fifo\n", error)) << error;
+  const Expected<void> throughFifo = ReplaceFile(fifo.string(), "through the fifo\n");
+  ASSERT_TRUE(throughFifo) << throughFifo.error().Text();
   char buffer[64] = {};
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), 17);
   EXPECT_EQ(std::string(buffer), "through the fifo\n");
@@ -196,7 +199,8 @@ TEST_F(OutputFileTest, ReplaceFileWritesASpecialFileInPlace) {
   // A device of one's own where one can make it (as root), else the system's.
   fs::path null = dir / "null";
   if (::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) null = "/dev/null";
-  ASSERT_TRUE(ReplaceFile(null.string(), "gone\n", error)) << error;
+  const Expected<void> intoDevice = ReplaceFile(null.string(), "gone\n");
+  ASSERT_TRUE(intoDevice) << intoDevice.error().Text();
   EXPECT_TRUE(fs::is_character_file(null));
   EXPECT_EQ(EntriesIn(dir), null == "/dev/null" ? 1u : 2u) << "nothing is left beside";
 }
@@ -206,8 +210,8 @@ TEST_F(OutputFileTest, ReplaceFileWritesASpecialFileInPlace) {
 TEST_F(OutputFileTest, ReplaceFileReplacesALinkInsteadOfFollowingIt) {
   std::ofstream(dir / "victim") << "keep";
   fs::create_symlink(dir / "victim", dir / "rule.d");
-  std::string error;
-  ASSERT_TRUE(ReplaceFile((dir / "rule.d").string(), "rule\n", error)) << error;
+  const Expected<void> written = ReplaceFile((dir / "rule.d").string(), "rule\n");
+  ASSERT_TRUE(written) << written.error().Text();
   EXPECT_FALSE(fs::is_symlink(dir / "rule.d"));
   EXPECT_EQ(Read(dir / "rule.d"), "rule\n");
   EXPECT_EQ(Read(dir / "victim"), "keep");

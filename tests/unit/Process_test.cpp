@@ -1,4 +1,4 @@
-#include "platform/OsRun.h"
+#include "platform/Process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -12,15 +12,14 @@
 
 #include "ScratchDir.h"
 #include "platform/Host.h"
-#include "platform/Process.h"
 
-namespace quarvel {
+namespace quarvel::host {
 namespace {
 
-TEST(OsRun, CommandPathDropsQuotesAndResolvesProgdir) {
-  host::Environment env;
+TEST(Process, CommandPathDropsQuotesAndResolvesProgdir) {
+  Environment env;
   env.programDir = ::testing::TempDir();
-  const std::string progDir = host::FullPath(env.programDir);
+  const std::string progDir = FullPath(env.programDir);
   ASSERT_FALSE(progDir.empty());
   EXPECT_EQ(SpawnCommandPath(env, "\"/usr/bin/as\""), "/usr/bin/as");
   EXPECT_EQ(SpawnCommandPath(env, "/usr/bin/as"), "/usr/bin/as");
@@ -29,7 +28,7 @@ TEST(OsRun, CommandPathDropsQuotesAndResolvesProgdir) {
   EXPECT_EQ(SpawnCommandPath(env, "\"progdir:as\""), progDir + "/as");
 }
 
-TEST(OsRun, ProcessNameCarriesTheOwnProcessIdentifier) {
+TEST(Process, ProcessNameCarriesTheOwnProcessIdentifier) {
   const std::string suffix = "-" + std::to_string(::getpid());
   EXPECT_EQ(SpawnProcessName("Quarvel-as"), "Quarvel-as" + suffix);
   EXPECT_EQ(SpawnProcessName(""), "spawn$" + suffix);
@@ -38,7 +37,7 @@ TEST(OsRun, ProcessNameCarriesTheOwnProcessIdentifier) {
   EXPECT_TRUE(longName.ends_with(suffix));
 }
 
-TEST(OsRun, ProgramsAreFoundOnTheSearchPathAsExecWouldRunThem) {
+TEST(Process, ProgramsAreFoundOnTheSearchPathAsExecWouldRunThem) {
   namespace fs = std::filesystem;
   const ScratchDir scratch("quarvel_path");
   const fs::path& root = scratch.path();
@@ -72,13 +71,13 @@ TEST(OsRun, ProgramsAreFoundOnTheSearchPathAsExecWouldRunThem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    int error = -1;
-    EXPECT_EQ(host::FindProgram(c.program, c.searchPath, error), c.found);
-    EXPECT_EQ(error, c.error);
+    const Expected<std::string> found = FindExecutable(c.program, c.searchPath);
+    EXPECT_EQ(found ? *found : "", c.found);
+    EXPECT_EQ(found ? 0 : found.error().code, c.error);
   }
 }
 
-TEST(OsRun, AProgramThatCannotBeExecutedIsNotStarted) {
+TEST(Process, AProgramThatCannotBeExecutedIsNotStarted) {
   namespace fs = std::filesystem;
   const ScratchDir scratch("quarvel_exec");
   const fs::path plain = scratch.path() / "plain";
@@ -95,28 +94,31 @@ TEST(OsRun, AProgramThatCannotBeExecutedIsNotStarted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    const host::ProcessResult result = host::RunProcess(c.program, {});
-    EXPECT_FALSE(result.started);
-    EXPECT_EQ(result.exitCode, -1);
-    EXPECT_EQ(result.error, c.error);
+    const Expected<ProgramEnd> end = RunProgram(c.program, {});
+    ASSERT_FALSE(end) << "started";
+    EXPECT_EQ(end.error().Text(), c.program + ": " + c.error);
   }
-  EXPECT_EQ(host::RunProcess("sh", {"-c", "exit 3"}).exitCode, 3);
+  const Expected<ProgramEnd> exited = RunProgram("sh", {"-c", "exit 3"});
+  ASSERT_TRUE(exited);
+  EXPECT_EQ(exited->status, 3);
+  EXPECT_FALSE(exited->Succeeded());
 }
 
 // The child's masks of blocked and ignored signals, as its /proc status
 // shows them (read by the program that the child runs, through exec).
-TEST(OsRun, TheChildHasTheCallersMaskAndSigxfszAtItsDefault) {
+TEST(Process, TheChildHasTheCallersMaskAndSigxfszAtItsDefault) {
   const ScratchDir scratch("quarvel_masks");
   const std::string record = (scratch.path() / "status").string();
   struct sigaction ignore = {}, xfsz = {}, usr1 = {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &xfsz);
   ::sigaction(SIGUSR1, &ignore, &usr1);
-  const host::ProcessResult result = host::RunProcess(
-      "sh", {"-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0\"", record});
+  const Expected<ProgramEnd> end =
+      RunProgram("sh", {"-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0\"", record});
   ::sigaction(SIGXFSZ, &xfsz, nullptr);
   ::sigaction(SIGUSR1, &usr1, nullptr);
-  ASSERT_TRUE(result.Succeeded()) << result.error;
+  ASSERT_TRUE(end) << end.error().Text();
+  ASSERT_TRUE(end->Succeeded());
   sigset_t mask;
   ::sigprocmask(SIG_BLOCK, nullptr, &mask);
   unsigned long long expectedBlocked = 0;
@@ -135,4 +137,4 @@ TEST(OsRun, TheChildHasTheCallersMaskAndSigxfszAtItsDefault) {
 }
 
 }  // namespace
-}  // namespace quarvel
+}  // namespace quarvel::host

@@ -262,9 +262,10 @@ TEST_F(StartupSourceTest, MoreInitialisationBodiesThanSixteenBitFieldsHoldDoNotF
   ctx.catalogue.NumInitAndTerm = 600;
   EXPECT_TRUE(StartupSourceFits(ctx));
   ++ctx.catalogue.NumInitAndTerm;
-  const Expected<void, std::string> fits = StartupSourceFits(ctx);
+  const Expected<void> fits = StartupSourceFits(ctx);
   ASSERT_FALSE(fits);
-  EXPECT_EQ(fits.error(), "Too many modules with an initialisation body: 32601 (at most 32600)");
+  EXPECT_EQ(fits.error().message,
+            "Too many modules with an initialisation body: 32601 (at most 32600)");
 }
 
 TEST_F(StartupSourceTest, VerboseEchoListsTheCallsInOrder) {

@@ -17,7 +17,7 @@
 #include "ScratchDir.h"
 #include "output/LinkScript.h"
 #include "platform/Host.h"
-#include "platform/OsRun.h"
+#include "platform/Process.h"
 
 namespace quarvel {
 namespace {
@@ -167,11 +167,13 @@ TEST_F(ToolRunTest, ArgumentsReachTheToolLiterally) {
 
 TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
   SetEnv("TOOL_EXIT", "5");
-  EXPECT_FALSE(RunAssembler(ctx));
+  const Expected<void> assembled = RunAssembler(ctx);
+  ASSERT_FALSE(assembled);
+  EXPECT_EQ(assembled.error().Text(), prefix + "as: exit status 5");
   EXPECT_FALSE(RunLinker(ctx, "", "Hello"));
-  int returnCode = 0;
-  EXPECT_TRUE(Spawn(ctx.settings.env, prefix + "as", {}, "Quarvel-as", returnCode));
-  EXPECT_EQ(returnCode, 5);
+  const Expected<host::ProgramEnd> end = host::RunProgram(prefix + "as", {});
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->status, 5);
 }
 
 TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
@@ -179,23 +181,21 @@ TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
   EXPECT_FALSE(RunAssembler(ctx));
   // The command line is echoed even so.
   EXPECT_EQ(console.str(), (root / "nowhere").string() + "/as  -o Hello_start.o Hello_start.asm\n");
-  int returnCode = 0;
-  std::string why;
-  EXPECT_FALSE(Spawn(ctx.settings.env, (root / "nowhere" / "as").string(), {"-o"}, "Quarvel-as",
-                     returnCode, &why));
+  const Expected<host::ProgramEnd> end =
+      host::RunProgram((root / "nowhere" / "as").string(), {"-o"});
   EXPECT_NE(errors.str().find("was not found or cannot be run"), std::string::npos) << errors.str();
-  EXPECT_EQ(returnCode, -1);
-  EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+  ASSERT_FALSE(end) << "started";
+  EXPECT_NE(end.error().message.find("No such file"), std::string::npos) << end.error().message;
 }
 
 TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   WriteScript(root / "bin" / "ld", "kill -KILL $$\n");
   EXPECT_FALSE(RunLinker(ctx, "", "Hello"));
-  int returnCode = 0;
-  std::string why;
-  EXPECT_TRUE(Spawn(ctx.settings.env, prefix + "ld", {}, "Quarvel-ld", returnCode, &why));
-  EXPECT_EQ(returnCode, 128 + 9);
-  EXPECT_NE(why.find("signal 9"), std::string::npos) << why;
+  EXPECT_NE(errors.str().find("Quarvel-ld-"), std::string::npos) << "labelled: " << errors.str();
+  const Expected<host::ProgramEnd> end = host::RunProgram(prefix + "ld", {});
+  ASSERT_TRUE(end);
+  EXPECT_EQ(end->status, 128 + 9);
+  EXPECT_NE(end->SignalText().find("signal 9"), std::string::npos) << end->SignalText();
 }
 
 TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
@@ -224,7 +224,7 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
     fs::remove(program);
     if (c.old) std::ofstream(program) << "old";
     WriteScript(root / "bin" / "ld", c.ld + "\n");
-    EXPECT_EQ(RunLinker(ctx, ctx.settings.OutDir, "Hello"), c.left == "new");
+    EXPECT_EQ(static_cast<bool>(RunLinker(ctx, ctx.settings.OutDir, "Hello")), c.left == "new");
     std::ifstream in(program);
     std::stringstream left;
     left << in.rdbuf();
@@ -264,7 +264,7 @@ TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
   Context onStdout(std::cout, errors, nullptr, Environment(prefix));
   onStdout.settings.PgmModName = "Hello";
   std::cout << "before\n";
-  const bool ran = RunAssembler(onStdout);
+  const Expected<void> ran = RunAssembler(onStdout);
   std::cout.flush();
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);

@@ -1,0 +1,49 @@
+// Why the object file of a module could not be used: the codes of the
+// errors of the object-file reader (Error::code). The reader names the file
+// and says what is wrong with it; the code tells the front ends which check
+// refused it, as each reports the checks in its own way.
+#pragma once
+
+#include <string>
+
+#include "support/Error.h"
+
+namespace quarvel {
+
+enum class ObjectFault : int {
+  kNone = 0,  // an error of another layer, such as the file system's
+  // The module cannot be had: no object file in any object directory, or
+  // the one found does not open as an ELF32 big-endian file.
+  kNotFound,
+  kUnreadable,
+  // The file has no own key symbol, or there is no memory for its module.
+  kNoKeyInfo,
+  kNoMemory,
+  // A malformed file: the symbol table or a symbol (its section, its name).
+  kSymbolTable,
+  // A section header whose section lies outside the file.
+  kSectionOutside,
+  // The section-name table: it does not end in a zero byte, there is none,
+  // or a section's name is no text of it.
+  kNameTableEnd,
+  kNoNameTable,
+  kSectionName,
+  // Not a PowerPC relocatable object (another machine, a linked program).
+  kObjectKind,
+  // No Mod2Key section, or one at an index that symbols cannot name.
+  kNoKeySection,
+  kKeySectionIndex,
+  // A symbol of the Mod2Key section that is no key symbol, or a second one.
+  kNotAKeySymbol,
+  kSecondKeySymbol,
+  // An import key symbol that cannot be listed.
+  kImportList,
+};
+
+inline Error ObjectError(std::string file, ObjectFault fault, std::string message) {
+  return NumberedError(std::move(file), fault, std::move(message));
+}
+
+inline ObjectFault FaultOf(const Error& error) { return error.CodeAs<ObjectFault>(); }
+
+}  // namespace quarvel
