@@ -20,13 +20,9 @@ std::optional<std::string> DepfileFault(std::string_view target,
   return std::nullopt;
 }
 
-std::optional<std::string> DepfileText(std::string_view target,
-                                       const std::vector<std::string>& objects,
-                                       std::string& error) {
-  if (auto fault = DepfileFault(target, objects)) {
-    error = std::move(*fault);
-    return std::nullopt;
-  }
+Expected<std::string> DepfileText(std::string_view target,
+                                  const std::vector<std::string>& objects) {
+  if (auto fault = DepfileFault(target, objects)) return Error{{}, std::move(*fault)};
   std::string rule = MakeWord(target).value() + ":";
   std::string emptyRules;
   for (const std::string& object : objects) {

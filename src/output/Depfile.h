@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 
 // Why the rule of target and objects cannot be written so that make and
@@ -19,9 +21,8 @@ namespace quarvel {
 std::optional<std::string> DepfileFault(std::string_view target,
                                         const std::vector<std::string>& objects);
 
-// The text of the rule; none with error set to DepfileFault's answer when
-// it cannot be written.
-std::optional<std::string> DepfileText(std::string_view target,
-                                       const std::vector<std::string>& objects, std::string& error);
+// The text of the rule, or the error whose message is DepfileFault's
+// answer when it cannot be written.
+Expected<std::string> DepfileText(std::string_view target, const std::vector<std::string>& objects);
 
 }  // namespace quarvel

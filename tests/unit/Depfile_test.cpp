@@ -6,9 +6,8 @@ namespace quarvel {
 namespace {
 
 TEST(Depfile, OneRuleForTheProgramAndAnEmptyRuleForEachObject) {
-  std::string error;
-  const auto text = DepfileText("out/My Prog", {"lib/SystemRTS.o", "cost$1.o"}, error);
-  ASSERT_TRUE(text) << error;
+  const Expected<std::string> text = DepfileText("out/My Prog", {"lib/SystemRTS.o", "cost$1.o"});
+  ASSERT_TRUE(text) << text.error().message;
   EXPECT_EQ(*text,
             "out/My\\ Prog: \\\n lib/SystemRTS.o \\\n cost$$1.o\n"
             "lib/SystemRTS.o:\n"
@@ -40,9 +39,9 @@ TEST(Depfile, ANameMakeOrNinjaCannotReadIsRefusedWithTheNameAndTheCharacter) {
     const std::string expected = "'" + c.name + "' cannot be named in a make rule: " + c.fault;
     EXPECT_EQ(DepfileFault(c.name, {"ok.o"}), expected);
     EXPECT_EQ(DepfileFault("Prog", {"ok.o", c.name}), expected);
-    std::string error;
-    EXPECT_FALSE(DepfileText("Prog", {c.name}, error)) << c.name;
-    EXPECT_EQ(error, expected);
+    const Expected<std::string> text = DepfileText("Prog", {c.name});
+    ASSERT_FALSE(text) << c.name;
+    EXPECT_EQ(text.error().message, expected);
   }
 }
 
