@@ -127,10 +127,16 @@ class ArgLineParser {
       if (!TakeItem()) return std::nullopt;
     }
     for (std::size_t i = 0; i < rules_.size(); ++i) {
-      if (rules_[i].required && !slots_[i].filled) return std::nullopt;
+      if (rules_[i].required && !slots_[i].filled) {
+        Refuse(rules_[i].names.front(), "is required and not given");
+        return std::nullopt;
+      }
     }
     return std::move(slots_);
   }
+
+  // After Run answered none: the item that broke a rule.
+  const ArgLineFault& Fault() const { return fault_; }
 
  private:
   // True when an item follows.
@@ -146,6 +152,7 @@ class ArgLineParser {
     }
     const std::size_t start = pos_;
     const std::string_view word = ReadWord();
+    word_ = word;
     if (const auto item = ItemNamed(word)) return TakeNamed(*item, ValueAt::NextItem);
     const std::size_t equals = word.find('=');
     if (equals != std::string_view::npos) {
@@ -164,17 +171,20 @@ class ArgLineParser {
   bool TakeNamed(std::size_t item, ValueAt at) {
     const bool afterEquals = at == ValueAt::AfterEquals;
     if (rules_[item].type == ParamType::BoolParam) {
-      if (afterEquals) return false;  // a switch takes no value
+      if (afterEquals) return Refuse(word_, "is a switch, which takes no value");
       slots_[item].filled = true;
       return true;
     }
     if (afterEquals) {
-      if (pos_ >= line_.size() || IsBlank(line_[pos_])) return false;  // "=" without a value
+      if (pos_ >= line_.size() || IsBlank(line_[pos_])) return Refuse(word_, "needs a value");
     } else if (!SkipBlanks()) {
-      return false;  // the name is the last item
+      return Refuse(word_, "needs a value");  // the name is the last item
     }
+    const std::string name = word_;
     const auto value = ReadValue();
-    return value && Fill(item, *value);
+    if (!value) return false;
+    word_ = name;  // a second value is told at the name
+    return Fill(item, *value);
   }
 
   bool TakePositional(std::string value) {
@@ -182,20 +192,20 @@ class ArgLineParser {
       if (rules_[i].TakesPositional() && (rules_[i].multi || !slots_[i].filled))
         return Fill(i, std::move(value));
     }
-    return false;  // more values than the items can take
+    return Refuse(value, "is a value that no item of the template takes any more");
   }
 
   bool Fill(std::size_t item, std::string value) {
     const ItemRule& rule = rules_[item];
     Slot& slot = slots_[item];
     if (rule.multi) {
-      if (slot.texts.size() >= kMaxMultiValues) return false;
+      if (slot.texts.size() >= kMaxMultiValues) return Refuse(value, "is one value too many");
     } else if (slot.filled) {
-      return false;  // a second value for an item that takes one
+      return Refuse(word_, "is given a second time");
     }
     if (rule.type == ParamType::NumParam) {
       const auto number = DecimalNumber(value);
-      if (!number) return false;
+      if (!number) return Refuse(value, "is no whole number in the signed 32-bit range");
       slot.number = *number;
     } else {
       slot.texts.push_back(std::move(value));
@@ -218,6 +228,7 @@ class ArgLineParser {
   // At the opening quote; none when the closing quote is missing.
   std::optional<std::string> ReadQuoted() {
     std::string text;
+    word_ = line_.substr(pos_);
     ++pos_;
     while (pos_ < line_.size()) {
       char c = line_[pos_++];
@@ -230,6 +241,7 @@ class ArgLineParser {
       }
       text.push_back(c);
     }
+    Refuse(word_, "has no closing quote");
     return std::nullopt;
   }
 
@@ -237,10 +249,17 @@ class ArgLineParser {
     return ItemOfName(rules_, word);
   }
 
+  bool Refuse(std::string_view item, std::string_view problem) {
+    fault_ = {std::string(item), std::string(problem)};
+    return false;
+  }
+
   std::string_view line_;
   std::size_t pos_ = 0;
   std::vector<ItemRule> rules_;
   std::vector<Slot> slots_;
+  std::string word_;  // the item being taken, as it stands on the line
+  ArgLineFault fault_;
 };
 
 // A "/M" value list as one text: each value in double quotes, separated by
@@ -389,7 +408,8 @@ void DisposeParamsArray(std::string_view tmpl, std::optional<ParamsArray>& param
   params.reset();
 }
 
-bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params) {
+bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
+               ArgLineFault* fault) {
   if (argLine.empty() || argLine.back() != '\n') argLine.push_back('\n');
   const std::vector<ParamType> types = TypesOfTemplate(tmpl);
   Assert(types.size() <= kMaxTemplateItems, "ALLOCATE(argarray) FAIL in GetParams", kAtGetParams);
@@ -399,8 +419,12 @@ bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params) 
     params[i].given = false;
   }
 
-  const auto slots = ArgLineParser(argLine, RulesOfTemplate(tmpl)).Run();
-  if (!slots) return false;
+  ArgLineParser parser(argLine, RulesOfTemplate(tmpl));
+  const auto slots = parser.Run();
+  if (!slots) {
+    if (fault != nullptr) *fault = parser.Fault();
+    return false;
+  }
 
   for (std::size_t i = 0; i < params.size(); ++i) {
     const Slot& slot = (*slots)[i];
@@ -445,10 +469,12 @@ std::string BuildArgLine(std::string_view tmpl) {
   return line;
 }
 
-bool dProcessCLI(std::string_view tmpl, ParamsArray& params) {
-  return GetParams(BuildArgLine(tmpl), tmpl, params);
+bool dProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault) {
+  return GetParams(BuildArgLine(tmpl), tmpl, params, fault);
 }
 
-bool ProcessCLI(std::string_view tmpl, ParamsArray& params) { return dProcessCLI(tmpl, params); }
+bool ProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault) {
+  return dProcessCLI(tmpl, params, fault);
+}
 
 }  // namespace quarvel

@@ -76,11 +76,21 @@ void DisposeParamEntry(ParamEntry& entry);
 std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl);
 void DisposeParamsArray(std::string_view tmpl, std::optional<ParamsArray>& params);
 
+// The rule that a rejected line broke: the item at fault as it stands on the
+// line (a quoted one from its quote on), or for a missing "/A" item its
+// main name, and what is wrong with it ("is given a second time").
+struct ArgLineFault {
+  std::string item;
+  std::string problem;
+};
+
 // Parses argLine (a line feed is appended when missing) against tmpl;
-// true when the line was accepted. Every given flag is reset first; a value
-// changes only when its item is supplied. Halts with "GetParams:ptype
-// mismatch" when params was not made from tmpl.
-bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params);
+// true when the line was accepted, otherwise *fault (when given) tells why.
+// Every given flag is reset first; a value changes only when its item is
+// supplied. Halts with "GetParams:ptype mismatch" when params was not made
+// from tmpl.
+bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
+               ArgLineFault* fault = nullptr);
 
 // The argument line built from the process's argument items (ProgramArgs)
 // for tmpl: the items joined by single blanks, ending in a line feed; each
@@ -88,7 +98,7 @@ bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params);
 // that keyword with VALUE as its value. Start-option words are left out
 // when the argument source may hold them. Consumes the items.
 std::string BuildArgLine(std::string_view tmpl);
-bool dProcessCLI(std::string_view tmpl, ParamsArray& params);
-bool ProcessCLI(std::string_view tmpl, ParamsArray& params);
+bool dProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault = nullptr);
+bool ProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault = nullptr);
 
 }  // namespace quarvel

@@ -267,50 +267,55 @@ TEST(GetParams, AcceptedLinesFillTheirEntries) {
 
 // --- Rejected lines of the program's template ------------------------------
 
-TEST(GetParams, LinesThatBreakARuleAreRejectedAsAWhole) {
+TEST(GetParams, LinesThatBreakARuleAreRejectedAsAWholeNamingTheItemAtFault) {
   struct Bad {
     std::string line;
+    std::string item;  // as it stands on the line; a missing item's name
     std::string why;
   };
   const std::vector<Bad> cases = {
-      {"", "empty line: no value for -infil"},
-      {" ", "blank line: no value for -infil"},
-      {"\n", "empty line: no value for -infil"},
-      {"-help", "-infil missing"},
-      {"-g -verbose", "-infil missing"},
-      {"-indir dir", "-infil missing"},
-      {"Main -indir", "name without its value"},
-      {"Main -stack", "name without its value"},
-      {"-indir", "name without its value"},
-      {"Main -indir=", "\"=\" without a value"},
-      {"Main -indir= dir", "\"=\" without a value"},
-      {"Main -stack=", "\"=\" without a value"},
-      {"-g=Main", "a value where a switch stands"},
-      {"-verbose=\"\"", "a value where a switch stands"},
-      {"-stack x Main", "not a number"},
-      {"Main -stack 1x", "not a number"},
-      {"Main -stack \"\"", "not a number"},
-      {"Main -stack \" 1\"", "not a number"},
-      {"Main -stack 0x10", "not a number"},
-      {"Main -stack -", "not a number"},
-      {"Main -stack 2147483648", "outside the signed 32-bit range"},
-      {"Main -stack -2147483649", "outside the signed 32-bit range"},
-      {"Main -stack 99999999999999999999999", "outside the signed 32-bit range"},
-      {"\"Main", "a quote without its end"},
-      {"Main -indir \"My Dir", "a quote without its end"},
-      {"\"Main*\"", "a quote without its end"},
-      {"\"Main*", "a quote without its end"},
-      {"\"Main\n\"", "a quote without its end"},
-      {"Main Other", "more values than items"},
-      {"Main -infil Other", "a second value for -infil"},
-      {"Main -indir a -indir b", "a second value for -indir"},
-      {"Main -stack 1 -stack 2", "a second value for -stack"},
-      {"Main -g Main", "more values than items"},
+      {"", "-infil", "empty line: no value for -infil"},
+      {" ", "-infil", "blank line: no value for -infil"},
+      {"\n", "-infil", "empty line: no value for -infil"},
+      {"-help", "-infil", "-infil missing"},
+      {"-g -verbose", "-infil", "-infil missing"},
+      {"-indir dir", "-infil", "-infil missing"},
+      {"Main -indir", "-indir", "name without its value"},
+      {"Main -stack", "-stack", "name without its value"},
+      {"-indir", "-indir", "name without its value"},
+      {"Main -indir=", "-indir=", "\"=\" without a value"},
+      {"Main -indir= dir", "-indir=", "\"=\" without a value"},
+      {"Main -stack=", "-stack=", "\"=\" without a value"},
+      {"-g=Main", "-g=Main", "a value where a switch stands"},
+      {"-verbose=\"\"", "-verbose=\"\"", "a value where a switch stands"},
+      {"-stack x Main", "x", "not a number"},
+      {"Main -stack 1x", "1x", "not a number"},
+      {"Main -stack \"\"", "", "not a number"},
+      {"Main -stack \" 1\"", " 1", "not a number"},
+      {"Main -stack 0x10", "0x10", "not a number"},
+      {"Main -stack -", "-", "not a number"},
+      {"Main -stack 2147483648", "2147483648", "outside the signed 32-bit range"},
+      {"Main -stack -2147483649", "-2147483649", "outside the signed 32-bit range"},
+      {"Main -stack 99999999999999999999999", "99999999999999999999999",
+       "outside the signed 32-bit range"},
+      {"\"Main", "\"Main", "a quote without its end"},
+      {"Main -indir \"My Dir", "\"My Dir", "a quote without its end"},
+      {"\"Main*\"", "\"Main*\"", "a quote without its end"},
+      {"\"Main*", "\"Main*", "a quote without its end"},
+      {"\"Main\n\"", "\"Main", "a quote without its end"},
+      {"Main Other", "Other", "more values than items"},
+      {"Main -infil Other", "-infil", "a second value for -infil"},
+      {"Main -indir a -indir b", "-indir", "a second value for -indir"},
+      {"Main -stack 1 -stack 2", "-stack", "a second value for -stack"},
+      {"Main -g Main", "Main", "more values than items"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE("line '" + c.line + "': " + c.why);
     ParamsArray params = ProgramParams();
-    EXPECT_FALSE(GetParams(c.line, kTemplate, params));
+    ArgLineFault fault;
+    EXPECT_FALSE(GetParams(c.line, kTemplate, params, &fault));
+    EXPECT_EQ(fault.item, c.item);
+    EXPECT_FALSE(fault.problem.empty());
     for (const ParamEntry& entry : params) {
       EXPECT_FALSE(entry.given);
       EXPECT_FALSE(entry.str.has_value());
