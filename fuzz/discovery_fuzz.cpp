@@ -1,30 +1,31 @@
 // Fuzz target for discovery on object files as the link reads them. The
 // input holds up to four object files, separated by kSeparator; they are
-// written as Fuzz.o, A.o, B.o and C.o into a scratch object directory, and
-// the real Discover walks from the root Fuzz through whatever they import,
-// going on past missing modules and stopping at them, with an observer.
+// written as Fuzz.o, A.o, B.o and C.o into a scratch object directory (the
+// first also as SystemRTS.o, the first root of every program), and the real
+// FindProgram walks from the roots SystemRTS and Fuzz through whatever they
+// import, going on past missing modules and stopping at them, with an
+// observer.
 //
 // Every end is a value: a malformed file is a problem whose message names
 // the file, never a stop inside the walk (which would escape as an
-// exception and abort). The catalogue must be what the walk reports: each
-// module entered once is catalogued once unless the walk stopped, every
-// catalogued module has read exactly one own key symbol (the count of
-// imports that the walk reads is the size of its imports list).
+// exception and abort). The modules must be what the walk reports: each
+// module entered once is found once unless the walk stopped, and every
+// import of a found module names a found module or one reported missing.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "Require.h"
-#include "model/Context.h"
-#include "objinfo/Discovery.h"
+#include "objinfo/FindProgram.h"
 #include "objinfo/ObjectFault.h"
 #include "support/Overloaded.h"
 
@@ -36,6 +37,7 @@ using fuzz::Require;
 
 constexpr std::string_view kSeparator = "\n--quarvel-fuzz-next-file--\n";
 constexpr std::string_view kModules[] = {"Fuzz", "A", "B", "C"};
+constexpr std::string_view kRuntime = "SystemRTS";
 
 // A scratch directory for the run, removed with it.
 class ScratchDirectory {
@@ -68,15 +70,18 @@ const std::string& ObjectDirectory() {
 // this one does not have.
 void WriteObjects(std::string_view input) {
   for (const std::string_view module : kModules) {
-    const std::string path = ObjectDirectory() + std::string(module) + ".o";
+    std::vector<std::string> files{ObjectDirectory() + std::string(module) + ".o"};
+    if (module == kModules[0]) files.push_back(ObjectDirectory() + std::string(kRuntime) + ".o");
     const std::size_t end = input.find(kSeparator);
-    if (input.empty() && end == std::string_view::npos) {
-      std::filesystem::remove(path);
-      continue;
+    for (const std::string& file : files) {
+      if (input.empty() && end == std::string_view::npos) {
+        std::filesystem::remove(file);
+        continue;
+      }
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << input.substr(0, end);
+      Require(static_cast<bool>(out.flush()), "the object file is written");
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << input.substr(0, end);
-    Require(static_cast<bool>(out.flush()), "the object file is written");
     input =
         end == std::string_view::npos ? std::string_view() : input.substr(end + kSeparator.size());
   }
@@ -89,13 +94,13 @@ bool NamesTheFile(const MalformedObject& problem) {
   return wording.headline.starts_with(problem.fileName);
 }
 
-class Checker : public DiscoveryObserver {
+class Checker : public ProgramObserver {
  public:
-  void Entered(const ModuleInfo& module) override {
-    Require(!module.name.empty(), "an entered module has a name");
+  void Entered(const FoundProgram& found, const FoundModule& module) override {
+    Require(!found.Name(module).empty(), "an entered module has a name");
     ++entered;
   }
-  void Met(const Problem& problem) override {
+  void Met(const FoundProgram&, const Problem& problem, std::span<const FoundModule>) override {
     std::visit(Overloaded{
                    [](const MalformedObject& p) {
                      Require(NamesTheFile(p), "a malformed file is named in its message");
@@ -111,33 +116,35 @@ class Checker : public DiscoveryObserver {
   std::size_t entered = 0;
 };
 
-// The walk reads as many imports of a module as its count of key symbols
-// less its own says: that count must be the size of its imports list.
-void CheckCatalogue(const Catalogue& catalogue) {
-  for (const MLNode* node = catalogue.ModuleList.first; node != nullptr; node = node->next()) {
-    const ModuleInfo& module = *node->info;
-    Require(module.numKeys == module.imports.size() + 1, "one own key symbol per module");
+// Every import of a found module names a found module or a missing one.
+void CheckImports(const FoundProgram& found) {
+  std::vector<std::string_view> missing;
+  for (const Problem& problem : found.problems) {
+    if (const auto* p = std::get_if<MissingObject>(&problem)) missing.push_back(p->module);
+  }
+  for (const FoundImport& import : found.imports) {
+    Require(found.ModuleOf(import) != nullptr ||
+                std::find(missing.begin(), missing.end(), found.Name(import)) != missing.end(),
+            "an import names a found module or a missing one");
   }
 }
 
-void Walk(DiscoveryOptions::Missing missing) {
-  std::ostringstream out;
-  Context ctx(out, out);
-  AddMLName(ctx.settings.ObjDirList, ObjectDirectory(), NullKey);
+void Walk(ProgramSearch::Missing missing) {
   Checker checker;
-  const Discovery found = quarvel::Discover(ctx, {std::string(kModules[0])}, {missing}, &checker);
-  Require(out.str().empty(), "discovery prints nothing");
+  const FoundProgram found = FindProgram({.program = std::string(kModules[0]),
+                                          .directories = {ObjectDirectory()},
+                                          .missing = missing,
+                                          .observer = &checker});
   if (found.stopped) return;
-  Require(ctx.catalogue.EnteredList.empty(), "a finished walk has entered nothing left");
-  Require(ctx.catalogue.ModuleList.size() == checker.entered, "each entered module is catalogued");
-  CheckCatalogue(ctx.catalogue);
+  Require(found.modules.size() == checker.entered, "each entered module is found");
+  CheckImports(found);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteObjects(std::string_view(reinterpret_cast<const char*>(data), size));
-  Walk(DiscoveryOptions::Missing::GoOn);
-  Walk(DiscoveryOptions::Missing::Stop);
+  Walk(ProgramSearch::Missing::GoOn);
+  Walk(ProgramSearch::Missing::Stop);
   return 0;
 }

@@ -76,17 +76,17 @@ void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_v
 
 void PrintErr(Context& ctx, ErrCode code, std::string_view text) { PrintErr2(ctx, code, text, {}); }
 
-void PrintErrML(Context& ctx, ErrCode code, MLHeader names, std::string_view name) {
+void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
+                std::string_view name) {
   ProcessErrorCode(ctx, code, ErrorPrefix::Print);
   ctx.channels.out << ErrorMessage(code);
   bool printing = false;
   bool firstDot = true;
   bool found = false;
-  ResetList(names);
-  for (MLNode* entry = nullptr; !found && ReadList(names, entry);) {
-    found = entry->name == name;
+  for (auto entry = names.begin(); !found && entry != names.end(); ++entry) {
+    found = *entry == name;
     if (!printing || found || ctx.settings.Verbose) {
-      ctx.channels.out << ' ' << entry->name;
+      ctx.channels.out << ' ' << *entry;
       printing = true;
     } else {
       if (firstDot) {

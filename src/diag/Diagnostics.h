@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,11 +54,11 @@ enum class ErrorPrefix { Print, None };
 void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix);
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2);
 void PrintErr(Context& ctx, ErrCode code, std::string_view text);
-// Prints the code's message and the chain of names of a list, from its
-// first node up to the one equal to name (all of them when none is); the
-// list is read through a copy of its header, so its cursor stays. Each name
-// is written as it is reached: a chain is never held as a whole.
-void PrintErrML(Context& ctx, ErrCode code, MLHeader names, std::string_view name);
+// Prints the code's message and a chain of names, from the first up to the
+// one equal to name (all of them when none is): with -verbose every name,
+// otherwise the first and the last with a dot for each between.
+void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
+                std::string_view name);
 // Records code silently and stops with message (or the code's message).
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where);

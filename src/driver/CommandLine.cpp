@@ -2,7 +2,7 @@
 
 #include "diag/Diagnostics.h"
 #include "driver/Hints.h"
-#include "model/ObjectDirectories.h"
+#include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "support/ArgsSupport.h"
 #include "support/Assertions.h"
@@ -35,12 +35,9 @@ enum Arg : std::size_t {
 void InitSettings(Context& ctx) {
   ctx.channels.StartupChan.Discard();
   ctx.channels.LnkChan.Discard();
-  ctx.channels.StartupFileName.clear();
-  ctx.channels.LnkFileName.clear();
   host::Environment env = std::move(ctx.settings.env);
   ctx.settings = Settings{};
   ctx.settings.env = std::move(env);
-  ctx.catalogue = Catalogue{};
   ctx.channels.out << kBanner << "\n\n";
 }
 

@@ -7,7 +7,7 @@
 #include "driver/CommandLine.h"
 #include "driver/Hints.h"
 #include "driver/LinkSequence.h"
-#include "model/ObjectDirectories.h"
+#include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/Assertions.h"
@@ -31,7 +31,6 @@ void FinishRun(Context& ctx) {
   ctx.channels.out << '\n';
   ctx.channels.StartupChan.Discard();
   ctx.channels.LnkChan.Discard();
-  CleanupModuleList(ctx.catalogue);
 }
 
 void Driver::Body() {
@@ -43,7 +42,7 @@ void Driver::Body() {
     ctx_.debug.DebugPause("MinStack", ctx_.settings.MinStack);
   }
   StopIfInterrupted();
-  BuildObjDirList(ctx_);
+  BuildObjDirList(ctx_.settings);
   HintMissingDirectories(ctx_);
   Assert(AddMLName(ctx_.settings.PgmModList, ctx_.settings.PgmModName, NullKey),
          "AddMLName FAIL for PgmModName", "Quarvel.Body");

@@ -7,7 +7,7 @@
 namespace quarvel {
 
 // The termination step: the closing line, the output files still open
-// closed, the catalogue released.
+// closed.
 void FinishRun(Context& ctx);
 
 // One run of the program, as the main module's body and its termination.

@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "model/ObjectDirectories.h"
+#include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"
 
 namespace quarvel {
@@ -39,11 +39,12 @@ void HintMissingModule(Context& ctx, const MissingObject& missing) {
     Hint(ctx, "  " + Shown(dir.prefix) + "  (" + dir.originText + ")");
 }
 
-void HintOtherModuleName(Context& ctx, const ModuleInfo& module) {
-  if (module.requestedName.empty() || module.requestedName == module.name) return;
-  Hint(ctx, "Warning: " + ObjectFileName(ctx.settings.ObjDirList, module) + " holds the module " +
-                module.name + " (its own key symbol), not " + module.requestedName +
-                "; the link will look for " + module.name + ".o");
+void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundModule& module) {
+  if (module.requested == kNoName) return;
+  const std::string name(found.Name(module));
+  Hint(ctx, "Warning: " + found.ObjectPath(module) + " holds the module " + name +
+                " (its own key symbol), not " + std::string(found.Name(module.requested)) +
+                "; the link will look for " + name + ".o");
 }
 
 void WriteHints(Context& ctx) {
@@ -52,15 +53,13 @@ void WriteHints(Context& ctx) {
   ctx.channels.err << std::flush;
 }
 
-void HintTerminationOnly(Context& ctx) {
-  if (ctx.catalogue.NumTermOnly == 0) return;
+void HintTerminationOnly(Context& ctx, const FoundProgram& found) {
   std::string names;
-  MLHeader modules = ctx.catalogue.ModuleList.Header();
-  ResetList(modules);
-  for (MLNode* node = nullptr; ReadList(modules, node);) {
-    if (!node->info->hasTerm || node->info->hasInit) continue;
-    names += (names.empty() ? "" : ", ") + node->info->name;
+  for (const FoundModule& module : found.modules) {
+    if (!module.hasTerm || module.hasInit) continue;
+    names += (names.empty() ? "" : ", ") + std::string(found.Name(module));
   }
+  if (names.empty()) return;
   Hint(ctx,
        "A termination body without an initialisation body (FINALLY without BEGIN) "
        "cannot be linked yet: " +

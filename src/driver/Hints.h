@@ -3,7 +3,7 @@
 #pragma once
 
 #include "model/Context.h"
-#include "objinfo/Problems.h"
+#include "objinfo/FindProgram.h"
 
 namespace quarvel {
 
@@ -19,11 +19,11 @@ void HintMissingModule(Context& ctx, const MissingObject& missing);
 
 // An object file whose own key symbol names another module than its file
 // name: the link script will name the module's own file.
-void HintOtherModuleName(Context& ctx, const ModuleInfo& module);
+void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundModule& module);
 
 // With modules that have a termination body and no initialisation body,
 // which the startup code cannot run, their names.
-void HintTerminationOnly(Context& ctx);
+void HintTerminationOnly(Context& ctx, const FoundProgram& found);
 
 // Writes the hints gathered so far to the error output.
 void WriteHints(Context& ctx);

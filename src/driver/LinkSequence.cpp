@@ -6,12 +6,13 @@
 #include <ostream>
 
 #include "diag/Diagnostics.h"
-#include "diag/Listing.h"
-#include "diag/MismatchReport.h"
 #include "driver/Hints.h"
-#include "model/ObjectDirectories.h"
-#include "objinfo/Discovery.h"
+#include "driver/Listing.h"
+#include "driver/MismatchReport.h"
+#include "objinfo/FindProgram.h"
+#include "objinfo/ObjectFault.h"
 #include "output/Depfile.h"
+#include "output/LinkPaths.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
@@ -20,15 +21,14 @@
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "support/Assertions.h"
-#include "support/Expected.h"
 #include "support/Overloaded.h"
-#include "support/ScopeExit.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
 namespace {
 
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
+constexpr std::string_view kAtMeet = "Discovery.Meet";
 // How long a link waits for another link of the same program before it
 // says so.
 constexpr std::chrono::seconds kTurnPatience{1};
@@ -45,17 +45,17 @@ struct LinkFailure {
   std::optional<Stop> stop;
 };
 
-using Step = Expected<void, LinkFailure>;
+// A step answers the failure that ends the link, none when it went well.
+using Step = std::optional<LinkFailure>;
 
-Unexpected<LinkFailure> AlreadyReported() { return {LinkFailure{}}; }
+LinkFailure AlreadyReported() { return {}; }
 
-Unexpected<LinkFailure> ErrorLine(ErrCode code, std::string text, std::string note) {
-  return {LinkFailure{std::move(note), code, std::move(text), std::nullopt}};
+LinkFailure ErrorLine(ErrCode code, std::string text, std::string note) {
+  return {std::move(note), code, std::move(text), std::nullopt};
 }
 
-Unexpected<LinkFailure> StopLink(Stop stop, std::optional<ErrCode> code = std::nullopt,
-                                 std::string note = {}) {
-  return {LinkFailure{std::move(note), code, {}, std::move(stop)}};
+LinkFailure StopLink(Stop stop, std::optional<ErrCode> code = std::nullopt, std::string note = {}) {
+  return {std::move(note), code, {}, std::move(stop)};
 }
 
 void Fail(Context& ctx, const LinkFailure& failure) {
@@ -71,23 +71,24 @@ void Fail(Context& ctx, const LinkFailure& failure) {
 template <typename... Steps>
 Step FirstFailure(Steps&&... steps) {
   Step result;
-  static_cast<void>(((result = steps(), static_cast<bool>(result)) && ...));
+  static_cast<void>(((result = steps(), !result.has_value()) && ...));
   return result;
 }
 
 // What the link shows of discovery while it goes: the listing with
 // -verbose, and the error and warning lines of the problems, each in its
 // place among the listing's lines.
-class LinkObserver : public DiscoveryObserver {
+class LinkObserver : public ProgramObserver {
  public:
   explicit LinkObserver(Context& ctx) : ctx_(ctx) {}
 
-  void Entered(const ModuleInfo& module) override {
-    if (ctx_.settings.Verbose) ListModule(ctx_, module, module.imports.Header());
-    HintOtherModuleName(ctx_, module);
+  void Entered(const FoundProgram& found, const FoundModule& module) override {
+    if (ctx_.settings.Verbose) ListModule(ctx_, found, module);
+    HintOtherModuleName(ctx_, found, module);
   }
 
-  void Met(const Problem& problem) override {
+  void Met(const FoundProgram& found, const Problem& problem,
+           std::span<const FoundModule> entered) override {
     std::visit(Overloaded{
                    [this](const MissingObject& p) {
                      PrintErr(ctx_, kErrCantOpenObj, p.fileName);
@@ -99,10 +100,14 @@ class LinkObserver : public DiscoveryObserver {
                    },
                    [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
                    [this](const MismatchedImport& p) { PrintErr(ctx_, kErrKeyMismatch, p.module); },
-                   [this](const ImportCycle& p) {
+                   [&](const ImportCycle& p) {
                      // The chain is the entered stack as the walk meets the cycle.
-                     PrintErrML(ctx_, kWarnMutualImport, ctx_.catalogue.EnteredList.Header(),
-                                p.module);
+                     std::vector<std::string_view> chain;
+                     for (auto at = entered.rbegin(); at != entered.rend(); ++at) {
+                       chain.push_back(found.Name(*at));
+                       if (chain.back() == p.module) break;
+                     }
+                     PrintErrML(ctx_, kWarnMutualImport, chain, p.module);
                    },
                    // These end the walk; the link stops after it, and says so then.
                    [](const MalformedObject&) {},
@@ -115,47 +120,93 @@ class LinkObserver : public DiscoveryObserver {
   Context& ctx_;
 };
 
+// The place of the stop at a malformed object file: the step of the
+// reader that refused it.
+std::string_view StopPlace(ObjectFault fault) {
+  switch (fault) {
+    case ObjectFault::kSectionOutside:
+      return "ObjInfo.SectionHeader";
+    case ObjectFault::kNameTableEnd:
+    case ObjectFault::kNoNameTable:
+      return "ObjInfo.FindSectionNameTable";
+    case ObjectFault::kSectionName:
+      return "ObjInfo.FindKeySection";
+    case ObjectFault::kObjectKind:
+      return "ObjInfo.CheckObjectKind";
+    case ObjectFault::kNoKeySection:
+    case ObjectFault::kKeySectionIndex:
+      return "ObjInfo.ReadKeySymbols";
+    case ObjectFault::kNotAKeySymbol:
+    case ObjectFault::kSecondKeySymbol:
+    case ObjectFault::kImportList:
+      return "QuarvelKeys.ProcessSymb";
+    default:  // the symbol table or a symbol
+      return "ElfFile.Fail";
+  }
+}
+
 // The stop at the problem that ended discovery. An object file without key
 // information is shown on the debug trace first, and a malformed one is
 // named with its fault on the error output.
-Unexpected<LinkFailure> StopAfterDiscovery(Context& ctx, const Problem& problem) {
-  if (const auto* noKey = std::get_if<NoKeyInfo>(&problem)) {
-    ctx.debug.DebugOn();
-    ctx.debug.DebugPause(noKey->fileName + " -> M2 Key Info not found in obj file", 0);
-    ctx.debug.DebugPause(noKey->module, static_cast<std::int32_t>(noKey->module.size()));
-  }
-  const auto* malformed = std::get_if<MalformedObject>(&problem);
-  const std::optional<Stop> stop = StopFor(problem);
-  return StopLink(stop ? *stop : Stop{"BUG: discovery stopped without a stop", kAtLinkProgram},
-                  std::nullopt, malformed ? malformed->failure.note : std::string());
+LinkFailure StopAfterDiscovery(Context& ctx, const Problem& problem) {
+  return std::visit(
+      Overloaded{
+          [](const MissingObject&) {
+            return StopLink({"OpenElf() FAIL", kAtMeet});
+          },
+          [&ctx](const NoKeyInfo& p) {
+            ctx.debug.DebugOn();
+            ctx.debug.DebugPause(p.fileName + " -> M2 Key Info not found in obj file", 0);
+            ctx.debug.DebugPause(p.module, static_cast<std::int32_t>(p.module.size()));
+            return StopLink({"M2 Key Info not found in file", kAtMeet});
+          },
+          [](const OutOfMemory&) {
+            return StopLink({"Quarvel out of memory", kAtMeet});
+          },
+          [](const MalformedObject& p) {
+            MalformedWording wording = Wording(p);
+            return StopLink({std::move(wording.headline), StopPlace(FaultOf(p.error))},
+                            std::nullopt, std::move(wording.note));
+          },
+          [](const auto&) {
+            return StopLink({"BUG: discovery stopped without a stop", kAtLinkProgram});
+          },
+      },
+      problem);
 }
 
 // Discovery from the roots, with its listing and error lines; with an
 // error among them, the key-mismatch report when there is a mismatch, and
 // nothing more.
-Step DiscoverModules(Context& ctx, std::string program) {
+// An interrupt ends the walk before the next object file is read, and the
+// run at once.
+Step DiscoverModules(Context& ctx, std::string program, FoundProgram& found) {
   LinkObserver observer(ctx);
-  const Discovery found =
-      Discover(ctx, ProgramRoots(ctx.settings, std::move(program)), {}, &observer);
+  ProgramSearch search{.program = std::move(program),
+                       .directories = ctx.settings.ObjDirList,
+                       .cLibrary = ctx.settings.UseLibc,
+                       .stop = host::Interrupted,
+                       .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
+                       .observer = &observer};
+  found = FindProgram(search);
+  if (found.interrupted) StopIfInterrupted();
   if (found.stopped) return StopAfterDiscovery(ctx, found.problems.back());
   if (!AnyError(ctx)) return {};
-  if (HasError(ctx, kErrKeyMismatch)) PrintKeyMismatches(ctx, ctx.catalogue.ModuleList.Header());
+  if (HasError(ctx, kErrKeyMismatch)) PrintKeyMismatches(ctx, found);
   return AlreadyReported();
 }
 
-// Before any output: discovery left nothing half entered, no interrupt
-// came, and "T:" is accepted, so that a refused one costs no assembler run
-// (the link then ends as when the link script cannot be opened).
-Step PrepareOutput(Context& ctx) {
-  if (PopDiscardMLNode(ctx.catalogue.EnteredList)) {
-    return StopLink({"Bug: EnteredList not empty after pass 1", kAtLinkProgram});
-  }
+// Before any output: no interrupt came, and "T:" is accepted, so that a
+// refused one costs no assembler run (the link then ends as when the link
+// script cannot be opened). The link's paths are made here, once.
+Step PrepareOutput(Context& ctx, LinkPaths& paths) {
   StopIfInterrupted();
   if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
   host::TempDirRefusal refused;
-  if (!host::TempDir(ctx.settings.env, refused).empty()) return {};
-  ctx.channels.LnkFileName = ConstructName("T:", ctx.settings.PgmModName, ".lnk");
-  return ErrorLine(kErrUnclassified, ctx.channels.LnkFileName,
+  const std::string tempDir = host::TempDir(ctx.settings.env, refused);
+  paths = LinkPathsOf(ctx.settings, tempDir.empty() ? "T:" : tempDir);
+  if (!tempDir.empty()) return {};
+  return ErrorLine(kErrUnclassified, paths.linkScript,
                    "Temporary directory refused: " + refused.reason +
                        (refused.removable ? "\nRemove it, or set TMPDIR to a directory of your own."
                                           : "\nSet TMPDIR to a directory of your own."));
@@ -165,16 +216,14 @@ Step PrepareOutput(Context& ctx) {
 // a module of the program (one named P_start, found in OutDir), the
 // assembler would overwrite the module, and every later link would fail
 // on it. Nothing is written for such a program.
-Step KeepModuleObjects(Context& ctx) {
-  const Settings& settings = ctx.settings;
-  const std::string startObject = ConstructName(settings.OutDir, settings.PgmModName, "_start.o");
-  MLHeader modules = ctx.catalogue.ModuleList.Header();
-  ResetList(modules);
-  for (MLNode* node = nullptr; ReadList(modules, node);) {
-    if (!host::SameFile(ObjectFileName(settings.ObjDirList, *node->info), startObject)) continue;
+Step KeepModuleObjects(const FoundProgram& found, const LinkPaths& paths) {
+  const std::string& startObject = paths.startupObject;
+  for (const FoundModule& module : found.modules) {
+    if (!host::SameFile(found.ObjectPath(module), startObject)) continue;
     return ErrorLine(kErrCantOpenOutput, startObject,
-                     startObject + ": the object file of module " + node->info->name +
-                         ", which the startup object of " + settings.PgmModName +
+                     startObject + ": the object file of module " +
+                         std::string(found.Name(module)) + ", which the startup object of " +
+                         paths.programModule +
                          " would overwrite; link into another -outdir or rename the module");
   }
   return {};
@@ -184,12 +233,11 @@ Step KeepModuleObjects(Context& ctx) {
 // has one name in "T:", which the console shows, so each link holds the
 // script's lock from the startup source's write until ld has ended. Links
 // of other programs never wait for each other.
-Step TakeTurn(Context& ctx, host::FileLock& turn) {
-  const std::string script = LnkFilePath(ctx.settings.env, ctx.settings.PgmModName);
-  if (script.empty()) return {};  // "T:" refused: the link script's step says so
+Step TakeTurn(Context& ctx, const LinkPaths& paths, host::FileLock& turn) {
+  const std::string& script = paths.linkScript;
   std::string error;
   const auto waiting = [&] {
-    ctx.channels.err << "Waiting for " << script << ": another link of " << ctx.settings.PgmModName
+    ctx.channels.err << "Waiting for " << script << ": another link of " << paths.programModule
                      << " is using it\n"
                      << std::flush;
   };
@@ -202,90 +250,82 @@ Step TakeTurn(Context& ctx, host::FileLock& turn) {
     case host::FileLock::Outcome::Failed:
       break;
   }
-  ctx.channels.LnkFileName = script;
   return ErrorLine(kErrUnclassified, script, error);
 }
 
-Step WriteStartupSource(Context& ctx) {
-  const Settings& settings = ctx.settings;
+Step WriteStartupSource(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
   Channels& channels = ctx.channels;
-  HintTerminationOnly(ctx);
-  if (const auto fits = StartupSourceFits(ctx); !fits) {
-    return StopLink({fits.error(), kAtLinkProgram});
+  HintTerminationOnly(ctx, found);
+  if (const auto fits = StartupSourceFits(found); !fits) {
+    return StopLink({fits.error().message, kAtLinkProgram});
   }
-  if (!OpenStartupFile(ctx, settings.OutDir, settings.PgmModName, channels.StartupFileName)) {
-    return ErrorLine(kErrCantOpenOutput, channels.StartupFileName, channels.StartupChan.error());
+  if (!OpenStartupFile(ctx, paths)) {
+    return ErrorLine(kErrCantOpenOutput, paths.startupSource, channels.StartupChan.error());
   }
-  IntroStartupFile(ctx, settings.PgmModName, channels.StartupFileName);
-  CallsStartupFile(ctx, settings.PgmModName);
+  IntroStartupFile(ctx, found, paths);
+  CallsStartupFile(ctx, found, paths);
   FinishStartupFile(ctx, kCompilerId);
   if (!channels.StartupChan.Close()) {
-    return ErrorLine(kErrCantOpenOutput, channels.StartupFileName, channels.StartupChan.error());
+    return ErrorLine(kErrCantOpenOutput, paths.startupSource, channels.StartupChan.error());
   }
   return {};
 }
 
-Step Assemble(Context& ctx) {
-  if (RunAssembler(ctx)) return {};
+Step Assemble(Context& ctx, const LinkPaths& paths) {
+  if (RunAssembler(ctx, paths)) return {};
   return StopLink({std::string(ErrorMessage(kErrAsFail)), kAtLinkProgram}, kErrAsFail);
 }
 
 // OpenLnkFile says why the script did not open, and the failure says it
 // again.
-Step WriteLinkScript(Context& ctx) {
-  const Settings& settings = ctx.settings;
+Step WriteLinkScript(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
   Channels& channels = ctx.channels;
-  if (!OpenLnkFile(ctx, settings.PgmModName, channels.LnkFileName)) {
-    return ErrorLine(kErrUnclassified, channels.LnkFileName, channels.LnkChan.error());
+  if (!OpenLnkFile(ctx, paths)) {
+    return ErrorLine(kErrUnclassified, paths.linkScript, channels.LnkChan.error());
   }
-  if (!DoLnkFile(ctx, settings.OutDir, settings.PgmModName)) {
+  if (!DoLnkFile(ctx, found, paths)) {
     return StopLink({"DoLnkFile returned FALSE", kAtLinkProgram});
   }
   if (!channels.LnkChan.Close()) {
-    return ErrorLine(kErrUnclassified, channels.LnkFileName, channels.LnkChan.error());
+    return ErrorLine(kErrUnclassified, paths.linkScript, channels.LnkChan.error());
   }
   return {};
 }
 
-Step Link(Context& ctx) {
-  if (RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName)) return {};
+Step Link(Context& ctx, const LinkPaths& paths) {
+  if (RunLinker(ctx, paths)) return {};
   return StopLink({std::string(ErrorMessage(kErrLdFail)), kAtLinkProgram}, kErrLdFail);
 }
 
 // The object file of every module as opened, in link order: the
 // prerequisites of the depfile's rule.
-std::vector<std::string> DepfileObjects(Context& ctx) {
+std::vector<std::string> DepfileObjects(const FoundProgram& found) {
   std::vector<std::string> objects;
-  MLHeader modules = ctx.catalogue.ModuleList.Header();
-  ResetList(modules);
-  for (MLNode* node = nullptr; ReadList(modules, node);)
-    objects.push_back(ObjectFileName(ctx.settings.ObjDirList, *node->info));
+  objects.reserve(found.modules.size());
+  for (const FoundModule& module : found.modules) objects.push_back(found.ObjectPath(module));
   return objects;
 }
 
 // With QUARVEL_DEPFILE, a name that make or ninja would misread stops the
 // link before anything is written or run, with the error of a depfile that
 // cannot be written.
-Step CheckDepfileNames(Context& ctx) {
-  const std::string& path = ctx.settings.env.depFile;
-  if (path.empty()) return {};
-  const auto fault = DepfileFault(ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName),
-                                  DepfileObjects(ctx));
+Step CheckDepfileNames(const FoundProgram& found, const LinkPaths& paths) {
+  if (paths.depfile.empty()) return {};
+  const auto fault = DepfileFault(paths.program, DepfileObjects(found));
   if (!fault) return {};
-  return ErrorLine(kErrCantOpenOutput, path, path + ": " + *fault);
+  return ErrorLine(kErrCantOpenOutput, paths.depfile, paths.depfile + ": " + *fault);
 }
 
 // With QUARVEL_DEPFILE, the make rule of the program just linked: the
 // program, as ld wrote it, depends on every object file read. It is an
 // output like the others: one that cannot be written fails the run.
-Step WriteDepfile(Context& ctx) {
-  const std::string& path = ctx.settings.env.depFile;
+Step WriteDepfile(const FoundProgram& found, const LinkPaths& paths) {
+  const std::string& path = paths.depfile;
   if (path.empty()) return {};
-  std::string error;
-  const auto text = DepfileText(ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName),
-                                DepfileObjects(ctx), error);
-  if (!text) return ErrorLine(kErrCantOpenOutput, path, path + ": " + error);
-  if (!ReplaceFile(path, *text, error)) return ErrorLine(kErrCantOpenOutput, path, error);
+  const Expected<std::string> text = DepfileText(paths.program, DepfileObjects(found));
+  if (!text) return ErrorLine(kErrCantOpenOutput, path, path + ": " + text.error().message);
+  if (const Expected<void> written = ReplaceFile(path, *text); !written)
+    return ErrorLine(kErrCantOpenOutput, path, written.error().Text());
   return {};
 }
 
@@ -293,20 +333,22 @@ Step WriteDepfile(Context& ctx) {
 
 void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
-  const ScopeExit release([&ctx] { CleanupModuleList(ctx.catalogue); });
+  FoundProgram found;
+  LinkPaths paths;
   host::FileLock turn;
-  const Step linked = FirstFailure(
-      [&] { return DiscoverModules(ctx, std::move(name)); }, [&] { return PrepareOutput(ctx); },
-      [&] { return KeepModuleObjects(ctx); }, [&] { return CheckDepfileNames(ctx); },
-      [&] { return TakeTurn(ctx, turn); }, [&] { return WriteStartupSource(ctx); },
-      [&] { return Assemble(ctx); }, [&] { return WriteLinkScript(ctx); },
+  const Step failed = FirstFailure(
+      [&] { return DiscoverModules(ctx, std::move(name), found); },
+      [&] { return PrepareOutput(ctx, paths); }, [&] { return KeepModuleObjects(found, paths); },
+      [&] { return CheckDepfileNames(found, paths); }, [&] { return TakeTurn(ctx, paths, turn); },
+      [&] { return WriteStartupSource(ctx, found, paths); }, [&] { return Assemble(ctx, paths); },
+      [&] { return WriteLinkScript(ctx, found, paths); },
       [&] {
-        const Step linkedProgram = Link(ctx);
+        const Step linkedProgram = Link(ctx, paths);
         turn.Release();
         return linkedProgram;
       },
-      [&] { return WriteDepfile(ctx); });
-  if (!linked) Fail(ctx, linked.error());
+      [&] { return WriteDepfile(found, paths); });
+  if (failed) Fail(ctx, *failed);
 }
 
 }  // namespace quarvel

@@ -1,23 +1,23 @@
-#include "diag/Listing.h"
+#include "driver/Listing.h"
 
+#include <ostream>
 #include <string>
 
 namespace quarvel {
 
-void ListModule(Context& ctx, const ModuleInfo& info, MLHeader imports) {
+void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module) {
+  const std::string name(found.Name(module));
   if (!ctx.settings.VerbosePlus) {
-    ctx.channels.out << info.name << '\n';
+    ctx.channels.out << name << '\n';
     return;
   }
-  std::string text = "\n" + info.name + "  " + KeyToHexStr(info.key) + "\n";
-  ResetList(imports);
-  bool any = false;
-  for (MLNode* node = nullptr; ReadList(imports, node);) {
-    text += "   " + (node->name.empty() ? std::string("\"\"") : node->name) + "  " +
-            KeyToHexStr(node->key) + "\n";
-    any = true;
+  std::string text = "\n" + name + "  " + KeyToHexStr(module.key) + "\n";
+  for (const FoundImport& import : found.ImportsOf(module)) {
+    const std::string_view imported = found.Name(import);
+    text += "   " + (imported.empty() ? std::string("\"\"") : std::string(imported)) + "  " +
+            KeyToHexStr(import.expected) + "\n";
   }
-  if (!any) text += "   <No Imports>\n";
+  if (module.importCount == 0) text += "   <No Imports>\n";
   ctx.channels.out << text;
 }
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "model/Context.h"
+#include "objinfo/FindProgram.h"
 
 namespace quarvel {
 
-// Lists one module, given a copy of its imports header (the module's own
-// cursor stays).
-void ListModule(Context& ctx, const ModuleInfo& info, MLHeader imports);
+// Lists one module of found, with its imports as its object file names them.
+void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module);
 
 }  // namespace quarvel

@@ -1,8 +1,9 @@
-#include "diag/MismatchReport.h"
+#include "driver/MismatchReport.h"
 
+#include <ostream>
 #include <string>
-
-#include "model/ObjectDirectories.h"
+#include <unordered_map>
+#include <vector>
 
 namespace quarvel {
 namespace {
@@ -11,27 +12,44 @@ constexpr std::string_view kMatchingLabel = "   matching clients:   ";
 constexpr std::string_view kMismatchingLabel = "   mismatching clients:";
 constexpr std::size_t kNamesPerLine = 5;
 
-bool HasMismatch(const ModuleInfo& module) {
-  for (const MLNode* c = module.clientmodules.first; c != nullptr; c = c->next()) {
-    if (!KeyMatch(c->key, module.key)) return true;
-  }
-  return false;
-}
+// An importer of a module and the key it expects of it.
+struct Client {
+  NameId importer;
+  ModKey expected;
+};
 
 enum class Clients { Matching, Mismatching };
 
+// The clients of each module with a mismatching one, by the module's
+// place, in the order the walk met them.
+std::unordered_map<std::size_t, std::vector<Client>> MismatchedClients(const FoundProgram& found) {
+  std::vector<bool> mismatched(found.modules.size(), false);
+  ForEachMeeting(found, [&](const FoundModule&, const FoundImport& import) {
+    const FoundModule& module = *found.ModuleOf(import);
+    if (!KeyMatch(import.expected, module.key)) mismatched[found.IndexOf(module)] = true;
+  });
+  std::unordered_map<std::size_t, std::vector<Client>> clients;
+  ForEachMeeting(found, [&](const FoundModule& importer, const FoundImport& import) {
+    const std::size_t at = found.IndexOf(*found.ModuleOf(import));
+    if (mismatched[at]) clients[at].push_back({importer.name, import.expected});
+  });
+  return clients;
+}
+
 // One client section: the label, then the names (five to a line, the
 // continuation lines indented to the label's width).
-void ClientSection(Context& ctx, const ModuleInfo& module, Clients clients) {
-  const bool matching = clients == Clients::Matching;
+void ClientSection(Context& ctx, const FoundProgram& found, const FoundModule& module,
+                   const std::vector<Client>& clients, Clients which) {
+  const bool matching = which == Clients::Matching;
   const std::string_view label = matching ? kMatchingLabel : kMismatchingLabel;
   std::string line(label);
   std::size_t count = 0;
-  for (const MLNode* c = module.clientmodules.first; c != nullptr; c = c->next()) {
-    if (KeyMatch(c->key, module.key) != matching) continue;
+  for (const Client& c : clients) {
+    if (KeyMatch(c.expected, module.key) != matching) continue;
     if (count > 0 && count % kNamesPerLine == 0) line += "\n" + std::string(label.size(), ' ');
-    line += " " + c->name;
-    if (!matching && ctx.settings.Verbose) line += " " + KeyToHexStr(c->key);
+    line += " ";
+    line += found.Name(c.importer);
+    if (!matching && ctx.settings.Verbose) line += " " + KeyToHexStr(c.expected);
     ++count;
   }
   ctx.channels.out << line << '\n';
@@ -39,17 +57,18 @@ void ClientSection(Context& ctx, const ModuleInfo& module, Clients clients) {
 
 }  // namespace
 
-void PrintKeyMismatches(Context& ctx, MLHeader modules) {
+void PrintKeyMismatches(Context& ctx, const FoundProgram& found) {
   ctx.channels.out << "\n---------------------\nModule Key Mismatches\n---------------------\n";
-  ResetList(modules);
-  for (MLNode* node = nullptr; ReadList(modules, node);) {
-    if (node->info == nullptr || !HasMismatch(*node->info)) continue;
-    const ModuleInfo& module = *node->info;
-    ctx.channels.out << module.name;
+  const auto clients = MismatchedClients(found);
+  for (std::size_t at = 0; at < found.modules.size(); ++at) {
+    const auto those = clients.find(at);
+    if (those == clients.end()) continue;
+    const FoundModule& module = found.modules[at];
+    ctx.channels.out << found.Name(module);
     if (ctx.settings.Verbose) ctx.channels.out << ' ' << KeyToHexStr(module.key);
     ctx.channels.out << '\n';
-    ClientSection(ctx, module, Clients::Matching);
-    ClientSection(ctx, module, Clients::Mismatching);
+    ClientSection(ctx, found, module, those->second, Clients::Matching);
+    ClientSection(ctx, found, module, those->second, Clients::Mismatching);
     ctx.channels.out << '\n';
   }
   ctx.channels.out << '\n';

@@ -1,11 +1,13 @@
 // The key-mismatch report: for every module with an importer that expects
-// another key, the importers that agree and those that do not.
+// another key, the importers that agree and those that do not, each in the
+// order the walk met it.
 #pragma once
 
 #include "model/Context.h"
+#include "objinfo/FindProgram.h"
 
 namespace quarvel {
 
-void PrintKeyMismatches(Context& ctx, MLHeader modules);
+void PrintKeyMismatches(Context& ctx, const FoundProgram& found);
 
 }  // namespace quarvel

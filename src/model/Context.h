@@ -1,7 +1,7 @@
-// The context of one run, in four groups as the run uses them: the
+// The context of one run, in three groups as the run uses them: the
 // settings (the command line, and the host environment read once at the
-// start), the module catalogue, the diagnostics (error status and return
-// code) and the channels (the console streams and the two output files).
+// start), the diagnostics (error status and return code) and the channels
+// (the console streams and the two output files).
 // The front end owns it and passes it first to every operation that needs
 // it; nothing mutable is global, and nothing below the front end reaches the
 // process's standard streams except through the channels.
@@ -19,11 +19,6 @@
 #include "support/Debugging.h"
 
 namespace quarvel {
-
-// The runtime system, always the first root of discovery, and the C library
-// interface module, a root when the C library was asked for.
-inline constexpr std::string_view kSystemRTS = "SystemRTS";
-inline constexpr std::string_view kCNewLib = "CNewLib";
 
 struct Settings {
   host::Environment env;  // the assigns and the program's name, read once
@@ -43,20 +38,8 @@ struct Settings {
   bool UseLibm = false;
   bool UseLibc = false;
 
-  MLList PgmModList;  // the program modules to link: the one named
-  MLList ObjDirList;  // the object directories, in search order
-};
-
-struct Catalogue {
-  // ModuleList holds the modules in initialisation order, EnteredList those
-  // whose imports are being walked (most recent first); both are searched
-  // by name.
-  MLList ModuleList{MLList::Lookup::Indexed};
-  MLList EnteredList{MLList::Lookup::Indexed};
-  // The modules of ModuleList by their bodies.
-  unsigned NumInitOnly = 0;
-  unsigned NumTermOnly = 0;
-  unsigned NumInitAndTerm = 0;
+  MLList PgmModList;                    // the program modules to link: the one named
+  std::vector<std::string> ObjDirList;  // the object directory prefixes, in search order
 };
 
 struct Diagnostics {
@@ -77,8 +60,6 @@ struct Channels {
 
   OutputFile StartupChan;
   OutputFile LnkChan;
-  std::string StartupFileName;
-  std::string LnkFileName;
 };
 
 class Context {
@@ -92,13 +73,9 @@ class Context {
   Context& operator=(const Context&) = delete;
 
   Settings settings;
-  Catalogue catalogue;
   Diagnostics diag;
   Channels channels;
   Debugging debug;  // the trace: answers from the terminal, lines on err
 };
-
-// Releases the catalogue: every node of ModuleList and the records it owns.
-inline void CleanupModuleList(Catalogue& catalogue) { DiscardList(catalogue.ModuleList); }
 
 }  // namespace quarvel

@@ -28,24 +28,29 @@
 
 namespace quarvel {
 
+// The runtime system, always the first root, and the C library interface
+// module, a root when the C library is asked for.
+inline constexpr std::string_view kSystemRTS = "SystemRTS";
+inline constexpr std::string_view kCNewLib = "CNewLib";
+
 // A name of the program's name table: a module, found or not.
 using NameId = std::uint32_t;
 inline constexpr NameId kNoName = UINT32_MAX;
 
 struct FoundImport {
-  NameId module;             // the module imported, as it spells itself once found
-  ModKey expected;           // the key the importer was compiled against
+  NameId module = kNoName;             // the module imported, as it spells itself once found
+  ModKey expected = NullKey;  // the key the importer was compiled against
   bool closesCycle = false;  // the module was still being entered when met here
 };
 
 struct FoundModule {
-  NameId name;
+  NameId name = kNoName;
   // The name the module was asked for, when its object file was found under
   // a spelling other than its own (a file system that ignores letter case
   // finds wholestr.o for WholeStr); kNoName otherwise.
   NameId requested = kNoName;
   NameId enteredFrom = kNoName;  // the importer the walk entered it from; none for a root
-  ModKey key;
+  ModKey key = NullKey;
   std::uint32_t firstImport = 0;  // its imports in FoundProgram::imports, in file order
   std::uint32_t importCount = 0;
   std::uint16_t directory = 0;  // the object directory its file was found in
@@ -86,11 +91,28 @@ class FoundProgram {
   // module was asked for, and ".o".
   std::string ObjectPath(const FoundModule& module) const;
 
+  // The id of a name in the table; kNoName when it is not there.
+  NameId Find(std::string_view name) const;
+  // The id of a name, added to the table when it is new.
+  NameId Intern(std::string_view name);
+  // Appends a module in initialisation order (its imports are already in
+  // imports); its name is then that module's, unless it already was an
+  // earlier one's. The walk builds the value so, and so can a test.
+  void Append(const FoundModule& module);
+
  private:
-  friend class ProgramWalk;
+  // The slot of name in the name index: where it is, or the empty one where
+  // it would go.
+  std::size_t SlotOf(std::string_view name) const;
+  void GrowIndex();
+
   std::string nameText_;                     // every name, one after the other
   std::vector<std::uint32_t> nameEnds_;      // where each name ends in nameText_
   std::vector<std::uint32_t> moduleOfName_;  // each name's place in modules, or none
+  // The names by their text: open addressing, at most half of the slots in
+  // use, four bytes a slot (a node of a hash map would cost ten times as
+  // much for each of a million names).
+  std::vector<NameId> index_;
 };
 
 // What a front end sees of the walk while it goes.
@@ -118,13 +140,23 @@ struct ProgramSearch {
   enum class Missing { Stop, GoOn };
   Missing missing = Missing::Stop;
   // Asked before each object file is read; true ends the walk (interrupted).
-  std::function<bool()> stop;
+  std::function<bool()> stop = {};
   // The -debug trace: the name of each traced operation as it ends
   // ("NewModule ok").
-  std::function<void(std::string_view)> traceExit;
+  std::function<void(std::string_view)> traceExit = {};
   ProgramObserver* observer = nullptr;
 };
 
 FoundProgram FindProgram(const ProgramSearch& search);
+
+// Every import of a found module that the walk met as an import of a module
+// already found, or entered for the first time, with its importer, in the
+// order the walk met them, which is the order of each module's importers in
+// quarvel's key-mismatch report. The roots are the modules entered from no
+// importer, in their order.
+// Imports of modules not found, and those met while the module was being
+// entered (which close a cycle), are left out.
+using MeetingVisitor = std::function<void(const FoundModule& importer, const FoundImport& import)>;
+void ForEachMeeting(const FoundProgram& found, const MeetingVisitor& visit);
 
 }  // namespace quarvel

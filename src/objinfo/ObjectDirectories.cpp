@@ -1,7 +1,6 @@
-#include "model/ObjectDirectories.h"
+#include "objinfo/ObjectDirectories.h"
 
 #include "platform/Host.h"
-#include "support/Assertions.h"
 #include "support/DirUtils.h"
 #include "support/TextTokens.h"
 
@@ -36,50 +35,21 @@ std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings) {
   return dirs;
 }
 
-void BuildObjDirList(Context& ctx) {
-  for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings)) {
-    Assert(AddMLName(ctx.settings.ObjDirList, dir.prefix, NullKey), "AddMLName FAIL for ObjDirList",
-           "Quarvel.BuildObjDirList");
-  }
+void BuildObjDirList(Settings& settings) {
+  settings.ObjDirList.clear();
+  for (ObjectDirectory& dir : ObjectDirectoriesOf(settings))
+    settings.ObjDirList.push_back(std::move(dir.prefix));
 }
 
-bool ScanDirList(MLList& list, std::string& fileName, int& index) {
-  index = -1;
-  ResetList(list);
-  if (list.empty()) return false;
-  index = 0;
-  MLNode* node = nullptr;
-  while (ReadList(list, node)) {
-    std::string candidate = node->name + fileName;
+std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::string& fileName) {
+  for (std::size_t index = 0; index < dirs.size(); ++index) {
+    std::string candidate = dirs[index] + fileName;
     if (host::IsReadable(candidate)) {
       fileName = std::move(candidate);
-      return true;
+      return index;
     }
-    ++index;
   }
-  index = -1;
-  return false;
-}
-
-void DirListGetIndex(MLList& list, int index, std::string& dir) {
-  ResetList(list);
-  MLNode* node = nullptr;
-  if (!ReadList(list, node)) {
-    dir.clear();
-    return;
-  }
-  for (int i = 0; i < index; ++i) {
-    Assert(ReadList(list, node), "DirListGetIndex: Bad List", "QuarvelUtil.DirListGetIndex");
-  }
-  dir = node->name;
-}
-
-std::string ObjectFileName(const MLList& objDirs, const ModuleInfo& module) {
-  const MLNode* dir = objDirs.first;
-  for (int i = 0; dir != nullptr && i < module.dirIndex; ++i) dir = dir->next();
-  const std::string& asked = module.requestedName.empty() ? module.name : module.requestedName;
-  return ConstructName(dir != nullptr ? std::string_view(dir->name) : std::string_view(), asked,
-                       ".o");
+  return std::nullopt;
 }
 
 }  // namespace quarvel

@@ -1,7 +1,9 @@
-// The object directories: the list of directory prefixes in which module
-// object files are looked for, in search order, and the search itself.
+// The object directories: the directory prefixes in which module object
+// files are looked for, in search order, and the search itself.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,19 +37,13 @@ struct ObjectDirectory {
 // named with a directory.
 std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings);
 
-// ObjDirList from the settings: the program module's directory (always,
-// even when empty), -indir when given, the library "M2Lv3:", and the current
-// directory when the program module was named with a directory.
-void BuildObjDirList(Context& ctx);
+// ObjDirList from the settings: the prefixes of ObjectDirectoriesOf, in
+// search order.
+void BuildObjDirList(Settings& settings);
 
-// Looks for fileName behind each prefix of list in order; on success
-// fileName becomes the full path and index the prefix's position.
-bool ScanDirList(MLList& list, std::string& fileName, int& index);
-// The prefix at index (the empty string for an empty list).
-void DirListGetIndex(MLList& list, int index, std::string& dir);
-
-// The object file of a catalogued module as it was opened: the prefix of
-// the directory it was found in, the name it was asked for, and ".o".
-std::string ObjectFileName(const MLList& objDirs, const ModuleInfo& module);
+// Looks for fileName behind each prefix of dirs in order: the position of
+// the first that holds it, fileName then being the full path; none when no
+// directory holds it (fileName stays).
+std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::string& fileName);
 
 }  // namespace quarvel

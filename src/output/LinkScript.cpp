@@ -3,8 +3,6 @@
 #include <cctype>
 #include <ostream>
 
-#include "model/ObjectDirectories.h"
-#include "platform/Host.h"
 #include "support/Assertions.h"
 #include "support/TextTokens.h"
 
@@ -47,22 +45,8 @@ void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind) {
 
 }  // namespace
 
-std::string LnkFilePath(const host::Environment& env, const std::string& progName,
-                        std::string* reason) {
-  const std::string dir = host::TempDir(env, reason);
-  if (dir.empty()) return {};
-  return ConstructName(dir, progName, ".lnk");
-}
-
-bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileName) {
-  std::string reason;
-  fileName = LnkFilePath(ctx.settings.env, progName, &reason);
-  if (fileName.empty()) {
-    fileName = ConstructName("T:", progName, ".lnk");
-    ctx.channels.err << "Temporary directory refused: " << reason << '\n';
-    return false;
-  }
-  if (ctx.channels.LnkChan.Open(fileName)) return true;
+bool OpenLnkFile(Context& ctx, const LinkPaths& paths) {
+  if (ctx.channels.LnkChan.Open(paths.linkScript)) return true;
   ctx.channels.err << ctx.channels.LnkChan.error() << '\n';
   return false;
 }
@@ -78,18 +62,17 @@ std::string LinkScriptItem(std::string_view item, LinkItemKind kind) {
   return ConstructName("\"", name, "\"");
 }
 
-bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName) {
+bool DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
   OutputFile& chan = ctx.channels.LnkChan;
   chan.Write("INPUT(");
-  WriteItem(ctx, ConstructName(dir, progName, "_start.o"), LinkItemKind::Object);
+  WriteItem(ctx, paths.startupObject, LinkItemKind::Object);
   unsigned count = 1;
-  std::string objDir;
-  ResetList(ctx.catalogue.ModuleList);
-  for (MLNode* node = nullptr; ReadList(ctx.catalogue.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in DoLnkFile", kAtDoLnkFile);
+  for (const FoundModule& module : found.modules) {
     chan.Write(count % kItemsPerLine == 0 ? ")\nINPUT(" : " ");
-    DirListGetIndex(ctx.settings.ObjDirList, node->info->dirIndex, objDir);
-    WriteItem(ctx, ConstructName(objDir, node->info->name, ".o"), LinkItemKind::Object);
+    // The module's own name: the file of another spelling that held it is
+    // not the one the link names.
+    WriteItem(ctx, ConstructName(found.directories[module.directory], found.Name(module), ".o"),
+              LinkItemKind::Object);
     ++count;
   }
   chan.Write(")\n");

@@ -7,22 +7,17 @@
 #include <string_view>
 
 #include "model/Context.h"
+#include "objinfo/FindProgram.h"
+#include "output/LinkPaths.h"
 
 namespace quarvel {
 
-// Link script. fileName becomes "T:" (the host's private temporary
-// directory), progName and ".lnk" joined, and ctx.channels.LnkChan is opened on it.
-// False when the temporary directory is refused or the file cannot be
-// opened; the reason is written to the error output.
-bool OpenLnkFile(Context& ctx, const std::string& progName, std::string& fileName);
-// The INPUT lines (startup object, module objects, libraries) and the
-// SECTIONS line that keeps Mod2Key. Always true.
-bool DoLnkFile(Context& ctx, const std::string& dir, const std::string& progName);
-
-// The link script's path for progName: the host's "T:", progName and
-// ".lnk". Empty with reason set when the temporary directory is refused.
-std::string LnkFilePath(const host::Environment& env, const std::string& progName,
-                        std::string* reason = nullptr);
+// Link script: ctx.channels.LnkChan is opened on paths.linkScript. False
+// when the file cannot be opened; the reason is written to the error output.
+bool OpenLnkFile(Context& ctx, const LinkPaths& paths);
+// The INPUT lines (startup object, the module objects in initialisation
+// order, libraries) and the SECTIONS line that keeps Mod2Key. Always true.
+bool DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
 
 // How an input file name is written in the link script. An object file
 // names a file; a library is the user's own ld input spelling, so its

@@ -1,5 +1,6 @@
 #include "output/StartupSource.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -103,12 +104,19 @@ class StartupWriter {
   OutputFile& chan_;
 };
 
-// F: the number of modules with an initialisation body.
-unsigned InitCount(const Context& ctx) {
-  return ctx.catalogue.NumInitOnly + ctx.catalogue.NumTermOnly + ctx.catalogue.NumInitAndTerm;
+// F: the number of modules with an initialisation body, counted with
+// those that have a termination body alone (which the startup source
+// refuses).
+unsigned InitCount(const FoundProgram& found) {
+  return static_cast<unsigned>(
+      std::count_if(found.modules.begin(), found.modules.end(),
+                    [](const FoundModule& module) { return module.hasInit || module.hasTerm; }));
 }
 
-long FrameSize(const Context& ctx) { return FrameBytes(InitCount(ctx)); }
+bool AnyTermOnly(const FoundProgram& found) {
+  return std::any_of(found.modules.begin(), found.modules.end(),
+                     [](const FoundModule& module) { return module.hasTerm && !module.hasInit; });
+}
 
 // The text of a comment line: a line feed or another control character in
 // a path would end the comment and have the rest of the path assembled, so
@@ -167,19 +175,17 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame, unsig
   w.RegDispBase("stb", 0, 0, 13);
 }
 
-void WriteInitCalls(Context& ctx, StartupWriter& w) {
+void WriteInitCalls(Context& ctx, StartupWriter& w, const FoundProgram& found) {
   long k = 1;
-  ResetList(ctx.catalogue.ModuleList);
-  for (MLNode* node = nullptr; ReadList(ctx.catalogue.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile inits", kAtCallsStartupFile);
-    const ModuleInfo& module = *node->info;
-    Trace(ctx, "CurrentModule", module.name);
+  for (const FoundModule& module : found.modules) {
+    const std::string_view name = found.Name(module);
+    Trace(ctx, "CurrentModule", name);
     if (!module.hasInit) continue;
-    Trace(ctx, "DoInit", module.name);
-    Echo(ctx, module.name);
+    Trace(ctx, "DoInit", name);
+    Echo(ctx, name);
     w.RegNum("li", 0, 1);
     w.RegDispBase("stb", 0, k, 13);
-    w.Call(module.name, "$_init");
+    w.Call(name, "$_init");
     ++k;
   }
 }
@@ -192,18 +198,17 @@ void WriteStopLabel(StartupWriter& w, const std::string& progName) {
   LoadStartData(w, progName);
 }
 
-void WriteTermCalls(Context& ctx, StartupWriter& w) {
-  long k = InitCount(ctx);
-  EndsetList(ctx.catalogue.ModuleList);
-  for (MLNode* node = nullptr; ReadListReverse(ctx.catalogue.ModuleList, node);) {
-    Assert(node->info != nullptr, "ModuleList Bug in CallsStartupFile terms", kAtCallsStartupFile);
-    const ModuleInfo& module = *node->info;
+void WriteTermCalls(Context& ctx, StartupWriter& w, const FoundProgram& found, long inits) {
+  long k = inits;
+  for (auto at = found.modules.rbegin(); at != found.modules.rend(); ++at) {
+    const FoundModule& module = *at;
+    const std::string_view name = found.Name(module);
     if (module.hasTerm) {
-      Echo(ctx, module.name);
+      Echo(ctx, name);
       w.RegDispBase("lbz", 0, k, 13);
       w.Fixed("cmpwi cr0,%r0,1");
       w.Fixed("bne cr0,16");
-      w.Call(module.name, "$_term");
+      w.Call(name, "$_term");
       w.RegRegNum("addi", 0, 0, 2);
       w.RegDispBase("stb", 0, k, 13);
       --k;
@@ -229,24 +234,24 @@ void WriteExit(Context& ctx, StartupWriter& w, long frame) {
 
 }  // namespace
 
-Expected<void, std::string> StartupSourceFits(const Context& ctx) {
-  const unsigned inits = InitCount(ctx);
+Expected<void> StartupSourceFits(const FoundProgram& found) {
+  const unsigned inits = InitCount(found);
   if (inits <= kMaxInitBodies) return {};
-  return Unexpected{"Too many modules with an initialisation body: " + std::to_string(inits) +
-                    " (at most " + std::to_string(kMaxInitBodies) + ")"};
+  return Error{{},
+               "Too many modules with an initialisation body: " + std::to_string(inits) +
+                   " (at most " + std::to_string(kMaxInitBodies) + ")"};
 }
 
-bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
-                     std::string& fileName) {
-  fileName = ConstructName(dir, progName, "_start.asm");
-  return ctx.channels.StartupChan.Open(fileName);
+bool OpenStartupFile(Context& ctx, const LinkPaths& paths) {
+  return ctx.channels.StartupChan.Open(paths.startupSource);
 }
 
-void IntroStartupFile(Context& ctx, const std::string& progName, const std::string& fileName) {
+void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
   StartupWriter w(ctx.channels.StartupChan);
+  const std::string& progName = paths.programModule;
   const std::string startData = ConstructName(progName, "$_startdata");
   const std::string start = ConstructName(progName, "$_start");
-  w.Pieces({"#", CommentText(fileName)});
+  w.Pieces({"#", CommentText(paths.startupSource)});
   w.Line("#");
   w.Pieces({"#Created by ", kVersionTag});
   w.Line("#");
@@ -255,7 +260,7 @@ void IntroStartupFile(Context& ctx, const std::string& progName, const std::stri
   w.Fixed(".align 2");
   w.Indented({".globl ", startData});
   w.Pieces({startData, ":"});
-  w.Pieces({".fill ", std::to_string(InitCount(ctx) + 1), ", 1, 0"});
+  w.Pieces({".fill ", std::to_string(InitCount(found) + 1), ", 1, 0"});
   if (ctx.settings.MinStack > 0)
     w.Pieces({".asciz \"$STACK:", std::to_string(ctx.settings.MinStack), "\""});
   w.Line();
@@ -268,19 +273,21 @@ void IntroStartupFile(Context& ctx, const std::string& progName, const std::stri
   w.Pieces({start, ":"});
 }
 
-void CallsStartupFile(Context& ctx, const std::string& progName) {
+void CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
   DebugEnter(ctx.debug, "CallsStartupFile");
-  Assert(ctx.catalogue.NumTermOnly == 0, "FINALLY w/o any BEGIN is NYI", kAtCallsStartupFile);
+  Assert(!AnyTermOnly(found), "FINALLY w/o any BEGIN is NYI", kAtCallsStartupFile);
   StartupWriter w(ctx.channels.StartupChan);
-  const long frame = FrameSize(ctx);
+  const std::string& progName = paths.programModule;
+  const unsigned inits = InitCount(found);
+  const long frame = FrameBytes(inits);
   Echo(ctx, "---------------------------");
-  WriteEntry(w, progName, frame, InitCount(ctx));
+  WriteEntry(w, progName, frame, inits);
   Echo(ctx, "----- inits -----");
-  WriteInitCalls(ctx, w);
+  WriteInitCalls(ctx, w, found);
   Trace(ctx, "After Init Calls", progName);
   WriteStopLabel(w, progName);
   Echo(ctx, "----- terms -----");
-  WriteTermCalls(ctx, w);
+  WriteTermCalls(ctx, w, found, inits);
   WriteExit(ctx, w, frame);
   DebugExit(ctx.debug, "CallsStartupFile");
 }

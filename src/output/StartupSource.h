@@ -1,5 +1,5 @@
 // The startup source of a link: GNU assembler for 32-bit big-endian PowerPC
-// that runs every module's initialisation body in ModuleList order and the
+// that runs every module's initialisation body in initialisation order and the
 // termination bodies in reverse order, between the runtime system's start
 // and exit.
 #pragma once
@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "model/Context.h"
+#include "objinfo/FindProgram.h"
+#include "output/LinkPaths.h"
 #include "support/Expected.h"
 
 namespace quarvel {
@@ -16,18 +18,17 @@ namespace quarvel {
 // initialisation body than it can hold (32,600: the frame size and the
 // state byte displacements are signed 16-bit fields). The driver checks
 // before the startup source is opened.
-Expected<void, std::string> StartupSourceFits(const Context& ctx);
+Expected<void> StartupSourceFits(const FoundProgram& found);
 
-// Startup source. fileName becomes dir, progName, "_start" and ".asm"
-// joined, and ctx.channels.StartupChan is opened on it (an existing file is
-// emptied). False when it cannot be opened.
-bool OpenStartupFile(Context& ctx, const std::string& dir, const std::string& progName,
-                     std::string& fileName);
+// Startup source: ctx.channels.StartupChan is opened on paths.startupSource
+// (an existing file is replaced when it is closed). False when it cannot be
+// opened.
+bool OpenStartupFile(Context& ctx, const LinkPaths& paths);
 // The header, the start data block and the entry labels.
-void IntroStartupFile(Context& ctx, const std::string& progName, const std::string& fileName);
-// The code: entry, initialisation calls in ModuleList order, the stop
+void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
+// The code: entry, initialisation calls in initialisation order, the stop
 // label, termination calls in reverse order, exit.
-void CallsStartupFile(Context& ctx, const std::string& progName);
+void CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
 // The trailer with the compiler identification.
 void FinishStartupFile(Context& ctx, std::string_view compilerId);
 

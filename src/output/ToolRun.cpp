@@ -3,10 +3,8 @@
 #include <ostream>
 #include <vector>
 
-#include "output/LinkScript.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
-#include "platform/OsRun.h"
 #include "platform/Process.h"
 #include "support/TextTokens.h"
 
@@ -39,19 +37,21 @@ struct ToolArguments {
 void RemoveUnfinished(std::ostream& err, std::string_view tool,
                       const std::vector<host::OutputSnapshot>& outputs) {
   for (const auto& output : outputs) {
-    std::string error;
-    if (output.RemoveIfChanged(error)) {
-      err << output.path() << ": removed: " << tool << " did not finish it\n";
-    } else if (!error.empty()) {
+    const Expected<bool> removed = output.RemoveIfChanged();
+    if (!removed) {
       err << output.path() << ": " << tool
-          << " did not finish it, and it cannot be removed: " << error << '\n';
+          << " did not finish it, and it cannot be removed: " << removed.error().message << '\n';
+    } else if (*removed) {
+      err << output.path() << ": removed: " << tool << " did not finish it\n";
     }
   }
 }
 
-// Runs tool with arguments; outputs are the files it writes.
-bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments,
-             std::string_view processName, const std::vector<std::string>& outputs) {
+// Runs tool with arguments; outputs are the files it writes. The error
+// output says why a run failed, each line labelled with the child's process
+// name.
+Expected<void> RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments,
+                       std::string_view processName, const std::vector<std::string>& outputs) {
   StopIfInterrupted();
   const std::string program = ConstructName(ctx.settings.env.toolPrefix, tool);
   std::ostream& err = ctx.channels.err;
@@ -60,40 +60,39 @@ bool RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments
   ctx.channels.out.flush();
   err.flush();
   const std::vector<host::OutputSnapshot> snapshots(outputs.begin(), outputs.end());
-  int returnCode = -1;
-  std::string why;
-  const bool started =
-      Spawn(ctx.settings.env, program, arguments.words, processName, returnCode, &why);
-  if (!started && host::Interrupted()) {
-    err << why << '\n';
-  } else if (!started) {
-    err << why << "\nThe tool " << program
-        << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
-           "front of \"as\" and \"ld\".\n";
-  } else if (!why.empty()) {
-    err << why << '\n';
+  const std::string label = host::SpawnProcessName(processName) + ": ";
+  const std::string path = host::SpawnCommandPath(ctx.settings.env, program);
+  const Expected<host::ProgramEnd> end = host::RunProgram(path, arguments.words);
+  if (!end) {
+    err << label << end.error().Text() << '\n';
+    if (!host::Interrupted()) {
+      err << "The tool " << program
+          << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
+             "front of \"as\" and \"ld\".\n";
+    }
+    return end.error();
   }
-  if (started && returnCode != 0) RemoveUnfinished(err, tool, snapshots);
-  return started && returnCode == 0;
+  if (end->Succeeded()) return {};
+  const std::string killed = end->SignalText();
+  if (!killed.empty()) err << label << path << ": " << killed << '\n';
+  RemoveUnfinished(err, tool, snapshots);
+  return Error{path, killed.empty() ? "exit status " + std::to_string(end->status) : killed};
 }
 
 }  // namespace
 
-bool RunAssembler(Context& ctx) {
-  const std::string base = ConstructName(ctx.settings.OutDir, ctx.settings.PgmModName, "_start");
-  const std::string object = base + ".o";
+Expected<void> RunAssembler(Context& ctx, const LinkPaths& paths) {
   ToolArguments arguments;
   arguments.Add(" ", "-o");
-  arguments.AddFile(" ", object);
-  arguments.AddFile(" ", base + ".asm");
-  return RunTool(ctx, "as", arguments, "Quarvel-as", {object});
+  arguments.AddFile(" ", paths.startupObject);
+  arguments.AddFile(" ", paths.startupSource);
+  return RunTool(ctx, "as", arguments, "Quarvel-as", {paths.startupObject});
 }
 
-bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName) {
-  const std::string program = ConstructName(dir, progName);
+Expected<void> RunLinker(Context& ctx, const LinkPaths& paths) {
   ToolArguments arguments;
   arguments.Add("", "-o");
-  arguments.AddFile(" ", program);
+  arguments.AddFile(" ", paths.program);
   if (ctx.settings.NumLinkLibs > 0) {
     if (ctx.settings.UseLibm) {
       arguments.Add(" ", "--defsym");
@@ -103,18 +102,16 @@ bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName
       arguments.Add(" ", "INewlib=CNewLib$_data");
     }
   }
-  std::string script = LnkFilePath(ctx.settings.env, progName);
-  if (script.empty()) script = ConstructName("T:", progName, ".lnk");
-  arguments.AddFile(" ", script);
+  arguments.AddFile(" ", paths.linkScript);
   arguments.Add(" ", "-q");
   arguments.Add(" ", "-nostdlib");
   if (!ctx.settings.InclDbg) arguments.Add(" ", "-x");
-  if (!ctx.settings.MapFileName.empty()) {
+  if (!paths.mapFile.empty()) {
     arguments.Add(" ", "-Map");
-    arguments.AddFile(" ", ConstructName(dir, ctx.settings.MapFileName));
+    arguments.AddFile(" ", paths.mapFile);
   }
   // The map file is left: it tells what the failed link did.
-  return RunTool(ctx, "ld", arguments, "Quarvel-ld", {program});
+  return RunTool(ctx, "ld", arguments, "Quarvel-ld", {paths.program});
 }
 
 }  // namespace quarvel

@@ -3,23 +3,26 @@
 // tool that was started fails (a non-zero status, an interrupt, a signal),
 // the file it was writing (the object file, the program) is removed if the
 // tool made or changed it, and the error output says so, so that no
-// half-written file is taken for a finished one.
+// half-written file is taken for a finished one. What a failed run does to
+// the link is the driver's decision.
 #pragma once
 
 #include <string>
 
 #include "model/Context.h"
+#include "output/LinkPaths.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 
-// Assembles OutDir P_start.asm into OutDir P_start.o (P = ctx.settings.PgmModName).
-// True when the assembler was started and returned 0.
-bool RunAssembler(Context& ctx);
+// Assembles the startup source into the startup object. The error (naming
+// the assembler) unless it was started and returned 0.
+Expected<void> RunAssembler(Context& ctx, const LinkPaths& paths);
 
-// Links the program dir P from the link script "T:" P ".lnk", with the
-// symbol definition for the requested library, -x unless ctx.settings.InclDbg and a
-// map file dir MapFileName when one was asked for. True when ld was started
-// and returned 0.
-bool RunLinker(Context& ctx, const std::string& dir, const std::string& progName);
+// Links the program from the link script, with the symbol definition for
+// the requested library, -x unless ctx.settings.InclDbg and the map file
+// when one was asked for. The error (naming ld) unless it was started and
+// returned 0.
+Expected<void> RunLinker(Context& ctx, const LinkPaths& paths);
 
 }  // namespace quarvel

@@ -5,12 +5,10 @@
 #include <limits>
 #include <ostream>
 #include <span>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "model/Keys.h"
-#include "model/ObjectDirectories.h"
-#include "objinfo/Discovery.h"
+#include "objinfo/FindProgram.h"
+#include "objinfo/ObjectDirectories.h"
 #include "platform/FileBytes.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
@@ -26,57 +24,13 @@ constexpr std::string_view kProgram = "quarvel-query: ";
 // A run that cannot go on; its message is already written.
 struct QueryError {};
 
-// The modules and problems of the walk as the views see them.
-QueryModel ModelOf(Context& ctx, const Discovery& found) {
-  QueryModel model;
-  model.program = ctx.settings.PgmModName;
-  std::unordered_map<std::string, std::size_t> missingIndex;
-  std::unordered_set<std::string> cycleEdges;  // importer, character 0, imported
-  for (const Problem& problem : found.problems) {
-    if (const auto* missing = std::get_if<MissingObject>(&problem)) {
-      auto [at, added] = missingIndex.emplace(missing->module, model.missing.size());
-      if (added) model.missing.push_back({missing->module, {}});
-      if (!missing->importer.empty())
-        model.missing[at->second].importers.push_back(missing->importer);
-    } else if (const auto* cycle = std::get_if<ImportCycle>(&problem)) {
-      model.cycles.push_back({cycle->importer, cycle->module});
-      cycleEdges.insert(cycle->importer + '\0' + cycle->module);
-    }
-  }
-  MLHeader modules = ctx.catalogue.ModuleList.Header();
-  ResetList(modules);
-  for (MLNode* node = nullptr; ReadList(modules, node);) {
-    const ModuleInfo& info = *node->info;
-    Module module{info.name,
-                  info.key,
-                  ObjectFileName(ctx.settings.ObjDirList, info),
-                  info.hasInit,
-                  info.hasTerm,
-                  std::string(NameOf(found.enteredFrom.at(model.modules.size()))),
-                  {}};
-    MLHeader imports = info.imports.Header();
-    ResetList(imports);
-    for (MLNode* import = nullptr; ReadList(imports, import);) {
-      Import edge{import->name, import->key};
-      edge.missing = missingIndex.count(import->name) > 0;
-      edge.closesCycle = cycleEdges.count(info.name + '\0' + import->name) > 0;
-      const MLNode* imported = ctx.catalogue.ModuleList.Find(import->name);
-      edge.matches = imported != nullptr && KeyMatch(import->key, imported->key);
-      if (imported != nullptr && !edge.matches)
-        model.mismatches.push_back({imported->name, imported->key, info.name, import->key});
-      module.imports.push_back(std::move(edge));
-    }
-    model.modules.push_back(std::move(module));
-  }
-  return model;
-}
-
 // The problem that ended the walk, told on the error output.
 void ReportStop(std::ostream& err, const Problem& problem) {
   std::visit(Overloaded{
                  [&](const MalformedObject& p) {
-                   if (!p.failure.note.empty()) err << p.failure.note << '\n';
-                   err << kProgram << p.fileName << ": " << p.failure.stop.message << '\n';
+                   const MalformedWording wording = Wording(p);
+                   if (!wording.note.empty()) err << wording.note << '\n';
+                   err << kProgram << p.fileName << ": " << wording.headline << '\n';
                  },
                  [&](const NoKeyInfo& p) {
                    err << kProgram << p.fileName << ": no key information for a module (no own key "
@@ -88,8 +42,8 @@ void ReportStop(std::ostream& err, const Problem& problem) {
              problem);
 }
 
-void ReportMissing(std::ostream& err, const QueryModel& model) {
-  for (const MissingModule& m : model.missing) {
+void ReportMissing(std::ostream& err, const std::vector<MissingModule>& missing) {
+  for (const MissingModule& m : missing) {
     err << kProgram << "no object file " << m.name << ".o";
     for (std::size_t i = 0; i < m.importers.size(); ++i)
       err << (i == 0 ? " (imported by " : ", ") << m.importers[i];
@@ -120,10 +74,10 @@ class RemovedAtEnd {
 // Replaces path with text; a failure is told, an interrupt (after which
 // ReplaceFile leaves path as it was) ends the run as an interrupt.
 void Replace(const std::string& path, std::string_view text, std::ostream& err) {
-  std::string error;
-  if (ReplaceFile(path, text, error)) return;
+  const Expected<void> written = ReplaceFile(path, text);
+  if (written) return;
   StopIfInterrupted();
-  err << kProgram << error << '\n';
+  err << kProgram << written.error().Text() << '\n';
   throw QueryError{};
 }
 
@@ -159,21 +113,21 @@ void WriteSvg(const QueryOptions& options, const host::Environment& env, std::os
   if (!options.outFile.empty())
     arguments.insert(arguments.end(), {"-o", temporaries.Add(rendered)});
   out << std::flush;
-  const host::ProcessResult run = host::RunProcess("dot", arguments);
+  const Expected<host::ProgramEnd> run = host::RunProgram("dot", arguments);
   StopIfInterrupted();
-  if (!run.started) {
-    err << kProgram << "cannot run dot (" << run.error
+  if (!run) {
+    err << kProgram << "cannot run dot (" << run.error().message
         << "): install Graphviz, Debian package graphviz\n";
     throw QueryError{};
   }
-  if (!run.Succeeded()) {
+  if (!run->Succeeded()) {
     err << kProgram << "dot could not render the graph\n";
     throw QueryError{};
   }
   if (options.outFile.empty()) return;
   const auto svg = FileBytes::Read(rendered, std::numeric_limits<std::uint64_t>::max(), "");
   if (!svg) {
-    err << kProgram << rendered << ": " << svg.error() << '\n';
+    err << kProgram << svg.error().Text() << '\n';
     throw QueryError{};
   }
   const std::span<const std::byte> bytes = svg->bytes();
@@ -189,9 +143,12 @@ int Run(const QueryOptions& options, Context& ctx) {
     return kQueryFailed;
   }
   if (!options.inDir.empty()) settings.InDir = DirectoryOption(settings.env, options.inDir);
-  BuildObjDirList(ctx);
-  const Discovery found =
-      Discover(ctx, ProgramRoots(settings, settings.PgmModName), {DiscoveryOptions::Missing::GoOn});
+  BuildObjDirList(settings);
+  const FoundProgram found = FindProgram({.program = settings.PgmModName,
+                                          .directories = settings.ObjDirList,
+                                          .missing = ProgramSearch::Missing::GoOn,
+                                          .stop = host::Interrupted});
+  if (found.interrupted) StopIfInterrupted();
   if (found.stopped) {
     ReportStop(err, found.problems.back());
     return kQueryFailed;
@@ -204,24 +161,23 @@ int Run(const QueryOptions& options, Context& ctx) {
       return kQueryFailed;
     }
   }
-  const QueryModel model = ModelOf(ctx, found);
   const bool showsMissing = options.command == Command::Json || options.command == Command::Graph;
-  if (!model.missing.empty() && !showsMissing) {
-    ReportMissing(err, model);
+  if (const auto missing = MissingModules(found); !missing.empty() && !showsMissing) {
+    ReportMissing(err, missing);
     return kQueryFailed;
   }
   switch (options.command) {
     case Command::Order:
-      Write(options, ctx.channels.out, err, OrderText(model));
+      Write(options, ctx.channels.out, err, OrderText(found));
       return kQueryDone;
     case Command::Objects:
-      Write(options, ctx.channels.out, err, ObjectsText(model));
+      Write(options, ctx.channels.out, err, ObjectsText(found));
       return kQueryDone;
     case Command::Json:
-      Write(options, ctx.channels.out, err, JsonText(model));
+      Write(options, ctx.channels.out, err, JsonText(found));
       return kQueryDone;
     case Command::Graph: {
-      const auto dot = DotText(model, options.around, options.depth);
+      const auto dot = DotText(found, options.around, options.depth);
       if (!dot) {
         err << kProgram << "--around " << options.around << ": no such module in the program\n";
         return kQueryFailed;
@@ -234,7 +190,7 @@ int Run(const QueryOptions& options, Context& ctx) {
       return kQueryDone;
     }
     case Command::Rebuild: {
-      const std::vector<Recompile> modules = ModulesToRecompile(model, options.all);
+      const std::vector<Recompile> modules = ModulesToRecompile(found, options.all);
       Write(options, ctx.channels.out, err, RebuildText(modules, options.why));
       return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
     }

@@ -1,5 +1,6 @@
 #include "query/Views.h"
 
+#include <algorithm>
 #include <deque>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
@@ -11,19 +12,27 @@
 namespace quarvel::query {
 namespace {
 
-std::string Flags(const Module& module) {
-  if (module.init && module.term) return "init,term";
-  if (module.init) return "init";
-  if (module.term) return "term";
+std::string Flags(const FoundModule& module) {
+  if (module.hasInit && module.hasTerm) return "init,term";
+  if (module.hasInit) return "init";
+  if (module.hasTerm) return "term";
   return "-";
 }
 
-// Positions of the modules by name.
-std::unordered_map<std::string_view, std::size_t> ModuleIndex(const QueryModel& model) {
-  std::unordered_map<std::string_view, std::size_t> index;
-  for (std::size_t i = 0; i < model.modules.size(); ++i) index.emplace(model.modules[i].name, i);
-  return index;
+// The module an import names, when it was found.
+std::optional<std::size_t> ImportedIndex(const FoundProgram& found, const FoundImport& import) {
+  const FoundModule* module = found.ModuleOf(import);
+  if (module == nullptr) return std::nullopt;
+  return found.IndexOf(*module);
 }
+
+// The import's expected key is the imported module's own.
+bool Matches(const FoundProgram& found, const FoundImport& import) {
+  const FoundModule* module = found.ModuleOf(import);
+  return module != nullptr && KeyMatch(import.expected, module->key);
+}
+
+std::string Text(std::string_view name) { return std::string(name); }
 
 // The import edges between catalogued modules, by position: what each
 // module imports and what imports it.
@@ -32,15 +41,14 @@ struct ImportEdges {
   std::vector<std::vector<std::size_t>> importers;
 };
 
-ImportEdges EdgesOf(const QueryModel& model) {
-  const auto index = ModuleIndex(model);
-  ImportEdges edges{std::vector<std::vector<std::size_t>>(model.modules.size()),
-                    std::vector<std::vector<std::size_t>>(model.modules.size())};
-  for (std::size_t i = 0; i < model.modules.size(); ++i) {
-    for (const Import& import : model.modules[i].imports) {
-      if (const auto found = index.find(import.name); found != index.end()) {
-        edges.imports[i].push_back(found->second);
-        edges.importers[found->second].push_back(i);
+ImportEdges EdgesOf(const FoundProgram& found) {
+  ImportEdges edges{std::vector<std::vector<std::size_t>>(found.modules.size()),
+                    std::vector<std::vector<std::size_t>>(found.modules.size())};
+  for (std::size_t i = 0; i < found.modules.size(); ++i) {
+    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
+      if (const auto to = ImportedIndex(found, import)) {
+        edges.imports[i].push_back(*to);
+        edges.importers[*to].push_back(i);
       }
     }
   }
@@ -51,20 +59,20 @@ ImportEdges EdgesOf(const QueryModel& model) {
 
 std::string Quoted(std::string_view label) { return "\"" + std::string(label) + "\""; }
 
-std::string NodeLabel(const Module& module) {
-  std::string label = DotLabel(module.name) + "\\n" + KeyToHexStr(module.key);
-  if (module.init || module.term) label += "\\n" + Flags(module);
+std::string NodeLabel(const FoundProgram& found, const FoundModule& module) {
+  std::string label = DotLabel(found.Name(module)) + "\\n" + KeyToHexStr(module.key);
+  if (module.hasInit || module.hasTerm) label += "\\n" + Flags(module);
   return Quoted(label);
 }
 
 // The modules within depth imports of the module at start, following
 // imports down and importers up (not both in one path).
-std::vector<bool> Neighbourhood(const QueryModel& model, std::size_t start, int depth) {
-  const ImportEdges graph = EdgesOf(model);
-  std::vector<bool> shown(model.modules.size(), false);
+std::vector<bool> Neighbourhood(const FoundProgram& found, std::size_t start, int depth) {
+  const ImportEdges graph = EdgesOf(found);
+  std::vector<bool> shown(found.modules.size(), false);
   shown[start] = true;
   for (const auto* edges : {&graph.imports, &graph.importers}) {
-    std::vector<int> distance(model.modules.size(), -1);
+    std::vector<int> distance(found.modules.size(), -1);
     std::deque<std::size_t> queue{start};
     distance[start] = 0;
     while (!queue.empty()) {
@@ -83,10 +91,10 @@ std::vector<bool> Neighbourhood(const QueryModel& model, std::size_t start, int 
 }
 
 void AppendEdge(std::string& dot, const std::string& from, const std::string& to,
-                const Import& import, const std::optional<ModKey>& key) {
+                const FoundImport& import, const std::optional<ModKey>& key) {
   dot += "  " + from + " -> " + to;
   std::vector<std::string> attributes;
-  if (!import.matches && key) {
+  if (key && !KeyMatch(import.expected, *key)) {
     attributes.push_back("color=red");
     attributes.push_back("fontcolor=red");
     attributes.push_back("label=" + Quoted("expects " + KeyToHexStr(import.expected) + "\\nis " +
@@ -103,23 +111,38 @@ void AppendEdge(std::string& dot, const std::string& from, const std::string& to
 
 // --- rebuild -------------------------------------------------------------------
 
-std::string StaleReason(const Import& import, const ModKey& now) {
-  return "compiled against " + import.name + " " + KeyToHexStr(import.expected) +
+std::string StaleReason(const FoundProgram& found, const FoundImport& import, const ModKey& now) {
+  return "compiled against " + Text(found.Name(import)) + " " + KeyToHexStr(import.expected) +
          ", which is now " + KeyToHexStr(now);
 }
 
 }  // namespace
 
-std::string OrderText(const QueryModel& model) {
+std::vector<MissingModule> MissingModules(const FoundProgram& found) {
+  std::vector<MissingModule> missing;
+  std::unordered_map<std::string_view, std::size_t> index;
+  for (const Problem& problem : found.problems) {
+    const auto* gone = std::get_if<MissingObject>(&problem);
+    if (gone == nullptr) continue;
+    const auto [at, added] = index.emplace(gone->module, missing.size());
+    if (added) missing.push_back({gone->module, {}});
+    if (!gone->importer.empty()) missing[at->second].importers.push_back(gone->importer);
+  }
+  return missing;
+}
+
+std::string OrderText(const FoundProgram& found) {
   std::string text;
-  for (const Module& module : model.modules)
-    text += module.name + "\t" + module.file + "\t" + Flags(module) + "\n";
+  for (const FoundModule& module : found.modules) {
+    text +=
+        Text(found.Name(module)) + "\t" + found.ObjectPath(module) + "\t" + Flags(module) + "\n";
+  }
   return text;
 }
 
-std::string ObjectsText(const QueryModel& model) {
+std::string ObjectsText(const FoundProgram& found) {
   std::string text;
-  for (const Module& module : model.modules) text += module.file + "\n";
+  for (const FoundModule& module : found.modules) text += found.ObjectPath(module) + "\n";
   return text;
 }
 
@@ -154,6 +177,36 @@ ordered_json ArrayOf(const std::vector<Item>& items, Fill fill) {
   return array;
 }
 
+// The problems of one kind, in the order the walk met them.
+template <typename Kind>
+std::vector<Kind> ProblemsOf(const FoundProgram& found) {
+  std::vector<Kind> problems;
+  for (const Problem& problem : found.problems) {
+    if (const auto* kind = std::get_if<Kind>(&problem)) problems.push_back(*kind);
+  }
+  return problems;
+}
+
+// An import whose expected key is not the found module's own, with its
+// importer.
+struct Mismatch {
+  NameId importer;
+  FoundImport import;
+};
+
+// The mismatching imports in module order, then in each module's import
+// order.
+std::vector<Mismatch> Mismatches(const FoundProgram& found) {
+  std::vector<Mismatch> mismatches;
+  for (const FoundModule& module : found.modules) {
+    for (const FoundImport& import : found.ImportsOf(module)) {
+      if (found.ModuleOf(import) != nullptr && !Matches(found, import))
+        mismatches.push_back({module.name, import});
+    }
+  }
+  return mismatches;
+}
+
 // The modules are written one by one through one tree that is kept and
 // filled again for each: its strings keep their buffers, so that the bulk
 // of the document costs no allocation per value. Its members stand in a
@@ -170,22 +223,22 @@ class ModuleWriter {
     import_.emplace("matches", false);
   }
 
-  void Append(std::string& text, const Module& module) {
+  void Append(std::string& text, const FoundProgram& found, const FoundModule& module) {
     auto& members = module_.get_ref<ordered_json::object_t&>();
-    Text(Member(members, 0)) = module.name;
+    Text(Member(members, 0)) = found.Name(module);
     Text(Member(members, 1)) = KeyToHexStr(module.key);
-    Text(Member(members, 2)) = module.file;
-    Member(members, 3).get_ref<bool&>() = module.init;
-    Member(members, 4).get_ref<bool&>() = module.term;
-    SetTextOrNull(Member(members, 5), module.enteredFrom);
+    Text(Member(members, 2)) = found.ObjectPath(module);
+    Member(members, 3).get_ref<bool&>() = module.hasInit;
+    Member(members, 4).get_ref<bool&>() = module.hasTerm;
+    SetTextOrNull(Member(members, 5), found.Name(module.enteredFrom));
+    const std::span<const FoundImport> from = found.ImportsOf(module);
     auto& imports = Member(members, 6).get_ref<ordered_json::array_t&>();
-    imports.resize(module.imports.size(), import_);
-    for (std::size_t i = 0; i < module.imports.size(); ++i) {
-      const Import& import = module.imports[i];
+    imports.resize(from.size(), import_);
+    for (std::size_t i = 0; i < from.size(); ++i) {
       auto& fields = imports[i].get_ref<ordered_json::object_t&>();
-      Text(Member(fields, 0)) = import.name;
-      Text(Member(fields, 1)) = KeyToHexStr(import.expected);
-      Member(fields, 2).get_ref<bool&>() = import.matches;
+      Text(Member(fields, 0)) = found.Name(from[i]);
+      Text(Member(fields, 1)) = KeyToHexStr(from[i].expected);
+      Member(fields, 2).get_ref<bool&>() = Matches(found, from[i]);
     }
     AppendJson(text, module_);
   }
@@ -193,13 +246,13 @@ class ModuleWriter {
  private:
   static std::string& Text(ordered_json& value) { return value.get_ref<std::string&>(); }
   // An empty text is written as null; a text keeps its buffer.
-  static void SetTextOrNull(ordered_json& value, const std::string& text) {
+  static void SetTextOrNull(ordered_json& value, std::string_view text) {
     if (text.empty()) {
       value = nullptr;
     } else if (value.is_string()) {
       Text(value) = text;
     } else {
-      value = text;
+      value = std::string(text);
     }
   }
   static ordered_json& Member(ordered_json::object_t& members, std::size_t at) {
@@ -215,24 +268,27 @@ class ModuleWriter {
 // The document in one line. The library writes every value; the modules,
 // the bulk of it, are written one by one into the "modules" array rather
 // than held in one tree, which would cost more than the discovery itself.
-std::string JsonText(const QueryModel& model) {
+std::string JsonText(const FoundProgram& found) {
   ordered_json head = ObjectOf(2);
   head.emplace("format", 2);
-  head.emplace("program", model.program);
-  ordered_json missing = ArrayOf(model.missing, [](ordered_json& entry, const MissingModule& m) {
-    entry.emplace("name", m.name);
-    entry.emplace("importers", m.importers);
-  });
-  ordered_json mismatches = ArrayOf(model.mismatches, [](ordered_json& entry, const Mismatch& m) {
-    entry.emplace("module", m.module);
-    entry.emplace("key", KeyToHexStr(m.key));
-    entry.emplace("importer", m.importer);
-    entry.emplace("expected", KeyToHexStr(m.expected));
-  });
-  ordered_json cycles = ArrayOf(model.cycles, [](ordered_json& entry, const Cycle& c) {
-    entry.emplace("importer", c.importer);
-    entry.emplace("module", c.module);
-  });
+  head.emplace("program", found.program);
+  ordered_json missing =
+      ArrayOf(MissingModules(found), [](ordered_json& entry, const MissingModule& m) {
+        entry.emplace("name", m.name);
+        entry.emplace("importers", m.importers);
+      });
+  ordered_json mismatches =
+      ArrayOf(Mismatches(found), [&found](ordered_json& entry, const Mismatch& m) {
+        entry.emplace("module", Text(found.Name(m.import)));
+        entry.emplace("key", KeyToHexStr(found.ModuleOf(m.import)->key));
+        entry.emplace("importer", Text(found.Name(m.importer)));
+        entry.emplace("expected", KeyToHexStr(m.import.expected));
+      });
+  ordered_json cycles =
+      ArrayOf(ProblemsOf<ImportCycle>(found), [](ordered_json& entry, const ImportCycle& c) {
+        entry.emplace("importer", c.importer);
+        entry.emplace("module", c.module);
+      });
   ordered_json tail = ObjectOf(3);
   tail.emplace("missing", std::move(missing));
   tail.emplace("mismatches", std::move(mismatches));
@@ -245,9 +301,9 @@ std::string JsonText(const QueryModel& model) {
   AppendJson(text, "modules");
   text += ":[";
   ModuleWriter writer;
-  for (std::size_t i = 0; i < model.modules.size(); ++i) {
-    if (i > 0) text += ',';
-    writer.Append(text, model.modules[i]);
+  for (const FoundModule& module : found.modules) {
+    if (&module != found.modules.data()) text += ',';
+    writer.Append(text, found, module);
   }
   text += "],";
   std::string rest;
@@ -257,36 +313,36 @@ std::string JsonText(const QueryModel& model) {
   return text;
 }
 
-std::optional<std::string> DotText(const QueryModel& model, std::string_view around, int depth) {
-  const auto index = ModuleIndex(model);
-  std::vector<bool> shown(model.modules.size(), true);
+std::optional<std::string> DotText(const FoundProgram& found, std::string_view around, int depth) {
+  std::vector<bool> shown(found.modules.size(), true);
   std::unordered_set<std::string_view> shownMissing;
   if (!around.empty()) {
-    const auto start = index.find(around);
-    if (start == index.end()) return std::nullopt;
-    shown = Neighbourhood(model, start->second, depth);
+    const auto start = std::find_if(found.modules.begin(), found.modules.end(),
+                                    [&](const FoundModule& m) { return found.Name(m) == around; });
+    if (start == found.modules.end()) return std::nullopt;
+    shown = Neighbourhood(found, found.IndexOf(*start), depth);
   }
-  std::string dot = "digraph " + Quoted(DotLabel(model.program)) + " {\n";
+  std::string dot = "digraph " + Quoted(DotLabel(found.program)) + " {\n";
   dot += "  node [shape=box];\n";
-  for (std::size_t i = 0; i < model.modules.size(); ++i) {
+  for (std::size_t i = 0; i < found.modules.size(); ++i) {
     if (shown[i])
-      dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(model.modules[i]) + "];\n";
+      dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(found, found.modules[i]) + "];\n";
   }
+  const std::vector<MissingModule> missing = MissingModules(found);
   std::unordered_map<std::string_view, std::size_t> missingIndex;
-  for (std::size_t i = 0; i < model.missing.size(); ++i)
-    missingIndex.emplace(model.missing[i].name, i);
-  for (std::size_t i = 0; i < model.modules.size(); ++i) {
+  for (std::size_t i = 0; i < missing.size(); ++i) missingIndex.emplace(missing[i].name, i);
+  for (std::size_t i = 0; i < found.modules.size(); ++i) {
     if (!shown[i]) continue;
-    for (const Import& import : model.modules[i].imports) {
+    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
       const std::string from = "m" + std::to_string(i);
-      if (const auto to = index.find(import.name); to != index.end()) {
-        if (shown[to->second])
-          AppendEdge(dot, from, "m" + std::to_string(to->second), import,
-                     model.modules[to->second].key);
-      } else if (const auto gone = missingIndex.find(import.name); gone != missingIndex.end()) {
+      const std::string_view name = found.Name(import);
+      if (const auto to = ImportedIndex(found, import)) {
+        if (shown[*to])
+          AppendEdge(dot, from, "m" + std::to_string(*to), import, found.modules[*to].key);
+      } else if (const auto gone = missingIndex.find(name); gone != missingIndex.end()) {
         const std::string node = "x" + std::to_string(gone->second);
-        if (shownMissing.insert(import.name).second) {
-          dot += "  " + node + " [label=" + Quoted(DotLabel(import.name) + "\\n(missing)") +
+        if (shownMissing.insert(name).second) {
+          dot += "  " + node + " [label=" + Quoted(DotLabel(name) + "\\n(missing)") +
                  ", style=dashed, color=grey, fontcolor=grey];\n";
         }
         AppendEdge(dot, from, node, import, std::nullopt);
@@ -297,34 +353,34 @@ std::optional<std::string> DotText(const QueryModel& model, std::string_view aro
   return dot;
 }
 
-std::vector<Recompile> ModulesToRecompile(const QueryModel& model, bool all) {
-  const auto index = ModuleIndex(model);
-  std::vector<std::string> reason(model.modules.size());
+std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, bool all) {
+  std::vector<std::string> reason(found.modules.size());
   std::deque<std::size_t> added;
-  for (std::size_t i = 0; i < model.modules.size(); ++i) {
-    for (const Import& import : model.modules[i].imports) {
-      const auto found = index.find(import.name);
-      if (import.matches || found == index.end()) continue;
+  for (std::size_t i = 0; i < found.modules.size(); ++i) {
+    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
+      const FoundModule* imported = found.ModuleOf(import);
+      if (imported == nullptr || KeyMatch(import.expected, imported->key)) continue;
       if (!reason[i].empty()) reason[i] += "; ";
-      reason[i] += StaleReason(import, model.modules[found->second].key);
+      reason[i] += StaleReason(found, import, imported->key);
     }
     if (!reason[i].empty()) added.push_back(i);
   }
   if (all) {
-    const ImportEdges graph = EdgesOf(model);
+    const ImportEdges graph = EdgesOf(found);
     while (!added.empty()) {
       const std::size_t at = added.front();
       added.pop_front();
       for (const std::size_t importer : graph.importers[at]) {
         if (!reason[importer].empty()) continue;
-        reason[importer] = "imports " + model.modules[at].name + ", which is recompiled";
+        reason[importer] =
+            "imports " + Text(found.Name(found.modules[at])) + ", which is recompiled";
         added.push_back(importer);
       }
     }
   }
   std::vector<Recompile> modules;
-  for (std::size_t i = 0; i < model.modules.size(); ++i) {
-    if (!reason[i].empty()) modules.push_back({model.modules[i].name, reason[i]});
+  for (std::size_t i = 0; i < found.modules.size(); ++i) {
+    if (!reason[i].empty()) modules.push_back({Text(found.Name(found.modules[i])), reason[i]});
   }
   return modules;
 }

@@ -4,8 +4,8 @@
 //
 //   quarvel_outgen --prog NAME [options] [--module MODULE]...
 //     --module NAME[:init][:term][@INDEX]
-//                      one ModuleList entry, in initialisation order: its
-//                      bodies and the ObjDirList position of its directory
+//                      one module of the program, in initialisation order: its
+//                      bodies and the position of its object directory
 //                      (default 0)
 //     --objdir DIR     one ObjDirList entry (repeatable, in search order)
 //     --outdir DIR     OutDir (with its final "/" or ":")
@@ -20,12 +20,13 @@
 //   success, 1 when a file cannot be written or a tool fails, 2 on misuse.
 #include <cstdlib>
 #include <iostream>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "driver/LinkSequence.h"
 #include "model/Context.h"
+#include "objinfo/FindProgram.h"
+#include "output/LinkPaths.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
@@ -41,58 +42,52 @@ using namespace quarvel;
   std::exit(2);
 }
 
-void AddModule(Context& ctx, std::string description) {
-  auto info = std::make_unique<ModuleInfo>();
+// One module of found, in initialisation order, with no imports.
+void AddModule(FoundProgram& found, std::string description) {
+  FoundModule module;
   if (const auto at = description.find('@'); at != std::string::npos) {
-    info->dirIndex = std::atoi(description.c_str() + at + 1);
+    module.directory = static_cast<std::uint16_t>(std::atoi(description.c_str() + at + 1));
     description.erase(at);
-  } else {
-    info->dirIndex = 0;
   }
   std::size_t colon = description.find(':');
-  info->name = description.substr(0, colon);
+  module.name = found.Intern(description.substr(0, colon));
+  module.firstImport = static_cast<std::uint32_t>(found.imports.size());
   while (colon != std::string::npos) {
     const std::size_t next = description.find(':', colon + 1);
     const std::string flag = description.substr(colon + 1, next - colon - 1);
     if (flag == "init") {
-      info->hasInit = true;
+      module.hasInit = true;
     } else if (flag == "term") {
-      info->hasTerm = true;
+      module.hasTerm = true;
     } else {
       Usage("unknown module flag " + flag);
     }
     colon = next;
   }
-  if (info->hasInit && info->hasTerm)
-    ++ctx.catalogue.NumInitAndTerm;
-  else if (info->hasInit)
-    ++ctx.catalogue.NumInitOnly;
-  else if (info->hasTerm)
-    ++ctx.catalogue.NumTermOnly;
-  if (!AddModuleNode(ctx.catalogue.ModuleList, std::move(info))) Usage("out of memory");
+  found.Append(module);
 }
 
-bool WriteAndRun(Context& ctx, bool run) {
-  if (!OpenStartupFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName,
-                       ctx.channels.StartupFileName)) {
+bool WriteAndRun(Context& ctx, const FoundProgram& found, const LinkPaths& paths, bool run) {
+  if (!OpenStartupFile(ctx, paths)) {
     ctx.channels.err << ctx.channels.StartupChan.error() << '\n';
     return false;
   }
-  IntroStartupFile(ctx, ctx.settings.PgmModName, ctx.channels.StartupFileName);
-  CallsStartupFile(ctx, ctx.settings.PgmModName);
+  IntroStartupFile(ctx, found, paths);
+  CallsStartupFile(ctx, found, paths);
   FinishStartupFile(ctx, kCompilerId);
   if (!ctx.channels.StartupChan.Close()) return false;
-  if (run && !RunAssembler(ctx)) return false;
-  if (!OpenLnkFile(ctx, ctx.settings.PgmModName, ctx.channels.LnkFileName)) return false;
-  DoLnkFile(ctx, ctx.settings.OutDir, ctx.settings.PgmModName);
+  if (run && !RunAssembler(ctx, paths)) return false;
+  if (!OpenLnkFile(ctx, paths)) return false;
+  DoLnkFile(ctx, found, paths);
   if (!ctx.channels.LnkChan.Close()) return false;
-  return !run || RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName);
+  return !run || RunLinker(ctx, paths);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Context ctx(std::cout, std::cerr, nullptr, host::ReadEnvironment(argv[0]));
+  FoundProgram found;
   bool run = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -103,9 +98,9 @@ int main(int argc, char** argv) {
     if (arg == "--prog")
       ctx.settings.PgmModName = value();
     else if (arg == "--module")
-      AddModule(ctx, value());
+      AddModule(found, value());
     else if (arg == "--objdir")
-      AddMLName(ctx.settings.ObjDirList, value(), NullKey);
+      ctx.settings.ObjDirList.push_back(value());
     else if (arg == "--outdir")
       ctx.settings.OutDir = value();
     else if (arg == "--stack")
@@ -125,10 +120,16 @@ int main(int argc, char** argv) {
       Usage("unknown option " + std::string(arg));
   }
   if (ctx.settings.PgmModName.empty()) Usage("--prog is required");
-  if (ctx.settings.ObjDirList.empty()) AddMLName(ctx.settings.ObjDirList, "", NullKey);
+  if (ctx.settings.ObjDirList.empty()) ctx.settings.ObjDirList.emplace_back();
+  found.program = ctx.settings.PgmModName;
+  found.directories = ctx.settings.ObjDirList;
+  std::string refused;
+  const std::string tempDir = host::TempDir(ctx.settings.env, &refused);
+  const LinkPaths paths = LinkPathsOf(ctx.settings, tempDir.empty() ? "T:" : tempDir);
   try {
-    const bool ok = WriteAndRun(ctx, run);
-    std::cout << ctx.channels.StartupFileName << '\n' << ctx.channels.LnkFileName << '\n';
+    const bool ok = tempDir.empty() ? false : WriteAndRun(ctx, found, paths, run);
+    if (tempDir.empty()) std::cerr << "Temporary directory refused: " << refused << '\n';
+    std::cout << paths.startupSource << '\n' << paths.linkScript << '\n';
     return ok ? 0 : 1;
   } catch (const FatalStop& stop) {
     std::cerr << "stopped: " << stop.message() << '\n';

@@ -70,19 +70,12 @@ TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixes) {
   }
 }
 
-// A list of names in the given order, as EnteredList holds them.
-MLList NameList(std::initializer_list<const char*> names) {
-  MLList list;
-  for (const char* name : names) EXPECT_TRUE(AddMLName(list, name, NullKey));
-  return list;
-}
-
 TEST(Diagnostics, MutualImportChainIsShortenedUnlessVerbose) {
   for (bool verbose : {false, true}) {
     Console r;
     r.ctx.settings.Verbose = verbose;
-    const MLList entered = NameList({"C", "B", "X", "A", "Y"});
-    PrintErrML(r.ctx, kWarnMutualImport, entered.Header(), "A");
+    const std::vector<std::string_view> entered = {"C", "B", "X", "A", "Y"};
+    PrintErrML(r.ctx, kWarnMutualImport, entered, "A");
     EXPECT_EQ(r.out.str(),
               verbose ? "Warning MutualImport: C B X A\n" : "Warning MutualImport: C .. A\n");
     EXPECT_EQ(r.ctx.diag.ErrStatus, 0u);
@@ -91,13 +84,9 @@ TEST(Diagnostics, MutualImportChainIsShortenedUnlessVerbose) {
 
 TEST(Diagnostics, MutualImportWithNameMissingPrintsTheWholeChainShortened) {
   Console r;
-  MLList entered = NameList({"C", "B", "A"});
-  ResetList(entered);
-  MLNode* first = nullptr;
-  ASSERT_TRUE(ReadList(entered, first));
-  PrintErrML(r.ctx, kWarnMutualImport, entered.Header(), "Z");
-  EXPECT_EQ(r.out.str(), "Warning MutualImport: C ..\n") << "from the first node, not the cursor";
-  EXPECT_EQ(entered.cursor, first->next()) << "the list's own cursor stays";
+  const std::vector<std::string_view> entered = {"C", "B", "A"};
+  PrintErrML(r.ctx, kWarnMutualImport, entered, "Z");
+  EXPECT_EQ(r.out.str(), "Warning MutualImport: C ..\n");
 }
 
 TEST(Diagnostics, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {

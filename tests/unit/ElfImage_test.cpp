@@ -13,6 +13,7 @@
 #include "ObjFixture.h"
 #include "objinfo/ObjectFault.h"
 #include "objinfo/ObjectInfo.h"
+#include "objinfo/Problems.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
@@ -257,15 +258,10 @@ TEST(ElfImage, ASectionEndsAtTheEndOfTheFileAndNotOneBytePast) {
 // ELF file) or a malformed one, whose failure names the file, and never
 // reads outside the file.
 
-// What AccessObjInfo answers for module in dir: the problem, or none when
-// the module was read. The reader itself writes nothing.
+// What ReadObjectInfo answers for module in dir: the problem, or none when
+// the module was read.
 std::optional<Problem> RunAccess(const std::string& dir, const std::string& module) {
-  std::ostringstream out;
-  Context ctx{out, out};
-  test::SetObjDirs(ctx, {dir});
-  std::string name = module;
-  auto read = AccessObjInfo(ctx, name, NullKey, "", [](Problem) {});
-  EXPECT_EQ(out.str(), "");
+  Expected<ObjectRead> read = ReadObjectInfo(std::vector<std::string>{dir}, module);
   if (read) return std::nullopt;
   return ProblemOf(module, "", std::move(read.error()));
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ObjectDirectories.h"
+#include "objinfo/ObjectDirectories.h"
 #include "objinfo/ObjectFault.h"
 #include "support/Assertions.h"
 

@@ -1,7 +1,6 @@
 #include "output/LinkScript.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -16,13 +15,6 @@ using test::Module;
 class LinkScriptTest : public test::OutputTest {};
 using test::StopMessage;
 namespace fs = std::filesystem;
-
-TEST_F(LinkScriptTest, ModuleNodeWithoutRecordStops) {
-  ASSERT_TRUE(AddMLName(ctx.catalogue.ModuleList, "Broken", NullKey));
-  AddDirs({""});
-  ctx.channels.LnkChan.Open((dir / "B.lnk").string());
-  EXPECT_EQ(StopMessage([&] { DoLnkFile(ctx, "", "B"); }), "ModuleList Bug in DoLnkFile");
-}
 
 TEST_F(LinkScriptTest, HelloLinkScriptWithLibm) {
   AddDirs({"", "M2Lv3:"});
@@ -59,7 +51,7 @@ TEST_F(LinkScriptTest, LinkScriptPutsFiveItemsOnEachInputLine) {
        "INPUT(J.o)\n"},
   };
   for (const auto& c : cases) {
-    DiscardList(ctx.catalogue.ModuleList);
+    ClearModules();
     std::vector<Module> modules;
     for (std::size_t i = 0; i < c.modules; ++i)
       modules.push_back({names[i], true, false, i % 2 == 0 ? 1 : 0});
@@ -124,21 +116,55 @@ TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {
             "SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}\n");
 }
 
-TEST_F(LinkScriptTest, OpenLnkFileWritesIntoThePrivateTemporaryDirectory) {
-  ctx.settings.env.tempDir = (dir / ("quarvel-" + std::to_string(::getuid()))).string() + "/";
-  std::string name;
-  EXPECT_TRUE(OpenLnkFile(ctx, "Hello", name));
-  EXPECT_EQ(name, (dir / ("quarvel-" + std::to_string(::getuid())) / "Hello.lnk").string());
-  EXPECT_EQ(name, LnkFilePath(ctx.settings.env, "Hello"));
+TEST_F(LinkScriptTest, OpenLnkFileOpensTheLinkScriptOfThePathsOrSaysWhyNot) {
+  Settings settings;
+  settings.PgmModName = "Hello";
+  const LinkPaths paths = LinkPathsOf(settings, dir.string() + "/");
+  EXPECT_TRUE(OpenLnkFile(ctx, paths));
   ctx.channels.LnkChan.Close();
-  EXPECT_TRUE(fs::exists(name));
+  EXPECT_TRUE(fs::exists(dir / "Hello.lnk"));
 
-  // A temporary directory open to others is refused.
-  fs::permissions(fs::path(name).parent_path(), fs::perms::others_write, fs::perm_options::add);
-  EXPECT_FALSE(OpenLnkFile(ctx, "Hello", name));
-  EXPECT_EQ(name, "T:Hello.lnk");
+  const LinkPaths nowhere = LinkPathsOf(settings, (dir / "missing").string() + "/");
+  EXPECT_FALSE(OpenLnkFile(ctx, nowhere));
   EXPECT_FALSE(ctx.channels.LnkChan.IsOpen());
-  EXPECT_NE(trace.str().find("Temporary directory refused: "), std::string::npos) << trace.str();
+  EXPECT_NE(trace.str().find(nowhere.linkScript), std::string::npos) << trace.str();
+}
+
+TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheSettingsAndTheTemporaryDirectory) {
+  struct Case {
+    std::string outDir, program, mapFile, depFile, tempDir;
+    LinkPaths paths;
+  };
+  const std::vector<Case> cases = {
+      {"",
+       "Hello",
+       "",
+       "",
+       "/tmp/quarvel-1/",
+       {"Hello", "Hello_start.asm", "Hello_start.o", "/tmp/quarvel-1/Hello.lnk", "Hello", "", ""}},
+      {"Work:out/",
+       "P",
+       "P.map",
+       "deps/P.d",
+       "T:",
+       {"P", "Work:out/P_start.asm", "Work:out/P_start.o", "T:P.lnk", "Work:out/P", "deps/P.d",
+        "Work:out/P.map"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.outDir + c.program);
+    Settings settings;
+    settings.OutDir = c.outDir;
+    settings.PgmModName = c.program;
+    settings.MapFileName = c.mapFile;
+    settings.env.depFile = c.depFile;
+    const LinkPaths paths = LinkPathsOf(settings, c.tempDir);
+    const auto fields = [](const LinkPaths& p) {
+      return std::vector<std::string>{p.programModule, p.startupSource, p.startupObject,
+                                      p.linkScript,    p.program,       p.depfile,
+                                      p.mapFile};
+    };
+    EXPECT_EQ(fields(paths), fields(c.paths));
+  }
 }
 
 }  // namespace

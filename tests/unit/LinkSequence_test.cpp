@@ -121,7 +121,6 @@ TEST(LinkProgram, DiscoveryShowsItsListingAndProblemsInTheOrderOfTheWalk) {
       EXPECT_EQ(stop->where, c.stop->where);
     }
     EXPECT_EQ(ctx.diag.ErrStatus, c.errStatus);
-    EXPECT_TRUE(ctx.catalogue.ModuleList.empty()) << "the catalogue is released";
   }
 }
 

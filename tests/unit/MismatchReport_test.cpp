@@ -1,7 +1,8 @@
-#include "diag/MismatchReport.h"
+#include "driver/MismatchReport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,23 +75,41 @@ const std::vector<ReportCase> kCases = {
     {"no mismatch gives the header and the final empty line", false, {{"A", kOwn, {}}}, "\n"},
 };
 
+// The program of a case: its modules, then each importer as a root of its
+// own, in the order first named, importing the modules it is listed under
+// with the keys it expects; the walk meets the importers of a module so.
+FoundProgram ProgramOf(const std::vector<Module>& modules) {
+  FoundProgram found;
+  for (const auto& m : modules) {
+    found.Append(FoundModule{.name = found.Intern(m.name),
+                             .key = m.key,
+                             .firstImport = static_cast<std::uint32_t>(found.imports.size())});
+  }
+  std::vector<std::string> importers;
+  std::map<std::string, std::vector<FoundImport>> importsOf;
+  for (const auto& m : modules) {
+    for (const auto& importer : m.importers) {
+      if (!importsOf.contains(importer.name)) importers.push_back(importer.name);
+      importsOf[importer.name].push_back({found.Intern(m.name), importer.expected});
+    }
+  }
+  for (const auto& name : importers) {
+    const std::vector<FoundImport>& imports = importsOf[name];
+    found.Append(FoundModule{.name = found.Intern(name),
+                             .firstImport = static_cast<std::uint32_t>(found.imports.size()),
+                             .importCount = static_cast<std::uint32_t>(imports.size())});
+    found.imports.insert(found.imports.end(), imports.begin(), imports.end());
+  }
+  return found;
+}
+
 TEST(KeyMismatch, ReportsEachModuleWithAMismatchingImporter) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     std::ostringstream out;
     Context ctx{out, out};
     ctx.settings.Verbose = c.verbose;
-    ModuleInfo client;  // stands for every importer; only names are printed
-    for (const auto& m : c.modules) {
-      auto info = std::make_unique<ModuleInfo>();
-      info->name = m.name;
-      info->key = m.key;
-      for (const auto& importer : m.importers) {
-        ASSERT_TRUE(AddMLNode(info->clientmodules, &client, importer.name, importer.expected));
-      }
-      ASSERT_TRUE(AddModuleNode(ctx.catalogue.ModuleList, std::move(info)));
-    }
-    PrintKeyMismatches(ctx, ctx.catalogue.ModuleList.Header());
+    PrintKeyMismatches(ctx, ProgramOf(c.modules));
     EXPECT_EQ(out.str(),
               "\n---------------------\nModule Key Mismatches\n---------------------\n" + c.report);
   }

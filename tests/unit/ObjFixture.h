@@ -187,8 +187,7 @@ class ElfBytes {
 
 // Object directory list of ctx made of the given prefixes, in order.
 inline void SetObjDirs(Context& ctx, const std::vector<std::string>& dirs) {
-  FreeList(ctx.settings.ObjDirList);
-  for (const auto& dir : dirs) AddMLName(ctx.settings.ObjDirList, dir, NullKey);
+  ctx.settings.ObjDirList = dirs;
 }
 
 }  // namespace quarvel::test

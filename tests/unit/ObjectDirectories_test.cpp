@@ -1,11 +1,9 @@
-#include "model/ObjectDirectories.h"
+#include "objinfo/ObjectDirectories.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-
-#include "support/Assertions.h"
 
 namespace quarvel {
 namespace {
@@ -26,63 +24,39 @@ class TempTree : public ::testing::Test {
 };
 
 TEST_F(TempTree, ScanDirListTakesTheFirstDirectoryThatHoldsTheFile) {
-  MLList dirs;
-  AddMLName(dirs, Dir("a"), NullKey);
-  AddMLName(dirs, Dir("b"), NullKey);
+  const std::vector<std::string> dirs{Dir("a"), Dir("b")};
   Touch("b", "Foo.o");
   std::string name = "Foo.o";
-  int index = 7;
-  ASSERT_TRUE(ScanDirList(dirs, name, index));
-  EXPECT_EQ(index, 1);
+  EXPECT_EQ(ScanDirList(dirs, name), 1u);
   EXPECT_EQ(name, Dir("b") + "Foo.o");
 
   Touch("a", "Foo.o");
   name = "Foo.o";
-  ASSERT_TRUE(ScanDirList(dirs, name, index));
-  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ScanDirList(dirs, name), 0u);
   EXPECT_EQ(name, Dir("a") + "Foo.o");
 }
 
 TEST_F(TempTree, ScanDirListCountsADirectoryAsFound) {
-  MLList dirs;
-  AddMLName(dirs, Dir("a"), NullKey);
   fs::create_directories(root_ / "a" / "Dir.o");
   std::string name = "Dir.o";
-  int index = -1;
-  EXPECT_TRUE(ScanDirList(dirs, name, index));
-  EXPECT_EQ(index, 0);
+  EXPECT_EQ(ScanDirList(std::vector<std::string>{Dir("a")}, name), 0u);
 }
 
-TEST_F(TempTree, ScanDirListMissLeavesTheNameAndGivesMinusOne) {
-  MLList dirs;
-  AddMLName(dirs, Dir("a"), NullKey);
+TEST_F(TempTree, ScanDirListMissLeavesTheName) {
   std::string name = "Missing.o";
-  int index = 3;
-  EXPECT_FALSE(ScanDirList(dirs, name, index));
-  EXPECT_EQ(index, -1);
+  EXPECT_EQ(ScanDirList(std::vector<std::string>{Dir("a")}, name), std::nullopt);
   EXPECT_EQ(name, "Missing.o");
-  MLList none;
-  EXPECT_FALSE(ScanDirList(none, name, index));
-  EXPECT_EQ(index, -1);
+  EXPECT_EQ(ScanDirList({}, name), std::nullopt);
+  EXPECT_EQ(name, "Missing.o");
 }
 
-TEST(ObjectDirectories, DirListGetIndex) {
-  MLList dirs;
-  std::string dir = "old";
-  DirListGetIndex(dirs, 5, dir);
-  EXPECT_EQ(dir, "") << "an empty list gives the empty string for any index";
-  AddMLName(dirs, "", NullKey);
-  AddMLName(dirs, "M2Lv3:", NullKey);
-  DirListGetIndex(dirs, 0, dir);
-  EXPECT_EQ(dir, "");
-  DirListGetIndex(dirs, 1, dir);
-  EXPECT_EQ(dir, "M2Lv3:");
-  try {
-    DirListGetIndex(dirs, 2, dir);
-    FAIL();
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.message(), "DirListGetIndex: Bad List");
-  }
+TEST(ObjectDirectories, BuildObjDirListTakesThePrefixesInSearchOrder) {
+  Settings settings;
+  settings.InfilDir = "prog/";
+  settings.InDir = "in/";
+  settings.env.m2Lib = "/lib/m2/";
+  BuildObjDirList(settings);
+  EXPECT_EQ(settings.ObjDirList, (std::vector<std::string>{"prog/", "in/", "/lib/m2/", ""}));
 }
 
 }  // namespace

@@ -1,18 +1,19 @@
-// A context filled by hand as discovery would leave it, for the writers of
-// the startup source and the link script.
+// A program filled by hand as FindProgram would answer it, for the writers
+// of the startup source and the link script.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ScratchDir.h"
 #include "driver/LinkSequence.h"
+#include "objinfo/FindProgram.h"
+#include "output/LinkPaths.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "support/Assertions.h"
@@ -39,40 +40,49 @@ struct Module {
   int dirIndex = 0;
 };
 
-// A context filled by hand as discovery would leave it, writing into a
-// directory of its own.
+// A program filled by hand as FindProgram would answer it, and a context
+// writing into a directory of its own.
 class OutputTest : public ::testing::Test {
  protected:
   OutputTest() : ctx(console, trace, &answers) {}
 
   void AddModules(const std::vector<Module>& modules) {
     for (const auto& m : modules) {
-      auto info = std::make_unique<ModuleInfo>();
-      info->name = m.name;
-      info->hasInit = m.init;
-      info->hasTerm = m.term;
-      info->dirIndex = m.dirIndex;
-      if (m.init && m.term)
-        ++ctx.catalogue.NumInitAndTerm;
-      else if (m.init)
-        ++ctx.catalogue.NumInitOnly;
-      else if (m.term)
-        ++ctx.catalogue.NumTermOnly;
-      ASSERT_TRUE(AddModuleNode(ctx.catalogue.ModuleList, std::move(info)));
+      found.Append(FoundModule{.name = found.Intern(m.name),
+                               .firstImport = static_cast<std::uint32_t>(found.imports.size()),
+                               .directory = static_cast<std::uint16_t>(m.dirIndex),
+                               .hasInit = m.init,
+                               .hasTerm = m.term});
     }
   }
 
-  void AddDirs(const std::vector<std::string>& dirs) {
-    for (const auto& d : dirs) ASSERT_TRUE(AddMLName(ctx.settings.ObjDirList, d, NullKey));
+  // The modules given up, the directories kept.
+  void ClearModules() {
+    FoundProgram empty;
+    empty.directories = found.directories;
+    found = std::move(empty);
   }
 
-  // Writes the startup source as the link sequence does, with fileName as
-  // the name the header shows, and answers its text.
+  void AddDirs(const std::vector<std::string>& dirs) {
+    found.directories.insert(found.directories.end(), dirs.begin(), dirs.end());
+  }
+
+  // The paths of a link of progName into outDir, "T:" left as it is.
+  static LinkPaths PathsOf(const std::string& progName, const std::string& outDir) {
+    Settings settings;
+    settings.PgmModName = progName;
+    settings.OutDir = outDir;
+    return LinkPathsOf(settings, "T:");
+  }
+
+  // Writes the startup source as the link sequence does, into this test's
+  // directory, with the paths of a link into outDir, and answers its text.
   std::string Startup(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + "_start.asm")).string();
+    const LinkPaths paths = PathsOf(progName, outDir);
     ctx.channels.StartupChan.Open(path);
-    IntroStartupFile(ctx, progName, outDir + progName + "_start.asm");
-    CallsStartupFile(ctx, progName);
+    IntroStartupFile(ctx, found, paths);
+    CallsStartupFile(ctx, found, paths);
     FinishStartupFile(ctx, kCompilerId);
     EXPECT_TRUE(ctx.channels.StartupChan.Close());
     return Read(path);
@@ -81,7 +91,7 @@ class OutputTest : public ::testing::Test {
   std::string Script(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + ".lnk")).string();
     ctx.channels.LnkChan.Open(path);
-    EXPECT_TRUE(DoLnkFile(ctx, outDir, progName));
+    EXPECT_TRUE(DoLnkFile(ctx, found, PathsOf(progName, outDir)));
     EXPECT_TRUE(ctx.channels.LnkChan.Close());
     return Read(path);
   }
@@ -97,6 +107,7 @@ class OutputTest : public ::testing::Test {
   std::istringstream answers;  // no answers: every trace pause continues
   std::ostringstream trace;
   Context ctx;
+  FoundProgram found;
   ScratchDir scratch{"quarvel_out"};
   const fs::path& dir = scratch.path();
 };

@@ -7,27 +7,49 @@ namespace {
 
 ModKey Key(std::uint16_t last) { return ModKey{{0, 0, last}}; }
 
-Import Imp(std::string name, std::uint16_t expected, bool matches = true) {
-  return Import{std::move(name), Key(expected), matches};
+struct Module {
+  std::string name;
+  std::uint16_t key;
+  bool init, term;
+  std::string enteredFrom;
+  std::vector<std::pair<std::string, std::uint16_t>> imports;  // name, expected key
+};
+
+// The program of modules in initialisation order, their objects in the
+// current directory.
+FoundProgram ProgramOf(const std::string& program, const std::vector<Module>& modules) {
+  FoundProgram found;
+  found.program = program;
+  found.directories = {""};
+  for (const Module& m : modules) {
+    FoundModule module{.name = found.Intern(m.name),
+                       .enteredFrom = m.enteredFrom.empty() ? kNoName : found.Intern(m.enteredFrom),
+                       .key = Key(m.key),
+                       .firstImport = static_cast<std::uint32_t>(found.imports.size()),
+                       .importCount = static_cast<std::uint32_t>(m.imports.size()),
+                       .hasInit = m.init,
+                       .hasTerm = m.term};
+    for (const auto& [name, expected] : m.imports)
+      found.imports.push_back({found.Intern(name), Key(expected)});
+    found.Append(module);
+  }
+  return found;
 }
 
 // A chain Base <- Mid <- Top <- Main, and Side importing Base with a stale
 // key; Main imports Side too.
-QueryModel Chain() {
-  QueryModel model;
-  model.program = "Main";
-  model.modules = {
-      {"Base", Key(1), "Base.o", true, false, "Mid", {}},
-      {"Mid", Key(2), "Mid.o", true, false, "Top", {Imp("Base", 1)}},
-      {"Side", Key(3), "Side.o", false, false, "Main", {Imp("Base", 9, false)}},
-      {"Top", Key(4), "Top.o", true, true, "Main", {Imp("Mid", 2)}},
-      {"Main", Key(5), "Main.o", true, false, "", {Imp("Top", 4), Imp("Side", 3)}},
-  };
-  return model;
+FoundProgram Chain() {
+  return ProgramOf("Main", {
+                               {"Base", 1, true, false, "Mid", {}},
+                               {"Mid", 2, true, false, "Top", {{"Base", 1}}},
+                               {"Side", 3, false, false, "Main", {{"Base", 9}}},
+                               {"Top", 4, true, true, "Main", {{"Mid", 2}}},
+                               {"Main", 5, true, false, "", {{"Top", 4}, {"Side", 3}}},
+                           });
 }
 
 TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
-  const QueryModel model = Chain();
+  const FoundProgram model = Chain();
   EXPECT_EQ(RebuildText(ModulesToRecompile(model, false), true),
             "Side\tcompiled against Base 000000000009, which is now 000000000001\n");
   EXPECT_EQ(RebuildText(ModulesToRecompile(model, true), false), "Side\nMain\n");
@@ -37,13 +59,14 @@ TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
 }
 
 TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
-  const QueryModel model = Chain();
+  const FoundProgram model = Chain();
   const auto nodes = [&](std::string_view around, int depth) {
     const auto dot = DotText(model, around, depth);
     std::string names;
     if (!dot) return std::string("none");
-    for (const Module& m : model.modules) {
-      if (dot->find("label=\"" + m.name + "\\n") != std::string::npos) names += m.name + " ";
+    for (const FoundModule& m : model.modules) {
+      const std::string name(model.Name(m));
+      if (dot->find("label=\"" + name + "\\n") != std::string::npos) names += name + " ";
     }
     return names;
   };
@@ -56,7 +79,7 @@ TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
 }
 
 TEST(QueryViews, OrderAndObjectsFollowTheInitialisationOrder) {
-  const QueryModel model = Chain();
+  const FoundProgram model = Chain();
   EXPECT_EQ(OrderText(model),
             "Base\tBase.o\tinit\nMid\tMid.o\tinit\nSide\tSide.o\t-\nTop\tTop.o\tinit,term\n"
             "Main\tMain.o\tinit\n");

@@ -112,8 +112,7 @@ TEST_F(StartupSourceTest, HelloStartupSourceIsWrittenLineForLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.outDir + " stack " + std::to_string(c.minStack));
-    DiscardList(ctx.catalogue.ModuleList);
-    ctx.catalogue.NumInitOnly = ctx.catalogue.NumTermOnly = ctx.catalogue.NumInitAndTerm = 0;
+    ClearModules();
     AddModules(kHelloModules);
     ctx.settings.MinStack = c.minStack;
     EXPECT_EQ(Startup("Hello", c.outDir), HelloStartup(c.outDir + "Hello_start.asm", c.cookieLine));
@@ -148,7 +147,9 @@ TEST_F(StartupSourceTest, ThirtyEightModulesGetOneStateByteEachAndMirroredTermin
   for (int i = 1; i <= 37; ++i) modules.push_back({"M" + std::to_string(i), true, i % 4 == 1});
   modules.push_back({"Main", true, true});
   AddModules(modules);
-  ASSERT_EQ(ctx.catalogue.NumInitAndTerm, 11u);
+  ASSERT_EQ(std::count_if(found.modules.begin(), found.modules.end(),
+                          [](const FoundModule& m) { return m.hasInit && m.hasTerm; }),
+            11);
   ctx.settings.MinStack = 100000;
   const std::string text = Startup("Main");
 
@@ -192,8 +193,7 @@ TEST_F(StartupSourceTest, ThirtyEightModulesGetOneStateByteEachAndMirroredTermin
 TEST_F(StartupSourceTest, FrameSizeRoundsUpToSixteen) {
   for (const auto& [f, size] :
        std::vector<std::pair<int, int>>{{3, 160}, {8, 160}, {9, 176}, {24, 176}, {25, 192}}) {
-    DiscardList(ctx.catalogue.ModuleList);
-    ctx.catalogue.NumInitOnly = 0;
+    ClearModules();
     std::vector<Module> modules;
     for (int i = 0; i < f; ++i) modules.push_back({"M" + std::to_string(i), true});
     AddModules(modules);
@@ -221,8 +221,7 @@ TEST_F(StartupSourceTest, StopBranchBeyondTheConditionalBranchesReach) {
   std::vector<std::string> texts;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inits);
-    DiscardList(ctx.catalogue.ModuleList);
-    ctx.catalogue.NumInitOnly = ctx.catalogue.NumInitAndTerm = 0;
+    ClearModules();
     std::vector<Module> modules = {{"SystemRTS"}};
     for (int i = 1; i <= c.inits; ++i)
       modules.push_back({"M" + std::to_string(i), true, i % 3 == 1});
@@ -258,11 +257,12 @@ TEST_F(StartupSourceTest, StopBranchBeyondTheConditionalBranchesReach) {
 }
 
 TEST_F(StartupSourceTest, MoreInitialisationBodiesThanSixteenBitFieldsHoldDoNotFit) {
-  ctx.catalogue.NumInitOnly = 32000;
-  ctx.catalogue.NumInitAndTerm = 600;
-  EXPECT_TRUE(StartupSourceFits(ctx));
-  ++ctx.catalogue.NumInitAndTerm;
-  const Expected<void> fits = StartupSourceFits(ctx);
+  std::vector<Module> modules;
+  for (int i = 0; i < 32600; ++i) modules.push_back({"M" + std::to_string(i), true, i < 600});
+  AddModules(modules);
+  EXPECT_TRUE(StartupSourceFits(found));
+  AddModules({{"Last", true, true}});
+  const Expected<void> fits = StartupSourceFits(found);
   ASSERT_FALSE(fits);
   EXPECT_EQ(fits.error().message,
             "Too many modules with an initialisation body: 32601 (at most 32600)");
@@ -311,31 +311,24 @@ TEST_F(StartupSourceTest, TerminationWithoutInitialisationStopsAfterTheHeader) {
   ctx.settings.MinStack = 4000;
   const std::string path = (dir / "P_start.asm").string();
   std::ofstream(path) << "an earlier startup source\n";
-  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "P", ctx.channels.StartupFileName));
-  EXPECT_EQ(ctx.channels.StartupFileName, path);
-  IntroStartupFile(ctx, "P", ctx.channels.StartupFileName);
-  EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, "P"); }), "FINALLY w/o any BEGIN is NYI");
+  const LinkPaths paths = PathsOf("P", dir.string() + "/");
+  ASSERT_EQ(paths.startupSource, path);
+  ASSERT_TRUE(OpenStartupFile(ctx, paths));
+  IntroStartupFile(ctx, found, paths);
+  EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, found, paths); }),
+            "FINALLY w/o any BEGIN is NYI");
   ctx.channels.StartupChan.Discard();
   EXPECT_EQ(Read(path), "an earlier startup source\n");
-}
-
-TEST_F(StartupSourceTest, ModuleNodeWithoutRecordStops) {
-  ASSERT_TRUE(AddMLName(ctx.catalogue.ModuleList, "Broken", NullKey));
-  ctx.channels.StartupChan.Open((dir / "B_start.asm").string());
-  EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, "B"); }),
-            "ModuleList Bug in CallsStartupFile inits");
 }
 
 TEST_F(StartupSourceTest, OpenStartupFileReplacesAnExistingFileAndFailsInAMissingDirectory) {
   const fs::path path = dir / "Hello_start.asm";
   std::ofstream(path) << "old contents that are longer than nothing\n";
-  ASSERT_TRUE(OpenStartupFile(ctx, dir.string() + "/", "Hello", ctx.channels.StartupFileName));
+  ASSERT_TRUE(OpenStartupFile(ctx, PathsOf("Hello", dir.string() + "/")));
   ctx.channels.StartupChan.Write("x\n");
   ASSERT_TRUE(ctx.channels.StartupChan.Close());
   EXPECT_EQ(Read(path), "x\n");
-  std::string name;
-  EXPECT_FALSE(OpenStartupFile(ctx, dir.string() + "/missing/", "Hello", name));
-  EXPECT_EQ(name, dir.string() + "/missing/Hello_start.asm");
+  EXPECT_FALSE(OpenStartupFile(ctx, PathsOf("Hello", dir.string() + "/missing/")));
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ class ToolRunTest : public ::testing::Test {
     return env;
   }
 
+  // The paths of the link of the settings, "T:" in the fixture.
+  LinkPaths Paths() const { return LinkPathsOf(ctx.settings, host::TempDir(ctx.settings.env)); }
+
   static void SetEnv(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
   }
@@ -101,15 +104,15 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
   for (const auto& c : cases) {
     console.str("");
     ctx.settings.OutDir = c.outDir;
-    EXPECT_TRUE(RunAssembler(ctx));
+    EXPECT_TRUE(RunAssembler(ctx, Paths()));
     EXPECT_EQ(console.str(), prefix + "as " + c.echoed + "\n");
     EXPECT_EQ(Recorded(), c.words);
   }
 }
 
 TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
-  const std::string script = LnkFilePath(ctx.settings.env, "Hello");
-  ASSERT_FALSE(script.empty());
+  ASSERT_FALSE(host::TempDir(ctx.settings.env).empty());
+  const std::string script = Paths().linkScript;
   struct Case {
     std::string name;
     unsigned numLibs;
@@ -145,7 +148,7 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
     ctx.settings.InclDbg = c.inclDbg;
     ctx.settings.OutDir = c.outDir;
     ctx.settings.MapFileName = c.map;
-    EXPECT_TRUE(RunLinker(ctx, ctx.settings.OutDir, "Hello"));
+    EXPECT_TRUE(RunLinker(ctx, Paths()));
     EXPECT_EQ(console.str(), prefix + "ld " + c.echoed + "\n");
     // The words are the echoed line split at its blanks (no word holds one).
     Words expected;
@@ -158,19 +161,19 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
 TEST_F(ToolRunTest, ArgumentsReachTheToolLiterally) {
   ctx.settings.OutDir = "My dir & $HOME `x` 'q' \"d\"/";
   ctx.settings.PgmModName = "A;b|c";
-  EXPECT_TRUE(RunAssembler(ctx));
+  EXPECT_TRUE(RunAssembler(ctx, Paths()));
   EXPECT_EQ(Recorded(), (Words{"-o", ctx.settings.OutDir + "A;b|c_start.o",
                                ctx.settings.OutDir + "A;b|c_start.asm"}));
-  EXPECT_TRUE(RunLinker(ctx, ctx.settings.OutDir, ctx.settings.PgmModName));
+  EXPECT_TRUE(RunLinker(ctx, Paths()));
   EXPECT_EQ(Recorded().at(1), ctx.settings.OutDir + "A;b|c");
 }
 
 TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
   SetEnv("TOOL_EXIT", "5");
-  const Expected<void> assembled = RunAssembler(ctx);
+  const Expected<void> assembled = RunAssembler(ctx, Paths());
   ASSERT_FALSE(assembled);
   EXPECT_EQ(assembled.error().Text(), prefix + "as: exit status 5");
-  EXPECT_FALSE(RunLinker(ctx, "", "Hello"));
+  EXPECT_FALSE(RunLinker(ctx, Paths()));
   const Expected<host::ProgramEnd> end = host::RunProgram(prefix + "as", {});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, 5);
@@ -178,7 +181,7 @@ TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
 
 TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
   ctx.settings.env = Environment((root / "nowhere").string() + "/");
-  EXPECT_FALSE(RunAssembler(ctx));
+  EXPECT_FALSE(RunAssembler(ctx, Paths()));
   // The command line is echoed even so.
   EXPECT_EQ(console.str(), (root / "nowhere").string() + "/as  -o Hello_start.o Hello_start.asm\n");
   const Expected<host::ProgramEnd> end =
@@ -190,7 +193,7 @@ TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
 
 TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   WriteScript(root / "bin" / "ld", "kill -KILL $$\n");
-  EXPECT_FALSE(RunLinker(ctx, "", "Hello"));
+  EXPECT_FALSE(RunLinker(ctx, Paths()));
   EXPECT_NE(errors.str().find("Quarvel-ld-"), std::string::npos) << "labelled: " << errors.str();
   const Expected<host::ProgramEnd> end = host::RunProgram(prefix + "ld", {});
   ASSERT_TRUE(end);
@@ -224,7 +227,7 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
     fs::remove(program);
     if (c.old) std::ofstream(program) << "old";
     WriteScript(root / "bin" / "ld", c.ld + "\n");
-    EXPECT_EQ(static_cast<bool>(RunLinker(ctx, ctx.settings.OutDir, "Hello")), c.left == "new");
+    EXPECT_EQ(static_cast<bool>(RunLinker(ctx, Paths())), c.left == "new");
     std::ifstream in(program);
     std::stringstream left;
     left << in.rdbuf();
@@ -240,13 +243,13 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
   // The assembler's object file the same way; a link at the name stays.
   const fs::path object = out / "Hello_start.o";
   WriteScript(root / "bin" / "as", "printf part > \"$2\"; exit 1\n");
-  EXPECT_FALSE(RunAssembler(ctx));
+  EXPECT_FALSE(RunAssembler(ctx, Paths()));
   EXPECT_FALSE(fs::exists(object));
   EXPECT_NE(errors.str().find(object.string() + ": removed: as did not finish it\n"),
             std::string::npos)
       << errors.str();
   fs::create_symlink(root / "record", object);
-  EXPECT_FALSE(RunAssembler(ctx));
+  EXPECT_FALSE(RunAssembler(ctx, Paths()));
   EXPECT_TRUE(fs::is_symlink(object));
 }
 
@@ -264,7 +267,7 @@ TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
   Context onStdout(std::cout, errors, nullptr, Environment(prefix));
   onStdout.settings.PgmModName = "Hello";
   std::cout << "before\n";
-  const Expected<void> ran = RunAssembler(onStdout);
+  const Expected<void> ran = RunAssembler(onStdout, LinkPathsOf(onStdout.settings, "T:"));
   std::cout.flush();
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);

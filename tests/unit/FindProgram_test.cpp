@@ -1,19 +1,18 @@
-#include "objinfo/Discovery.h"
+#include "objinfo/FindProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ObjFixture.h"
-#include "model/ObjectDirectories.h"
 #include "support/Overloaded.h"
 
 namespace quarvel {
 namespace {
 
-using Missing = DiscoveryOptions::Missing;
+using Missing = ProgramSearch::Missing;
 
 const std::vector<std::string> kRTS = {"SystemRTS", "058B4E504E50", "--init"};
 
@@ -42,30 +41,38 @@ std::string Describe(const Problem& problem, const std::string& dir) {
 }
 
 // What the walk tells its observer, in order.
-class Recorder : public DiscoveryObserver {
+class Recorder : public ProgramObserver {
  public:
   explicit Recorder(std::string dir) : dir_(std::move(dir)) {}
-  void Entered(const ModuleInfo& module) override { events.push_back("entered " + module.name); }
-  void Met(const Problem& problem) override { events.push_back(Describe(problem, dir_)); }
+  void Entered(const FoundProgram& found, const FoundModule& module) override {
+    events.push_back("entered " + std::string(found.Name(module)));
+  }
+  void Met(const FoundProgram&, const Problem& problem, std::span<const FoundModule>) override {
+    events.push_back(Describe(problem, dir_));
+  }
   std::vector<std::string> events;
 
  private:
   std::string dir_;
 };
 
-// ModuleList as "NAME <- CLIENT..." lines, in order.
-std::vector<std::string> Catalogued(const Catalogue& catalogue) {
+// The modules as "NAME <- CLIENT..." lines, in order, each with its
+// importers in the order the walk met them.
+std::vector<std::string> Catalogued(const FoundProgram& found) {
   std::vector<std::string> lines;
-  for (const MLNode* node = catalogue.ModuleList.first; node != nullptr; node = node->next()) {
-    std::string line = node->name;
-    const MLList& clients = node->info->clientmodules;
-    if (!clients.empty()) line += " <-";
-    for (const MLNode* client = clients.first; client != nullptr; client = client->next()) {
-      line += " " + client->name;
-    }
-    lines.push_back(line);
-  }
+  for (const FoundModule& module : found.modules) lines.emplace_back(found.Name(module));
+  std::vector<bool> any(found.modules.size(), false);
+  ForEachMeeting(found, [&](const FoundModule& importer, const FoundImport& import) {
+    const std::size_t at = found.IndexOf(*found.ModuleOf(import));
+    lines[at] += (any[at] ? " " : " <- ") + std::string(found.Name(importer));
+    any[at] = true;
+  });
   return lines;
+}
+
+// The search for program P in dir, as quarvel makes it.
+ProgramSearch SearchIn(const std::string& dir, Missing missing = Missing::Stop) {
+  return ProgramSearch{.program = "P", .directories = {dir}, .missing = missing};
 }
 
 struct ProgramCase {
@@ -154,6 +161,14 @@ const std::vector<ProgramCase> kPrograms = {
      {"SystemRTS <- A P", "A <- P", "P"},
      {"entered SystemRTS", "entered P", "entered A", "cycle A A"},
      false},
+    {"a NullKey on either side never mismatches",
+     {kRTS, Module("Rooted", "701FDB7ADB7A", {kRtsImport}),
+      Module("Unkeyed", "000000000000", {kRtsImport}),
+      Module("P", "0000000000C0", {"Rooted:000000000000", "Unkeyed:701FDB7ADB7A", kRtsImport})},
+     Missing::Stop,
+     {"SystemRTS <- Rooted Unkeyed P", "Rooted <- P", "Unkeyed <- P", "P"},
+     {"entered SystemRTS", "entered P", "entered Rooted", "entered Unkeyed"},
+     false},
     {"an object file without key information stops the walk",
      {kRTS, Module("NoKey", "0000000000BE", {kRtsImport}, {"--no-own-key"}),
       Module("P", "0000000000C0", {"NoKey:0000000000BE", kRtsImport})},
@@ -163,17 +178,16 @@ const std::vector<ProgramCase> kPrograms = {
      true},
 };
 
-TEST(Discover, ProgramsGiveTheirCatalogueAndTheirProblemsInTheOrderOfTheWalk) {
+TEST(FindProgram, ProgramsGiveTheirModulesAndTheirProblemsInTheOrderOfTheWalk) {
   for (const auto& c : kPrograms) {
     SCOPED_TRACE(c.what);
     test::ObjFixture fx;
     for (const auto& args : c.modules) fx.Module(args[0], args);
-    std::ostringstream out;
-    Context ctx(out, out);
-    test::SetObjDirs(ctx, {fx.dir()});
     Recorder recorder(fx.dir());
-    const Discovery found = Discover(ctx, {"SystemRTS", "P"}, {c.missing}, &recorder);
-    EXPECT_EQ(Catalogued(ctx.catalogue), c.catalogue);
+    ProgramSearch search = SearchIn(fx.dir(), c.missing);
+    search.observer = &recorder;
+    const FoundProgram found = FindProgram(search);
+    EXPECT_EQ(Catalogued(found), c.catalogue);
     EXPECT_EQ(recorder.events, c.events);
     std::vector<std::string> problems;
     for (const auto& p : found.problems) problems.push_back(Describe(p, fx.dir()));
@@ -182,84 +196,73 @@ TEST(Discover, ProgramsGiveTheirCatalogueAndTheirProblemsInTheOrderOfTheWalk) {
       if (!e.starts_with("entered ")) met.push_back(e);
     EXPECT_EQ(problems, met) << "every problem is returned as it was reported";
     EXPECT_EQ(found.stopped, c.stopped);
-    EXPECT_EQ(ctx.catalogue.EnteredList.empty(), !c.stopped);
-    EXPECT_EQ(out.str(), "") << "discovery prints nothing";
-    EXPECT_EQ(ctx.diag.ErrStatus, 0u) << "nor does it record errors";
+    EXPECT_FALSE(found.interrupted);
   }
 }
 
 // A module's imports as "NAME$KEY", in order.
-std::vector<std::string> Imports(const ModuleInfo& module) {
+std::vector<std::string> Imports(const FoundProgram& found, const FoundModule& module) {
   std::vector<std::string> imports;
-  for (const MLNode* node = module.imports.first; node != nullptr; node = node->next()) {
-    imports.push_back(node->name + "$" + KeyToHexStr(node->key));
-  }
+  for (const FoundImport& import : found.ImportsOf(module))
+    imports.push_back(std::string(found.Name(import)) + "$" + KeyToHexStr(import.expected));
   return imports;
 }
 
-TEST(Discover, TheCatalogueHoldsEachModulesFileKeyBodiesImportsAndClients) {
+TEST(FindProgram, EachModuleHasItsFileKeyBodiesImportsAndImporters) {
   test::ObjFixture fx;
   const std::string lib = fx.Subdir("lib");
   fx.Module("SystemRTS", kRTS, lib);
   fx.Module("util", Module("Util", "0000000000A1", {kRtsImport}, {"--init", "--term"}));
-  const std::string program = fx.Module(
-      "Main", Module("Main", "0000000000A2", {"Util:0000000000A1", kRtsImport}, {"--init"}));
-  std::ostringstream out;
-  Context ctx(out, out);
-  test::SetObjDirs(ctx, {fx.dir(), lib});
-  std::vector<std::string> roots = ProgramRoots(ctx.settings, "Main");
-  ASSERT_EQ(roots, (std::vector<std::string>{"SystemRTS", "Main"}));
   // A module asked for as util is found as util.o and named as its key says.
   fx.Module("Other", Module("Other", "0000000000A3", {"util:0000000000A1"}));
-  roots.insert(roots.begin() + 1, "Other");
-  const Discovery found = Discover(ctx, roots);
+  const std::string program = fx.Module(
+      "Main", Module("Main", "0000000000A2",
+                     {"Other:0000000000A3", "Util:0000000000A1", kRtsImport}, {"--init"}));
+  const FoundProgram found = FindProgram({.program = "Main", .directories = {fx.dir(), lib}});
   ASSERT_TRUE(found.problems.empty());
-  EXPECT_EQ(
-      Catalogued(ctx.catalogue),
-      (std::vector<std::string>{"SystemRTS <- Util Main", "Util <- Other Main", "Other", "Main"}));
-  ModuleInfo* util = nullptr;
-  ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "Util", util));
-  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *util), fx.dir() + "util.o");
-  EXPECT_EQ(util->dirIndex, 0);
-  EXPECT_EQ(KeyToHexStr(util->key), "0000000000A1");
-  EXPECT_TRUE(util->hasInit && util->hasTerm);
-  ModuleInfo* main = nullptr;
-  ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "Main", main));
-  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *main), program);
-  EXPECT_EQ(Imports(*main),
-            (std::vector<std::string>{"Util$0000000000A1", "SystemRTS$058B4E504E50"}))
+  EXPECT_EQ(Catalogued(found),
+            (std::vector<std::string>{"SystemRTS <- Util Main", "Util <- Other Main",
+                                      "Other <- Main", "Main"}));
+  const FoundModule& util = *found.ModuleOf(found.Find("Util"));
+  EXPECT_EQ(found.ObjectPath(util), fx.dir() + "util.o");
+  EXPECT_EQ(util.directory, 0u);
+  EXPECT_EQ(found.Name(util.requested), "util");
+  EXPECT_EQ(KeyToHexStr(util.key), "0000000000A1");
+  EXPECT_TRUE(util.hasInit && util.hasTerm);
+  const FoundModule& main = *found.ModuleOf(found.Find("Main"));
+  EXPECT_EQ(found.ObjectPath(main), program);
+  EXPECT_EQ(main.requested, kNoName);
+  EXPECT_TRUE(main.hasInit && !main.hasTerm);
+  EXPECT_EQ(Imports(found, main),
+            (std::vector<std::string>{"Other$0000000000A3", "Util$0000000000A1",
+                                      "SystemRTS$058B4E504E50"}))
       << "in the order of the object file";
-  ModuleInfo* other = nullptr;
-  ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "Other", other));
-  EXPECT_EQ(Imports(*other), (std::vector<std::string>{"Util$0000000000A1"}))
+  const FoundModule& other = *found.ModuleOf(found.Find("Other"));
+  EXPECT_EQ(Imports(found, other), (std::vector<std::string>{"Util$0000000000A1"}))
       << "an import is renamed as the module spells itself";
-  ModuleInfo* rts = nullptr;
-  ASSERT_TRUE(FindModule(ctx.catalogue.ModuleList, "SystemRTS", rts));
-  EXPECT_EQ(ObjectFileName(ctx.settings.ObjDirList, *rts), lib + "SystemRTS.o");
-  EXPECT_EQ(rts->dirIndex, 1);
-  EXPECT_EQ(ctx.catalogue.NumInitAndTerm, 1u);
-  EXPECT_EQ(ctx.catalogue.NumInitOnly, 2u);
+  EXPECT_EQ(found.Name(*found.EnteredFrom(util)), "Other");
+  const FoundModule& rts = *found.ModuleOf(found.Find("SystemRTS"));
+  EXPECT_EQ(found.ObjectPath(rts), lib + "SystemRTS.o");
+  EXPECT_EQ(rts.directory, 1u);
+  EXPECT_EQ(found.EnteredFrom(rts), nullptr) << "a root";
 }
 
 // The entered stack as an observer sees it when it is told of a cycle.
-class CycleChains : public DiscoveryObserver {
+class CycleChains : public ProgramObserver {
  public:
-  explicit CycleChains(const Catalogue& catalogue) : catalogue_(catalogue) {}
-  void Entered(const ModuleInfo&) override {}
-  void Met(const Problem& problem) override {
+  void Entered(const FoundProgram&, const FoundModule&) override {}
+  void Met(const FoundProgram& found, const Problem& problem,
+           std::span<const FoundModule> entered) override {
     if (!std::holds_alternative<ImportCycle>(problem)) return;
     std::string chain;
-    for (const MLNode* node = catalogue_.EnteredList.first; node != nullptr; node = node->next())
-      chain += (chain.empty() ? "" : " ") + node->name;
+    for (auto at = entered.rbegin(); at != entered.rend(); ++at)
+      chain += (chain.empty() ? "" : " ") + std::string(found.Name(*at));
     chains.push_back(chain);
   }
   std::vector<std::string> chains;
-
- private:
-  const Catalogue& catalogue_;
 };
 
-TEST(Discover, ACycleIsItsClosingImportAndItsChainTheEnteredStackWhenMet) {
+TEST(FindProgram, ACycleIsItsClosingImportAndItsChainTheEnteredStackWhenMet) {
   // P -> X -> Y -> Z, and Z imports X and P again.
   test::ObjFixture fx;
   fx.Module("SystemRTS", kRTS);
@@ -267,30 +270,82 @@ TEST(Discover, ACycleIsItsClosingImportAndItsChainTheEnteredStackWhenMet) {
   fx.Module("Y", Module("Y", "0000000000E2", {"Z:0000000000E3", kRtsImport}));
   fx.Module("Z", Module("Z", "0000000000E3", {"X:0000000000E1", "P:0000000000E0", kRtsImport}));
   fx.Module("P", Module("P", "0000000000E0", {"X:0000000000E1", kRtsImport}));
-  std::ostringstream out;
-  Context ctx(out, out);
-  test::SetObjDirs(ctx, {fx.dir()});
-  CycleChains observer(ctx.catalogue);
-  const Discovery found = Discover(ctx, {"SystemRTS", "P"}, {}, &observer);
+  CycleChains observer;
+  ProgramSearch search = SearchIn(fx.dir());
+  search.observer = &observer;
+  const FoundProgram found = FindProgram(search);
   std::vector<std::string> problems;
   for (const auto& p : found.problems) problems.push_back(Describe(p, fx.dir()));
   EXPECT_EQ(problems, (std::vector<std::string>{"cycle Z X", "cycle Z P"}));
   EXPECT_EQ(observer.chains, (std::vector<std::string>{"Z Y X P", "Z Y X P"}));
   // The chain is kept once, as the importer each module was entered from.
   std::vector<std::string> order;
-  for (const MLNode* node = ctx.catalogue.ModuleList.first; node != nullptr; node = node->next())
-    order.push_back(node->name);
-  EXPECT_EQ(order, (std::vector<std::string>{"SystemRTS", "Z", "Y", "X", "P"}));
   std::vector<std::string> enteredFrom;
-  for (const ModuleInfo* importer : found.enteredFrom) enteredFrom.emplace_back(NameOf(importer));
+  for (const FoundModule& module : found.modules) {
+    order.emplace_back(found.Name(module));
+    enteredFrom.emplace_back(found.Name(module.enteredFrom));
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"SystemRTS", "Z", "Y", "X", "P"}));
   EXPECT_EQ(enteredFrom, (std::vector<std::string>{"", "Y", "X", "P", ""}));
+  std::vector<std::string> closing;
+  for (const FoundImport& import : found.imports)
+    if (import.closesCycle) closing.emplace_back(found.Name(import));
+  EXPECT_EQ(closing, (std::vector<std::string>{"X", "P"}));
 }
 
-TEST(ProgramRoots, TheCLibraryIsARootBetweenTheRuntimeAndTheProgram) {
-  Settings settings;
-  settings.UseLibc = true;
-  EXPECT_EQ(ProgramRoots(settings, "Prog"),
-            (std::vector<std::string>{"SystemRTS", "CNewLib", "Prog"}));
+TEST(FindProgram, TheCLibraryIsARootBetweenTheRuntimeAndTheProgram) {
+  test::ObjFixture fx;
+  const FoundProgram found = FindProgram(
+      {.program = "Prog", .directories = {fx.dir()}, .cLibrary = true, .missing = Missing::GoOn});
+  std::vector<std::string> problems;
+  for (const auto& p : found.problems) problems.push_back(Describe(p, fx.dir()));
+  EXPECT_EQ(problems, (std::vector<std::string>{"missing SystemRTS (SystemRTS.o) from ",
+                                                "missing CNewLib (CNewLib.o) from ",
+                                                "missing Prog (Prog.o) from "}));
+  EXPECT_TRUE(found.modules.empty());
+}
+
+TEST(FindProgram, TracesEachNewModuleAndStopsBeforeAFileWhenAskedTo) {
+  test::ObjFixture fx;
+  fx.Module("SystemRTS", kRTS);
+  fx.Module("A", Module("A", "0000000000A0", {kRtsImport}));
+  fx.Module("P", Module("P", "0000000000F0", {"A:0000000000A0", kRtsImport}));
+  std::vector<std::string> trace;
+  int reads = 0;
+  ProgramSearch search = SearchIn(fx.dir());
+  search.traceExit = [&](std::string_view operation) { trace.emplace_back(operation); };
+  EXPECT_EQ(FindProgram(search).modules.size(), 3u);
+  EXPECT_EQ(trace, std::vector<std::string>(3, "NewModule ok"));
+  search.stop = [&] { return ++reads > 2; };  // after SystemRTS and P
+  const FoundProgram stopped = FindProgram(search);
+  EXPECT_TRUE(stopped.interrupted);
+  EXPECT_FALSE(stopped.stopped);
+  ASSERT_EQ(stopped.modules.size(), 1u) << "P was still being entered";
+  EXPECT_EQ(stopped.Name(stopped.modules[0]), "SystemRTS");
+  EXPECT_EQ(stopped.ModuleOf(stopped.Find("P")), nullptr);
+}
+
+// A front end of its own: the modules in initialisation order with their
+// object files, and the problems.
+TEST(FindProgram, ATenLineClientListsTheProgram) {
+  test::ObjFixture fx;
+  fx.Module("SystemRTS", kRTS);
+  fx.Module("A", Module("A", "0000000000A0", {kRtsImport, "Gone:0000000000D0"}));
+  fx.Module("Main", Module("Main", "0000000000F0", {"A:0000000000A1", kRtsImport}));
+
+  const FoundProgram found = FindProgram(
+      {.program = "Main", .directories = {fx.dir()}, .missing = ProgramSearch::Missing::GoOn});
+  std::string text;
+  for (const FoundModule& module : found.modules) {
+    text += std::string(found.Name(module)) + " " + found.ObjectPath(module) + "\n";
+    for (const FoundImport& import : found.ImportsOf(module))
+      text += "  " + std::string(found.Name(import)) + (found.ModuleOf(import) ? "\n" : "?\n");
+  }
+  text += std::to_string(found.problems.size()) + " problems\n";
+
+  const std::string d = fx.dir();
+  EXPECT_EQ(text, "SystemRTS " + d + "SystemRTS.o\nA " + d + "A.o\n  SystemRTS\n  Gone?\nMain " +
+                      d + "Main.o\n  A\n  SystemRTS\n2 problems\n");
 }
 
 }  // namespace

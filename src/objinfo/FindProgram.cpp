@@ -1,0 +1,311 @@
+#include "objinfo/FindProgram.h"
+
+#include <algorithm>
+#include <new>
+#include <unordered_map>
+#include <utility>
+
+#include "objinfo/ObjectFault.h"
+#include "objinfo/ObjectInfo.h"
+#include "support/TextTokens.h"
+
+namespace quarvel {
+
+std::string_view FoundProgram::Name(NameId name) const {
+  if (name >= nameEnds_.size()) return {};
+  const std::uint32_t begin = name == 0 ? 0 : nameEnds_[name - 1];
+  return std::string_view(nameText_).substr(begin, nameEnds_[name] - begin);
+}
+
+std::span<const FoundImport> FoundProgram::ImportsOf(const FoundModule& module) const {
+  return std::span(imports).subspan(module.firstImport, module.importCount);
+}
+
+const FoundModule* FoundProgram::ModuleOf(NameId name) const {
+  if (name >= moduleOfName_.size() || moduleOfName_[name] == kNoName) return nullptr;
+  return &modules[moduleOfName_[name]];
+}
+
+std::string FoundProgram::ObjectPath(const FoundModule& module) const {
+  const std::string_view dir =
+      module.directory < directories.size() ? directories[module.directory] : std::string_view();
+  return ConstructName(dir, Name(module.requested != kNoName ? module.requested : module.name),
+                       ".o");
+}
+
+std::size_t FoundProgram::SlotOf(std::string_view name) const {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(name)&mask;
+  while (index_[slot] != kNoName && Name(index_[slot]) != name) slot = (slot + 1) & mask;
+  return slot;
+}
+
+void FoundProgram::GrowIndex() {
+  std::vector<NameId> slots(std::max<std::size_t>(64, 2 * index_.size()), kNoName);
+  slots.swap(index_);
+  for (const NameId id : slots) {
+    if (id != kNoName) index_[SlotOf(Name(id))] = id;
+  }
+}
+
+NameId FoundProgram::Find(std::string_view name) const {
+  return index_.empty() ? kNoName : index_[SlotOf(name)];
+}
+
+NameId FoundProgram::Intern(std::string_view name) {
+  if (2 * (nameEnds_.size() + 1) > index_.size()) GrowIndex();
+  const std::size_t slot = SlotOf(name);
+  if (index_[slot] != kNoName) return index_[slot];
+  const auto id = static_cast<NameId>(nameEnds_.size());
+  nameText_.append(name);
+  nameEnds_.push_back(static_cast<std::uint32_t>(nameText_.size()));
+  moduleOfName_.push_back(kNoName);
+  index_[slot] = id;
+  return id;
+}
+
+void FoundProgram::Append(const FoundModule& module) {
+  if (moduleOfName_.at(module.name) == kNoName)
+    moduleOfName_[module.name] = static_cast<std::uint32_t>(modules.size());
+  modules.push_back(module);
+}
+
+namespace {
+
+// The trace of the end of an operation, when the search has one.
+void DebugExit(const ProgramSearch& search, std::string_view operation) {
+  if (search.traceExit) search.traceExit(operation);
+}
+
+}  // namespace
+
+// The walk of one FindProgram. It keeps its own stack instead of
+// recursing, so that a deep import chain cannot exhaust the machine stack;
+// the order of every list is that of the recursive depth-first walk.
+class ProgramWalk {
+ public:
+  explicit ProgramWalk(const ProgramSearch& search) : search_(search) {
+    found_.program = search.program;
+    found_.directories = search.directories;
+  }
+
+  // The walk from a root, with no importer and NullKey, and everything it
+  // imports. False when the walk stopped.
+  bool Root(std::string_view root) {
+    NameId name = Intern(root);
+    return Meet(kNoName, name, NullKey, kNoImport) && WalkEntered();
+  }
+
+  FoundProgram Result() && { return std::move(found_); }
+
+ private:
+  static constexpr std::size_t kNoImport = SIZE_MAX;
+  // What the walk knows of a name besides its module.
+  enum class State : std::uint8_t { Unmet, Entered, Found, Missing };
+
+  NameId Intern(std::string_view text);
+  bool WalkEntered();
+  bool Meet(NameId client, NameId& name, const ModKey& expectedKey, std::size_t import);
+  bool Enter(NameId client, NameId& name, const ModKey& expectedKey);
+  bool Refused(NameId name, Problem problem);
+  void Report(Problem problem);
+  void Finish();
+  std::string Text(NameId name) const { return std::string(found_.Name(name)); }
+
+  const ProgramSearch& search_;
+  FoundProgram found_;
+  std::vector<State> state_;  // by name
+  // The modules being entered, the most recent last, and how many of each
+  // one's imports are still to be walked.
+  std::vector<FoundModule> entered_;
+  std::vector<std::uint32_t> importsLeft_;
+  // Modules found missing while going on past them, by the name asked for.
+  std::unordered_map<NameId, MissingObject> missing_;
+  // The module that an object file holds, by the other name it was asked
+  // for: meeting that name again meets the module, so that a file holding
+  // a module that imports the file's name closes a cycle instead of being
+  // read without end.
+  std::unordered_map<NameId, NameId> heldBy_;
+};
+
+NameId ProgramWalk::Intern(std::string_view text) {
+  const NameId id = found_.Intern(text);
+  if (id == state_.size()) state_.push_back(State::Unmet);
+  return id;
+}
+
+void ProgramWalk::Report(Problem problem) {
+  if (search_.observer != nullptr) search_.observer->Met(found_, problem, entered_);
+  found_.problems.push_back(std::move(problem));
+}
+
+// A module that could not be entered. A missing one leaves the walk going
+// when the search says so; every other refusal ends it.
+bool ProgramWalk::Refused(NameId name, Problem problem) {
+  const auto* missing = std::get_if<MissingObject>(&problem);
+  const bool goOn = missing != nullptr && search_.missing == ProgramSearch::Missing::GoOn;
+  if (goOn) {
+    missing_.emplace(name, *missing);
+    state_[name] = State::Missing;
+  }
+  Report(std::move(problem));
+  found_.stopped = !goOn;
+  return goOn;
+}
+
+// The meeting of name from client (through its import at that place of
+// found_.imports): either settled at once (already found, closing a cycle,
+// or known to be missing), or the module is entered and pushed on the walk.
+// name becomes the module's own when its object file held another module.
+// False when the walk stopped.
+bool ProgramWalk::Meet(NameId client, NameId& name, const ModKey& expectedKey, std::size_t import) {
+  if (!heldBy_.empty()) {
+    if (const auto it = heldBy_.find(name); it != heldBy_.end()) name = it->second;
+  }
+  switch (state_[name]) {
+    case State::Found: {
+      const FoundModule& known = *found_.ModuleOf(name);
+      if (!KeyMatch(expectedKey, known.key)) {
+        Report(MismatchedImport{Text(name), known.key, Text(client), expectedKey});
+      }
+      return true;
+    }
+    case State::Entered:
+      if (found_.Name(name) != kSystemRTS) {
+        if (import != kNoImport) found_.imports[import].closesCycle = true;
+        Report(ImportCycle{Text(client), Text(name)});
+      }
+      return true;
+    case State::Missing: {
+      MissingObject again = missing_.at(name);
+      again.importer = Text(client);
+      Report(std::move(again));
+      return true;
+    }
+    case State::Unmet:
+      break;
+  }
+  return Enter(client, name, expectedKey);
+}
+
+// Reads the object file of name and pushes its module on the walk; name
+// becomes the module's own. False when the walk stopped.
+bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) {
+  if (search_.stop && search_.stop()) {
+    found_.interrupted = true;
+    return false;
+  }
+  Expected<ObjectRead> read = ReadObjectInfo(search_.directories, found_.Name(name));
+  if (!read) return Refused(name, ProblemOf(Text(name), Text(client), std::move(read.error())));
+  const KeyScanInfo& scan = read->scan;
+  const NameId own = Intern(scan.ownName);
+  if (own != name) heldBy_.emplace(name, own);
+  if (!KeyMatch(expectedKey, scan.ownKey)) {
+    Report(MismatchedImport{scan.ownName, scan.ownKey, Text(client), expectedKey});
+  }
+  FoundModule module{.name = own,
+                     .requested = own != name ? name : kNoName,
+                     .enteredFrom = client,
+                     .key = scan.ownKey,
+                     .firstImport = static_cast<std::uint32_t>(found_.imports.size()),
+                     .importCount = static_cast<std::uint32_t>(scan.imports.size()),
+                     .directory = static_cast<std::uint16_t>(read->directory),
+                     .hasInit = scan.hasInit,
+                     .hasTerm = scan.hasTerm};
+  try {
+    for (const MLNode* import = scan.imports.first; import != nullptr; import = import->next())
+      found_.imports.push_back(FoundImport{Intern(import->name), import->key});
+    entered_.push_back(module);
+    importsLeft_.push_back(module.importCount);
+  } catch (const std::bad_alloc&) {
+    DebugExit(search_, "NewModule NoMemory");
+    return Refused(own, OutOfMemory{scan.ownName});
+  }
+  DebugExit(search_, "NewModule ok");
+  state_[own] = State::Entered;
+  name = own;
+  if (search_.observer != nullptr) search_.observer->Entered(found_, entered_.back());
+  return true;
+}
+
+// All imports of the most recent module are walked: it takes its place in
+// the initialisation order.
+void ProgramWalk::Finish() {
+  const FoundModule module = entered_.back();
+  entered_.pop_back();
+  importsLeft_.pop_back();
+  found_.Append(module);
+  state_[module.name] = State::Found;
+}
+
+// Walks the imports of the modules being entered until none is left.
+bool ProgramWalk::WalkEntered() {
+  while (!entered_.empty()) {
+    std::uint32_t& left = importsLeft_.back();
+    if (left == 0) {
+      Finish();
+      continue;
+    }
+    const FoundModule& top = entered_.back();
+    const std::size_t at = top.firstImport + top.importCount - left;
+    --left;
+    // Meet may add imports; the import is read and written by its place.
+    NameId name = found_.imports[at].module;
+    const ModKey expected = found_.imports[at].expected;
+    const bool goOn = Meet(top.name, name, expected, at);
+    found_.imports[at].module = name;
+    if (!goOn) return false;
+  }
+  return true;
+}
+
+FoundProgram FindProgram(const ProgramSearch& search) {
+  ProgramWalk walk(search);
+  std::vector<std::string_view> roots{kSystemRTS};
+  if (search.cLibrary) roots.push_back(kCNewLib);
+  roots.push_back(search.program);
+  for (const std::string_view root : roots) {
+    if (!walk.Root(root)) break;
+  }
+  return std::move(walk).Result();
+}
+
+void ForEachMeeting(const FoundProgram& found, const MeetingVisitor& visit) {
+  // The walk again, on the modules found: each module is entered at its
+  // first meeting and met again at every later one that is no cycle.
+  enum class Seen : std::uint8_t { Not, Entered, Found };
+  std::vector<Seen> seen(found.modules.size(), Seen::Not);
+  struct Entered {
+    std::size_t module;
+    std::uint32_t next;
+  };
+  std::vector<Entered> stack;
+  const auto meet = [&](const FoundModule* importer, const FoundImport* import, NameId name) {
+    const FoundModule* module = found.ModuleOf(name);
+    if (module == nullptr) return;
+    const std::size_t at = found.IndexOf(*module);
+    if (seen[at] == Seen::Entered) return;
+    if (importer != nullptr) visit(*importer, *import);
+    if (seen[at] == Seen::Not) {
+      seen[at] = Seen::Entered;
+      stack.push_back({at, 0});
+    }
+  };
+  for (const FoundModule& root : found.modules) {
+    if (root.enteredFrom != kNoName) continue;
+    meet(nullptr, nullptr, root.name);
+    while (!stack.empty()) {
+      Entered& top = stack.back();
+      const FoundModule& module = found.modules[top.module];
+      if (top.next == module.importCount) {
+        seen[top.module] = Seen::Found;
+        stack.pop_back();
+        continue;
+      }
+      const FoundImport& import = found.imports[module.firstImport + top.next++];
+      meet(&module, &import, import.module);
+    }
+  }
+}
+
+}  // namespace quarvel
