@@ -38,9 +38,9 @@ using NameId = std::uint32_t;
 inline constexpr NameId kNoName = UINT32_MAX;
 
 struct FoundImport {
-  NameId module = kNoName;             // the module imported, as it spells itself once found
+  NameId module = kNoName;    // the module imported, as it spells itself once found
   ModKey expected = NullKey;  // the key the importer was compiled against
-  bool closesCycle = false;  // the module was still being entered when met here
+  bool closesCycle = false;   // the module was still being entered when met here
 };
 
 struct FoundModule {
