@@ -8,8 +8,9 @@
 #   --for-tests      also what the whole test run needs: clang and its
 #                    fuzzer and sanitizer runtime, clang-format (the format
 #                    check), groff and man (the manual pages), dpkg-dev (the
-#                    package's library dependencies) and lintian (the
-#                    package check)
+#                    package's library dependencies), lintian (the
+#                    package check) and GCC for PowerPC (modules compiled
+#                    from C and C++)
 #   --cross          also the PowerPC cross compiler and C library of the
 #                    cross build (scripts/cross-test.sh)
 set -euo pipefail
@@ -48,7 +49,8 @@ clang_runtime() {
 
 updated=false
 if $for_tests; then
-  packages+=(clang clang-format groff-base man-db dpkg-dev lintian graphviz ninja-build jq)
+  packages+=(clang clang-format groff-base man-db dpkg-dev lintian graphviz ninja-build jq
+    gcc-powerpc-linux-gnu g++-powerpc-linux-gnu)
   runtime=$(clang_runtime)
   if [[ -z $runtime && $(id -u) -eq 0 ]]; then
     # The package lists may be missing or old: look again after an update.
