@@ -107,11 +107,11 @@ void ArgvItems(std::string_view input) {
     if (!expected.empty()) expected += ' ';
     expected += '"' + item + '"';
   }
-  SetProgramArgs(items);
+  ProgramArgs args(items);
   // A name with a blank: no word, and no NAME=VALUE word, can name it.
   const std::string tmpl = "ALL ITEMS/M";
   auto params = AllocParamsArray(tmpl);
-  Require(ProcessCLI(tmpl, *params), "every argv item is a value");
+  Require(ProcessCLI(tmpl, args, *params), "every argv item is a value");
   Require((*params)[0].str == expected, "argv items reach the parser unchanged");
 }
 
@@ -120,9 +120,9 @@ void ArgvItems(std::string_view input) {
 void KeywordWord(std::string_view value) {
   if (value.empty() || value.size() > kMaxArgItem - 7) return;
   const auto indirOf = [](const std::vector<std::string>& items) {
-    SetProgramArgs(items);
+    ProgramArgs args(items);
     auto params = AllocParamsArray(kTemplate);
-    Require(ProcessCLI(kTemplate, *params), "a keyword with a value fits the template");
+    Require(ProcessCLI(kTemplate, args, *params), "a keyword with a value fits the template");
     return *(*params)[1].str;
   };
   const std::string v(value);

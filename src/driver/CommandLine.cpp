@@ -41,11 +41,11 @@ void InitSettings(Context& ctx) {
   ctx.channels.out << kBanner << "\n\n";
 }
 
-void ProcessArgs(Context& ctx) {
+void ProcessArgs(Context& ctx, ProgramArgs& args) {
   std::optional<ParamsArray> params = AllocParamsArray(kTemplate);
   Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
-  const bool matched = ProcessCLI(kTemplate, p);
+  const bool matched = ProcessCLI(kTemplate, args, p);
   if (!matched || p[kHelp].given) ctx.channels.out << kTemplate << '\n';
   if (!matched) {
     HintCommandLine(ctx);

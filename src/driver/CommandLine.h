@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/Context.h"
+#include "support/ProgramArgs.h"
 
 namespace quarvel {
 
@@ -15,8 +16,9 @@ inline constexpr std::string_view kTemplate =
 
 // The settings at their defaults, and the banner.
 void InitSettings(Context& ctx);
-// The settings from the command line; a line that does not fit the
-// template, or a value that cannot be taken, stops the run.
-void ProcessArgs(Context& ctx);
+// The settings from the command line of args, which it consumes; a line
+// that does not fit the template, or a value that cannot be taken, stops
+// the run.
+void ProcessArgs(Context& ctx, ProgramArgs& args);
 
 }  // namespace quarvel

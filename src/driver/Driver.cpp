@@ -36,7 +36,7 @@ void FinishRun(Context& ctx) {
 void Driver::Body() {
   initialised_ = true;
   InitSettings(ctx_);
-  ProcessArgs(ctx_);
+  ProcessArgs(ctx_, args_);
   if (ctx_.settings.DebugTrace) {
     ctx_.debug.DebugOn();
     ctx_.debug.DebugPause("MinStack", ctx_.settings.MinStack);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Context.h"
+#include "support/ProgramArgs.h"
 
 namespace quarvel {
 
@@ -14,7 +15,8 @@ void FinishRun(Context& ctx);
 // Run answers the process's exit code; fatal stops end in it too.
 class Driver {
  public:
-  explicit Driver(Context& ctx) : ctx_(ctx) {}
+  // args: the command line's items, which the run reads once.
+  Driver(Context& ctx, ProgramArgs args) : ctx_(ctx), args_(std::move(args)) {}
   int Run();
 
  private:
@@ -22,6 +24,7 @@ class Driver {
   void Terminate();
 
   Context& ctx_;
+  ProgramArgs args_;
   bool initialised_ = false;
   bool terminated_ = false;
 };

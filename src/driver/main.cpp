@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
   }
   host::InstallInterruptHandler();
   host::IgnoreFileSizeSignal();
-  SetProgramArgs(argc, argv);
   Context ctx(std::cout, std::cerr, host::StandardInputIsTerminal() ? &std::cin : nullptr,
               host::ReadEnvironment(argc > 0 ? argv[0] : "quarvel"));
-  return Driver(ctx).Run();
+  return Driver(ctx, ProgramArgs(argc, argv)).Run();
 }

@@ -446,17 +446,17 @@ bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
   return true;
 }
 
-std::string BuildArgLine(std::string_view tmpl) {
+std::string BuildArgLine(std::string_view tmpl, ProgramArgs& args) {
   const std::vector<ItemRule> rules = RulesOfTemplate(tmpl);
-  const bool dropStartOptions = ProgramArgsStartOptions() == StartOptionWords::MaybeInserted;
+  const bool dropStartOptions = args.StartOptions() == StartOptionWords::MaybeInserted;
   std::string line;
   line.reserve(20);
   int pending = 0;
   bool separate = false;
   bool isValue = false;
-  for (; IsArgPresent(); NextArg()) {
+  for (; args.IsPresent(); args.Next()) {
     if (pending > 0) --pending;
-    const std::string_view item = CurrentArg();
+    const std::string_view item = args.Current();
     if (const int drop = dropStartOptions ? StartOptionCount(item) : 0; drop > 0) pending = drop;
     if (pending == 0) {
       if (separate) line.push_back(' ');
@@ -469,12 +469,14 @@ std::string BuildArgLine(std::string_view tmpl) {
   return line;
 }
 
-bool dProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault) {
-  return GetParams(BuildArgLine(tmpl), tmpl, params, fault);
+bool dProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
+                 ArgLineFault* fault) {
+  return GetParams(BuildArgLine(tmpl, args), tmpl, params, fault);
 }
 
-bool ProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault) {
-  return dProcessCLI(tmpl, params, fault);
+bool ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
+                ArgLineFault* fault) {
+  return dProcessCLI(tmpl, args, params, fault);
 }
 
 }  // namespace quarvel

@@ -34,6 +34,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/ProgramArgs.h"
+
 namespace quarvel {
 
 enum class ParamType : std::uint8_t { NumParam = 0, BoolParam = 1, StrParam = 2 };
@@ -92,13 +94,14 @@ struct ArgLineFault {
 bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
                ArgLineFault* fault = nullptr);
 
-// The argument line built from the process's argument items (ProgramArgs)
-// for tmpl: the items joined by single blanks, ending in a line feed; each
-// item stays one value, except that NAME=VALUE with a NAME of tmpl stays
-// that keyword with VALUE as its value. Start-option words are left out
-// when the argument source may hold them. Consumes the items.
-std::string BuildArgLine(std::string_view tmpl);
-bool dProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault = nullptr);
-bool ProcessCLI(std::string_view tmpl, ParamsArray& params, ArgLineFault* fault = nullptr);
+// The argument line built from the run's argument items for tmpl: the items joined by single
+// blanks, ending in a line feed; each item stays one value, except that NAME=VALUE with a NAME of
+// tmpl stays that keyword with VALUE as its value. Start-option words are left out when the
+// argument source may hold them. Consumes the items.
+std::string BuildArgLine(std::string_view tmpl, ProgramArgs& args);
+bool dProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
+                 ArgLineFault* fault = nullptr);
+bool ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
+                ArgLineFault* fault = nullptr);
 
 }  // namespace quarvel

@@ -1,5 +1,5 @@
 // The argument items of the running process. On the host they are the argv
-// items after the program name, handed on unchanged; the parser's view of
+// items after the program name, handed on unchanged in a ProgramArgs; the parser's view of
 // each item (quoted where needed, or a keyword with its value) is made when
 // the argument line is built.
 //
@@ -30,18 +30,33 @@ enum class StartOptionWords : bool {
   MaybeInserted,  // the platform may have inserted start-option words
 };
 
-// Replaces the items; the first becomes current.
-void SetProgramArgs(int argc, const char* const* argv);
-void SetProgramArgs(const std::vector<std::string>& items,
-                    StartOptionWords source = StartOptionWords::NeverInserted);
+// The argument items of a run, a value that the front end holds and hands
+// to the argument-line builder, which consumes them.
+class ProgramArgs {
+ public:
+  ProgramArgs() = default;
+  // The items after the program name; the first becomes current.
+  ProgramArgs(int argc, const char* const* argv);
+  explicit ProgramArgs(const std::vector<std::string>& items,
+                       StartOptionWords source = StartOptionWords::NeverInserted);
 
-// Whether the current items may hold start-option words put in by the platform.
-StartOptionWords ProgramArgsStartOptions();
+  // Whether the items may hold start-option words put in by the platform.
+  StartOptionWords StartOptions() const { return startOptions_; }
 
-// The current item as the user gave it.
-std::string_view CurrentArg();
-bool IsArgPresent();
-void NextArg();
+  // The current item as the user gave it; empty after the last.
+  std::string_view Current() const {
+    return IsPresent() ? std::string_view(items_[current_]) : std::string_view();
+  }
+  bool IsPresent() const { return current_ < items_.size(); }
+  void Next() {
+    if (IsPresent()) ++current_;
+  }
+
+ private:
+  std::vector<std::string> items_;
+  std::size_t current_ = 0;
+  StartOptionWords startOptions_ = StartOptionWords::NeverInserted;
+};
 
 // Quotes one item for the argument line when it needs it, with the "*"
 // escapes of the item syntax, so that it stays one value: an item that is

@@ -331,13 +331,13 @@ TEST(GetParams, OverlongArgvItemEndsTheItemsSoTheLineIsRejected) {
       {"Main", "-indir", std::string(201, 'd'), "-g"},
   };
   for (const Items& items : cases) {
-    SetProgramArgs(items);
+    ProgramArgs args(items);
     ParamsArray params = ProgramParams();
-    EXPECT_FALSE(dProcessCLI(kTemplate, params)) << items.back();
+    EXPECT_FALSE(dProcessCLI(kTemplate, args, params)) << items.back();
   }
-  SetProgramArgs({"Main", "-indir", std::string(200, 'd')});
+  ProgramArgs args({"Main", "-indir", std::string(200, 'd')});
   ParamsArray params = ProgramParams();
-  ASSERT_TRUE(ProcessCLI(kTemplate, params));
+  ASSERT_TRUE(ProcessCLI(kTemplate, args, params));
   EXPECT_EQ(params[kIndir].str, std::string(200, 'd'));
 }
 
@@ -475,9 +475,9 @@ TEST(BuildArgLine, JoinsItemsEachAsOneValue) {
       {{"-indir", "-indir", "-g=1"}, "-indir -indir -g=1\n"},
   };
   for (const Case& c : cases) {
-    SetProgramArgs(c.items);
-    EXPECT_EQ(BuildArgLine(kTemplate), c.line) << c.items.front();
-    EXPECT_FALSE(IsArgPresent());
+    ProgramArgs args(c.items);
+    EXPECT_EQ(BuildArgLine(kTemplate, args), c.line) << c.items.front();
+    EXPECT_FALSE(args.IsPresent());
   }
 }
 
@@ -501,50 +501,50 @@ TEST(BuildArgLine, DropsStartOptionWordsOfASourceThatMayHoldThem) {
       {{"\"WAIT\"", "Main"}, "\"*\"WAIT*\"\" Main\n"},
   };
   for (const Case& c : cases) {
-    SetProgramArgs(c.items, StartOptionWords::MaybeInserted);
-    EXPECT_EQ(BuildArgLine(kTemplate), c.line) << c.items.front();
-    EXPECT_FALSE(IsArgPresent());
+    ProgramArgs args(c.items, StartOptionWords::MaybeInserted);
+    EXPECT_EQ(BuildArgLine(kTemplate, args), c.line) << c.items.front();
+    EXPECT_FALSE(args.IsPresent());
   }
 }
 
 TEST(BuildArgLine, ItemsStopAtTenThousandCharactersOfArgumentText) {
   // 50 items of 199 characters and their blanks make 9999 characters.
-  SetProgramArgs(Items(60, std::string(199, 'v')));
+  ProgramArgs args(Items(60, std::string(199, 'v')));
   int count = 0;
-  for (; IsArgPresent(); NextArg()) ++count;
+  for (; args.IsPresent(); args.Next()) ++count;
   EXPECT_EQ(count, 50);
   // 49 items of 199 characters, one of 200 and the blanks make exactly 10000.
   Items items(49, std::string(199, 'v'));
   items.push_back(std::string(200, 'v'));
   items.push_back("w");
-  SetProgramArgs(items);
-  const std::string line = BuildArgLine("ALL/M");
+  ProgramArgs exact(items);
+  const std::string line = BuildArgLine("ALL/M", exact);
   EXPECT_EQ(line.size(), 10000u + 1);
   EXPECT_EQ(line.substr(line.size() - 3), "vv\n");
 }
 
 TEST(ProgramArgs, ArgvItemsAfterTheProgramNameAreTheItems) {
   const char* argv[] = {"quarvel", "Main", "-g", nullptr};
-  SetProgramArgs(3, argv);
-  ASSERT_TRUE(IsArgPresent());
-  EXPECT_EQ(CurrentArg(), "Main");
-  NextArg();
-  EXPECT_EQ(CurrentArg(), "-g");
-  NextArg();
-  EXPECT_FALSE(IsArgPresent());
-  EXPECT_EQ(CurrentArg(), "");
-  NextArg();
-  EXPECT_FALSE(IsArgPresent());
+  ProgramArgs args(3, argv);
+  ASSERT_TRUE(args.IsPresent());
+  EXPECT_EQ(args.Current(), "Main");
+  args.Next();
+  EXPECT_EQ(args.Current(), "-g");
+  args.Next();
+  EXPECT_FALSE(args.IsPresent());
+  EXPECT_EQ(args.Current(), "");
+  args.Next();
+  EXPECT_FALSE(args.IsPresent());
 }
 
 TEST(ProcessCLI, EveryArgvItemReachesTheParserAsOneValue) {
   const Items values = {"My Prog", "a=b",  "-g",    "x*y",    "say \"hi\"", "",     "*",
                         "\"",      "a\nb", "t\tab", "**\"*N", "\x1b",       "WAIT?"};
   for (const std::string& value : values) {
-    SetProgramArgs({value});
+    ProgramArgs args({value});
     auto params = AllocParamsArray("FILE/A");
     ASSERT_TRUE(params);
-    ASSERT_TRUE(ProcessCLI("FILE/A", *params)) << value;
+    ASSERT_TRUE(ProcessCLI("FILE/A", args, *params)) << value;
     EXPECT_EQ((*params)[0].str, value);
   }
 }
@@ -570,17 +570,17 @@ TEST(ProcessCLI, ProgramTemplateEdgeCases) {
       {{"Main", "-indir=a", "-indir", "b"}, false},
   };
   for (const Case& c : cases) {
-    SetProgramArgs(c.items);
+    ProgramArgs args(c.items);
     ParamsArray params = ProgramParams();
-    EXPECT_EQ(ProcessCLI(kTemplate, params), c.ok) << c.items.front();
+    EXPECT_EQ(ProcessCLI(kTemplate, args, params), c.ok) << c.items.front();
   }
 }
 
 // What the parser makes of a line, as text, for comparing two lines.
 std::string ParsedCommandLine(const Items& items) {
-  SetProgramArgs(items);
+  ProgramArgs args(items);
   ParamsArray params = ProgramParams();
-  if (!ProcessCLI(kTemplate, params)) return "rejected";
+  if (!ProcessCLI(kTemplate, args, params)) return "rejected";
   std::string parsed;
   for (const ParamEntry& e : params) {
     parsed += e.given ? "+" : "-";

@@ -29,8 +29,8 @@ TEST(ProcessArgs, DirectoryOptionsEndInAColonOrASlash) {
     SCOPED_TRACE(c.words[1] + " " + c.words[2]);
     std::ostringstream out;
     Context ctx(out, out);
-    SetProgramArgs(c.words);
-    ProcessArgs(ctx);
+    ProgramArgs args(c.words);
+    ProcessArgs(ctx, args);
     EXPECT_EQ(ctx.settings.InDir, c.inDir);
     EXPECT_EQ(ctx.settings.OutDir, c.outDir);
     EXPECT_EQ(ctx.settings.PgmModName, "Main");
