@@ -57,12 +57,16 @@ foreach(program IN LISTS programs)
   endforeach()
   set(script "${TREE}/${relative}")
   set(elf "${TREE}${path}/.${name}.elf")
-  file(REMOVE "${script}" "${elf}")
-  file(CREATE_LINK "${program}" "${elf}" COPY_ON_ERROR)
-  file(WRITE "${script}"
+  # Both are made beside their places and renamed into them: a test may run
+  # a program while the tree is made again (cpack builds every target first).
+  file(REMOVE "${elf}.new" "${script}.new")
+  file(CREATE_LINK "${program}" "${elf}.new" COPY_ON_ERROR)
+  file(RENAME "${elf}.new" "${elf}")
+  file(WRITE "${script}.new"
     "#!/bin/sh\n"
     "# ${relative} of the build tree, run through the emulator.\n"
     "exec '${emulator}' -0 \"$0\" '${elf}' \"$@\"\n")
-  file(CHMOD "${script}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  file(CHMOD "${script}.new" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
        GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  file(RENAME "${script}.new" "${script}")
 endforeach()
