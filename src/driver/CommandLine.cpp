@@ -45,10 +45,11 @@ void ProcessArgs(Context& ctx, ProgramArgs& args) {
   std::optional<ParamsArray> params = AllocParamsArray(kTemplate);
   Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
-  const bool matched = ProcessCLI(kTemplate, args, p);
+  ArgLineFault fault;
+  const bool matched = ProcessCLI(kTemplate, args, p, &fault);
   if (!matched || p[kHelp].given) ctx.channels.out << kTemplate << '\n';
   if (!matched) {
-    HintCommandLine(ctx);
+    HintCommandLine(ctx, fault);
     Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
   }
 

@@ -14,7 +14,9 @@ std::string Shown(const std::string& dir) { return dir.empty() ? "./" : dir; }
 
 }  // namespace
 
-void HintCommandLine(Context& ctx) {
+void HintCommandLine(Context& ctx, const ArgLineFault& fault) {
+  Hint(ctx,
+       "The command line does not fit the template: '" + fault.item + "' " + fault.problem + ".");
   Hint(ctx, "Run 'quarvel --help' for the options, or see quarvel(1).");
 }
 

@@ -4,11 +4,13 @@
 
 #include "model/Context.h"
 #include "objinfo/FindProgram.h"
+#include "support/ArgsSupport.h"
 
 namespace quarvel {
 
-// A command line that does not fit the template: where the options are told.
-void HintCommandLine(Context& ctx);
+// A command line that does not fit the template: the item at fault and
+// what is wrong with it, and where the options are told.
+void HintCommandLine(Context& ctx, const ArgLineFault& fault);
 
 // An -indir or "M2Lv3:" directory that does not exist.
 void HintMissingDirectories(Context& ctx);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Hints on the error output, after everything the run itself writes there:
-# where the options are told, where a missing module was looked for, an
-# object directory that does not exist, an object file that holds another
-# module. Standard output and the exit code stay as they are without them.
+# the word at fault and where the options are told, where a missing module
+# was looked for, an object directory that does not exist, an object file
+# that holds another module. Standard output and the exit code stay as they
+# are without them.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -11,10 +12,24 @@ make_module app/sub Main 0000000000F1 --import Gone:0000000000F2 --import $RTS -
 # The last lines of the error output, after the assertion box.
 after_box() { sed -n '/^Assertion /,$p' <<<"$err" | sed '1,2d'; }
 
-quarvel_in app
-check_eq "a bad line: exit code" 5 "$rc"
-check_eq "a bad line: the hint follows the box" \
-  "Run 'quarvel --help' for the options, or see quarvel(1)." "$(after_box)"
+# A bad line: the word at fault (a missing item by its name), then where the
+# options are told.
+while IFS='|' read -r word line; do
+  # shellcheck disable=SC2086
+  quarvel_in app $line
+  check_eq "bad line '$line': exit code" 5 "$rc"
+  hints=$(after_box)
+  check_contains "bad line '$line': the first hint names the word" "$(head -n 1 <<<"$hints")" \
+    "'$word'"
+  check_eq "bad line '$line': then the options" \
+    "Run 'quarvel --help' for the options, or see quarvel(1)." "$(sed 1d <<<"$hints")"
+done <<'LINES'
+-infil|
+-indir|Main -indir a -indir b
+-INDIR=b|Main -indir=a -INDIR=b
+Other|Main Other
+x|Main -stack x
+LINES
 
 QUARVEL_M2LIB=$M2LIB quarvel_in app sub/Main -indir inc
 check_eq "a missing module: exit code" 5 "$rc"
