@@ -135,6 +135,7 @@ std::string_view StopPlace(ObjectFault fault) {
       return "ObjInfo.CheckObjectKind";
     case ObjectFault::kNoKeySection:
     case ObjectFault::kKeySectionIndex:
+    case ObjectFault::kKeySectionType:
       return "ObjInfo.ReadKeySymbols";
     case ObjectFault::kNotAKeySymbol:
     case ObjectFault::kSecondKeySymbol:

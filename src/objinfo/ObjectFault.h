@@ -30,9 +30,11 @@ enum class ObjectFault : int {
   kSectionName,
   // Not a PowerPC relocatable object (another machine, a linked program).
   kObjectKind,
-  // No Mod2Key section, or one at an index that symbols cannot name.
+  // No Mod2Key section, one at an index that symbols cannot name, or only
+  // one of another type than SHT_NOBITS.
   kNoKeySection,
   kKeySectionIndex,
+  kKeySectionType,
   // A symbol of the Mod2Key section that is no key symbol, or a second one.
   kNotAKeySymbol,
   kSecondKeySymbol,

@@ -95,10 +95,17 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
   const std::uint32_t count = elf.SectionCount();
   const Expected<std::uint32_t> names = FindSectionNameTable(elf, count);
   if (!names) return names;
+  std::optional<std::uint32_t> otherType;
   for (std::uint32_t i = 1; i < count; ++i) {
     const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
     if (!header) return SectionOutside(elf, i);
-    if (header->sh_type != SHT_NOBITS) continue;
+    if (header->sh_type != SHT_NOBITS) {
+      // A section of this name and another type (as a C section attribute
+      // makes) is no key section; it is named when there is no other.
+      const auto name = elf.GetElfString(*names, header->sh_name);
+      if (!otherType && name && *name == kKeySectionName) otherType = header->sh_type;
+      continue;
+    }
     const auto name = elf.GetElfString(*names, header->sh_name);
     if (!name) {
       return ObjectError(elf.name(), ObjectFault::kSectionName,
@@ -107,6 +114,13 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
                              std::to_string(*names) + ")");
     }
     if (*name == kKeySectionName) return i;
+  }
+  if (otherType) {
+    return ObjectError(
+        elf.name(), ObjectFault::kKeySectionType,
+        "its Mod2Key section is of type " +
+            std::string(*otherType == SHT_PROGBITS ? "SHT_PROGBITS" : std::to_string(*otherType)) +
+            ", and the key section must be SHT_NOBITS (\"aw\",@nobits)");
   }
   return 0u;
 }

@@ -28,7 +28,8 @@ struct ObjectRead {
 Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories,
                                     std::string_view name);
 
-// Index of the SHT_NOBITS section named "Mod2Key", 0 when there is none.
+// Index of the SHT_NOBITS section named "Mod2Key", 0 when there is none;
+// when only sections of other types bear the name, an error that says so.
 // The section-name table is the SHT_STRTAB section whose own name reads
 // ".shstrtab"; the header's e_shstrndx is not used. A section header or
 // name outside the file, or no section-name table, is an error of the file.

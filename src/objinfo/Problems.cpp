@@ -46,7 +46,11 @@ MalformedWording Wording(const MalformedObject& problem) {
     case ObjectFault::kImportList:
       return {"", "ProcessSymb: AddMLName FAIL"};
     case ObjectFault::kNoKeySection:
-      return {"", error.file + " -> No section \"Mod2Key\" in obj file"};
+    case ObjectFault::kKeySectionType: {
+      // quarvel's stop is the same; the note tells a section of another type.
+      const bool otherType = FaultOf(error) == ObjectFault::kKeySectionType;
+      return {otherType ? error.Text() : "", error.file + " -> No section \"Mod2Key\" in obj file"};
+    }
     case ObjectFault::kSymbolTable:
     default:  // the headline names the file and the fault
       return {"", error.Text()};

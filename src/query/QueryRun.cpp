@@ -27,11 +27,8 @@ struct QueryError {};
 // The problem that ended the walk, told on the error output.
 void ReportStop(std::ostream& err, const Problem& problem) {
   std::visit(Overloaded{
-                 [&](const MalformedObject& p) {
-                   const MalformedWording wording = Wording(p);
-                   if (!wording.note.empty()) err << wording.note << '\n';
-                   err << kProgram << p.fileName << ": " << wording.headline << '\n';
-                 },
+                 // The reader's words name the file once and say what is wrong.
+                 [&](const MalformedObject& p) { err << kProgram << p.error.Text() << '\n'; },
                  [&](const NoKeyInfo& p) {
                    err << kProgram << p.fileName << ": no key information for a module (no own key "
                        << "symbol in its Mod2Key section)\n";

@@ -85,7 +85,8 @@ const std::vector<DiscoveryCase> kCases = {
       {"P", "0000000000C0", "--progbits-key", "--import", kRtsImport}},
      false,
      "SystemRTS\n",
-     "",
+     "%dP.o: its Mod2Key section is of type SHT_PROGBITS, and the key section must be SHT_NOBITS "
+     "(\"aw\",@nobits)\n",
      Stop{"%dP.o -> No section \"Mod2Key\" in obj file", "ObjInfo.ReadKeySymbols"},
      0},
 };

@@ -177,9 +177,9 @@ TEST_F(ReadObjectInfoTest, EachModuleHasTheBodiesItsObjectFileMarks) {
   }
 }
 
-TEST_F(ReadObjectInfoTest, ProgbitsSectionNamedMod2KeyIsNoKeySection) {
+TEST_F(ReadObjectInfoTest, ProgbitsSectionNamedMod2KeyIsNoKeySectionOfTheWrongType) {
   const std::string path = fx.Module("Prog", {"Prog", "123412341234", "--progbits-key"});
-  EXPECT_EQ(Refused("Prog"), ObjectFault::kNoKeySection);
+  EXPECT_EQ(Refused("Prog"), ObjectFault::kKeySectionType);
   EXPECT_EQ(Headline(), path + " -> No section \"Mod2Key\" in obj file");
 }
 
