@@ -2,6 +2,10 @@
 
 #include <charconv>
 
+#ifndef QUARVEL_VERSION
+#error "QUARVEL_VERSION is set by the build"
+#endif
+
 namespace quarvel::query {
 namespace {
 
@@ -47,6 +51,8 @@ class Parser {
       }
     }
     if (options_.program.empty()) return ArgsError{words_[0], "no program module given"};
+    if (!depthWord_.empty() && options_.around.empty())
+      return ArgsError{depthWord_, "needs --around NAME, the module it counts imports from"};
     return std::nullopt;
   }
 
@@ -73,6 +79,7 @@ class Parser {
         const auto depth = Depth(text);
         if (!depth) return ArgsError{text, "--depth needs a whole number of 0 or more"};
         options_.depth = *depth;
+        depthWord_ = word;
         return std::nullopt;
       }
     }
@@ -101,6 +108,7 @@ class Parser {
   const std::vector<std::string>& words_;
   QueryOptions& options_;
   std::size_t at_ = 1;
+  std::string depthWord_;  // --depth as given, empty when not given
 };
 
 }  // namespace
@@ -108,6 +116,7 @@ class Parser {
 ParsedArgs ParseQueryArgs(const std::vector<std::string>& words) {
   for (const std::string& word : words) {
     if (word == "--help" || word == "-h") return HelpRequest{};
+    if (word == "--version" || word == "-V") return VersionRequest{};
   }
   if (words.empty()) return ArgsError{"", "no command given"};
   QueryOptions options;
@@ -116,6 +125,11 @@ ParsedArgs ParseQueryArgs(const std::vector<std::string>& words) {
   options.command = *command;
   if (auto error = Parser(words, options).Run()) return *error;
   return options;
+}
+
+std::string_view QueryVersion() {
+  return "quarvel-query " QUARVEL_VERSION
+         ", what quarvel finds of a Modula-2 program, built for this host\n";
 }
 
 std::string_view QueryUsage() {
@@ -138,10 +152,12 @@ Options:
   -o FILE        write to FILE (replaced in one step) instead of standard output
   --svg          graph: render through Graphviz dot as SVG
   --around NAME  graph: only NAME, what it imports and what imports it
-  --depth N      graph: how many imports away from NAME (default 1)
+  --depth N      graph, with --around: how many imports away from NAME
+                 (default 1)
   --all          rebuild: also every module that imports one to recompile
   --why          rebuild: give the reason after a TAB
   --help, -h     this text
+  --version, -V  the version of this build
 
 Object files are looked for as quarvel looks for them: in the program's own
 directory, -indir, the library directory (QUARVEL_M2LIB, by default

@@ -28,6 +28,7 @@ struct QueryOptions {
 };
 
 struct HelpRequest {};
+struct VersionRequest {};
 
 // What is wrong with the command line, and with which word.
 struct ArgsError {
@@ -35,12 +36,15 @@ struct ArgsError {
   std::string problem;
 };
 
-using ParsedArgs = std::variant<QueryOptions, HelpRequest, ArgsError>;
+using ParsedArgs = std::variant<QueryOptions, HelpRequest, VersionRequest, ArgsError>;
 
-// words: the arguments after the program name.
+// words: the arguments after the program name. --help (-h) or --version
+// (-V) anywhere asks for that alone, the first of them that stands there.
 ParsedArgs ParseQueryArgs(const std::vector<std::string>& words);
 
 // The usage text that --help prints.
 std::string_view QueryUsage();
+// The version text that --version prints.
+std::string_view QueryVersion();
 
 }  // namespace quarvel::query

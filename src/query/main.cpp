@@ -1,11 +1,22 @@
 // quarvel-query: what quarvel finds of a program, for people and programs.
 #include <iostream>
 
+#include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "query/QueryRun.h"
 
 namespace {
+
+// An -indir that names no directory is warned about as quarvel warns about
+// it; the query goes on.
+void WarnMissingInDir(const quarvel::query::QueryOptions& options,
+                      const quarvel::host::Environment& env) {
+  if (options.inDir.empty()) return;
+  const std::string dir = quarvel::DirectoryOption(env, options.inDir);
+  if (!quarvel::host::IsDirectory(dir))
+    std::cerr << "Warning: the object directory " << dir << " (-indir) does not exist\n";
+}
 
 int Answer(int argc, char** argv) {
   using namespace quarvel;
@@ -16,14 +27,20 @@ int Answer(int argc, char** argv) {
     std::cout << QueryUsage();
     return kQueryDone;
   }
+  if (std::holds_alternative<VersionRequest>(parsed)) {
+    std::cout << QueryVersion();
+    return kQueryDone;
+  }
   if (const auto* error = std::get_if<ArgsError>(&parsed)) {
     std::cerr << "quarvel-query: ";
     if (!error->word.empty()) std::cerr << "'" << error->word << "': ";
     std::cerr << error->problem << "\nRun 'quarvel-query --help' for the commands and options.\n";
     return kQueryFailed;
   }
-  return RunQuery(std::get<QueryOptions>(parsed), host::ReadEnvironment(argc > 0 ? argv[0] : ""),
-                  std::cout, std::cerr);
+  const QueryOptions& options = std::get<QueryOptions>(parsed);
+  const host::Environment env = host::ReadEnvironment(argc > 0 ? argv[0] : "");
+  WarnMissingInDir(options, env);
+  return RunQuery(options, env, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -169,15 +169,61 @@ for bad in Junk Cut; do
   check_eq "$bad: no output file, whole or partial" "" "$(ls app | grep 'bad\.json')"
 done
 
-for line in "" "link P" "order" "order P extra" "order P --svg" "graph P --depth x"; do
+# An object without a SHT_NOBITS Mod2Key section: quarvel-query names the
+# file once; one whose Mod2Key is PROGBITS is told so by both programs, and
+# quarvel's stop stays that of no section.
+mkdir keyless
+printf '.text\nnop\n' >keyless/NoKey.s
+"$PPC_AS" -o keyless/NoKey.o keyless/NoKey.s || fail "assembling NoKey"
+make_module keyless Typed 000000000007 --progbits-key --import $RTS
+for bad in NoKey Typed; do
+  query keyless order "$bad"
+  check_eq "$bad: exit code" 2 "$rc"
+  check_eq "$bad: the file named once in: $err" 1 "$(grep -o "$bad\.o" <<<"$err" | wc -l)"
+done
+check_contains "a PROGBITS Mod2Key: quarvel-query" "$err" "of type SHT_PROGBITS"
+quarvel_in keyless Typed
+check_contains "a PROGBITS Mod2Key: quarvel's stop" "$err" 'Typed.o -> No section "Mod2Key"'
+check_contains "a PROGBITS Mod2Key: quarvel's note" "$err" "Typed.o: its Mod2Key section is of type SHT_PROGBITS"
+
+# A bad line and the word it names (none when no command is given).
+while IFS='|' read -r word line; do
   # shellcheck disable=SC2086
   query app $line
   check_eq "bad line '$line': exit code" 2 "$rc"
-  check_contains "bad line '$line' names the word" "$err" "quarvel-query:"
-done
+  check_contains "bad line '$line' names the word" "$err" "quarvel-query: ${word:+'$word'}"
+done <<'LINES'
+|
+link|link P
+order|order
+extra|order P extra
+--svg|order P --svg
+x|graph P --depth x
+--depth|graph P --depth 2
+--depth=0|graph --depth=0 P --svg
+LINES
+# An -indir that names no directory: the warning of quarvel, and the query
+# goes on; none for one that does.
+query app order Clean -indir nowhere
+check_eq "-indir nowhere: exit code" 0 "$rc"
+mkdir linked
+QUARVEL_TOOLPREFIX=$NOOP_TOOLS quarvel_in app Clean -indir nowhere -outdir "$WORK/linked"
+warning=$(grep '^Warning: the object directory' <<<"$err")
+check "quarvel warns about -indir nowhere: $err" test -n "$warning"
+check_eq "-indir nowhere: the warning of quarvel" "$warning" \
+  "$(cd app && "$QUARVEL_QUERY" order Clean -indir nowhere 2>&1 >/dev/null)"
+query app order Clean -indir .
+check_eq "-indir naming a directory: no warning" "" "$err"
 query app --help
 check_eq "--help: exit code" 0 "$rc"
 check_contains "--help lists the commands" "$out" "rebuild"
+version=$("$QUARVEL" --version | sed -n 's/^quarvel \([^ ,]*\),.*/\1/p')
+for word in --version -V; do
+  query app order "$word" P
+  check_eq "$word: exit code" 0 "$rc"
+  check_eq "$word: the program and quarvel's version first" "quarvel-query $version," \
+    "$(cut -d' ' -f1-2 <<<"$out")"
+done
 
 # --- The depfile of quarvel in a real ninja build and a real make build.
 mkdir app/out

@@ -29,10 +29,25 @@ TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
   EXPECT_TRUE(std::get<QueryOptions>(rebuild).why);
 }
 
-TEST(QueryArgs, HelpAnywhere) {
-  for (const Words& words :
-       {Words{"--help"}, Words{"order", "Main", "-h"}, Words{"bogus", "--help"}})
-    EXPECT_TRUE(std::holds_alternative<HelpRequest>(ParseQueryArgs(words))) << words.front();
+TEST(QueryArgs, HelpAndVersionAnywhereTheFirstOfThem) {
+  struct Case {
+    Words words;
+    bool help;
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, true},
+      {{"order", "Main", "-h"}, true},
+      {{"bogus", "--help"}, true},
+      {{"--version"}, false},
+      {{"graph", "Main", "-V", "--help"}, false},
+      {{"bogus", "--version"}, false},
+      {{"--help", "--version"}, true},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseQueryArgs(c.words);
+    EXPECT_EQ(std::holds_alternative<HelpRequest>(parsed), c.help) << c.words.back();
+    EXPECT_EQ(std::holds_alternative<VersionRequest>(parsed), !c.help) << c.words.back();
+  }
 }
 
 TEST(QueryArgs, ABadLineNamesTheWrongWord) {
@@ -49,6 +64,8 @@ TEST(QueryArgs, ABadLineNamesTheWrongWord) {
       {{"graph", "Main", "--all"}, "--all"},  // a rebuild option
       {{"graph", "Main", "--depth", "x"}, "x"},
       {{"graph", "Main", "--depth=-1"}, "-1"},
+      {{"graph", "Main", "--depth", "2"}, "--depth"},  // without --around
+      {{"graph", "--depth=0", "Main", "--svg"}, "--depth=0"},
       {{"graph", "Main", "--svg=yes"}, "--svg=yes"},
       {{"json", "Main", "-indir"}, "-indir"},
       {{"json", "Main", "-o="}, "-o="},
