@@ -61,4 +61,12 @@ for step in example-link example-mismatch example-rebuild; do
   check_eq "README: the output of $step" "$(block "$step-output" | as_shown)" \
     "$(cd example && bash "$WORK/$step.sh" 2>&1 </dev/null | as_shown)"
 done
+
+# --- the depfile's make rule, from a directory without out/ -------------------
+make_module depfile Main 0D0000000001 --import $RTS --init
+block depfile-make >depfile/Makefile
+with_path() { in_dir depfile env PATH="$QUARVEL_BUILD/bin:$PATH" "$@"; }
+check "README: make links with its Makefile" with_path make -s >make.log 2>&1
+check "README: the program that make linked" test -x depfile/out/Main
+check "README: make is up to date after the link" with_path make -q out/Main
 e2e_done
