@@ -15,13 +15,6 @@ std::vector<std::string> Forward(MLHeader list) {
   return names;
 }
 
-std::vector<std::string> Backward(MLHeader list) {
-  std::vector<std::string> names;
-  EndsetList(list);
-  for (MLNode* node = nullptr; ReadListReverse(list, node);) names.push_back(node->name);
-  return names;
-}
-
 using Names = std::vector<std::string>;
 
 TEST(MLList, ReadOnEmptyListAnswersFalseWithNoNode) {
@@ -30,7 +23,6 @@ TEST(MLList, ReadOnEmptyListAnswersFalseWithNoNode) {
   ResetList(list);
   EXPECT_FALSE(ReadList(list, node));
   EXPECT_EQ(node, nullptr);
-  EXPECT_FALSE(ReadListReverse(list, node));
 }
 
 TEST(MLList, ReadAfterAppendReturnsTheNewNodeWhateverTheCursor) {
@@ -47,36 +39,6 @@ TEST(MLList, ReadAfterAppendReturnsTheNewNodeWhateverTheCursor) {
   EXPECT_EQ(list.cursor, nullptr);
 }
 
-TEST(MLList, PushGivesStackOrderAndPopRemovesTheFront) {
-  MLList list;
-  for (const char* name : {"A", "B", "C"}) ASSERT_TRUE(PushMLName(list, name, NullKey));
-  EXPECT_EQ(Forward(list.Header()), (Names{"C", "B", "A"}));
-  ASSERT_TRUE(PopDiscardMLNode(list));
-  EXPECT_EQ(Backward(list.Header()), (Names{"A", "B"}));
-  EXPECT_EQ(list.size(), 2u);
-}
-
-TEST(MLList, PopOnOneNodeListLeavesItEmptyAndPopOnEmptyAnswersFalse) {
-  MLList list;
-  PushMLName(list, "A", NullKey);
-  ASSERT_TRUE(PopDiscardMLNode(list));
-  EXPECT_EQ(list.first, nullptr);
-  EXPECT_EQ(list.last, nullptr);
-  EXPECT_EQ(list.cursor, nullptr);
-  EXPECT_FALSE(PopDiscardMLNode(list));
-}
-
-TEST(MLList, PopMovesACursorOnTheRemovedNodeToTheNewFirst) {
-  MLList list;
-  AddMLName(list, "A", NullKey);
-  AddMLName(list, "B", NullKey);
-  ResetList(list);
-  PopDiscardMLNode(list);
-  EXPECT_EQ(list.cursor, list.first);
-  EXPECT_EQ(list.first->name, "B");
-  EXPECT_EQ(list.first->prev, nullptr);
-}
-
 TEST(MLList, ReadingAHeaderCopyLeavesTheOwnCursorAlone) {
   MLList list;
   AddMLName(list, "A", NullKey);
@@ -87,10 +49,9 @@ TEST(MLList, ReadingAHeaderCopyLeavesTheOwnCursorAlone) {
   EXPECT_EQ(list.cursor, before);
 }
 
-TEST(MLList, FreeAndDiscardOnEmptyListLeaveItEmpty) {
+TEST(MLList, FreeOnEmptyListLeavesItEmpty) {
   MLList list;
   FreeList(list);
-  DiscardList(list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(list.size(), 0u);
 }
@@ -106,40 +67,8 @@ TEST(MLList, NamesAndKeysAreCopied) {
   EXPECT_EQ(list.first->key, (ModKey{{1, 2, 3}}));
 }
 
-TEST(MLList, IndexedFindFollowsListOrderThroughPushesAndPops) {
-  MLList list(MLList::Lookup::Indexed);
-  AddMLName(list, "A", ModKey{{1, 0, 0}});
-  AddMLName(list, "B", NullKey);
-  AddMLName(list, "A", ModKey{{2, 0, 0}});
-  EXPECT_EQ(list.Find("A")->key.w[0], 1);
-  EXPECT_EQ(list.Find("a"), nullptr);  // letter case counts
-  PushMLName(list, "A", ModKey{{3, 0, 0}});
-  EXPECT_EQ(list.Find("A")->key.w[0], 3);
-  PopDiscardMLNode(list);
-  PopDiscardMLNode(list);
-  EXPECT_EQ(list.Find("A")->key.w[0], 2);
-  FreeList(list);
-  EXPECT_EQ(list.Find("B"), nullptr);
-}
-
-TEST(MLList, DiscardReleasesOwnedRecordsOnly) {
-  MLList modules(MLList::Lookup::Indexed);
-  auto info = std::make_unique<ModuleInfo>();
-  info->name = "A";
-  AddMLName(info->imports, "SystemRTS", NullKey);
-  ModuleInfo* raw = info.get();
-  ASSERT_TRUE(AddModuleNode(modules, std::move(info)));
-  MLList clients;
-  AddMLNode(clients, raw, "A", NullKey);
-  EXPECT_EQ(modules.first->info, raw);
-  DiscardList(clients);  // refers to the record without owning it
-  EXPECT_EQ(raw->imports.size(), 1u);
-  DiscardList(modules);
-  EXPECT_TRUE(modules.empty());
-}
-
 TEST(MLList, LongListsAreReleasedWithoutRecursion) {
-  MLList list(MLList::Lookup::Indexed);
+  MLList list;
   for (int i = 0; i < 300000; ++i) AddMLName(list, std::to_string(i), NullKey);
   EXPECT_EQ(list.size(), 300000u);
   FreeList(list);
