@@ -128,7 +128,7 @@ class ArgLineParser {
     }
     for (std::size_t i = 0; i < rules_.size(); ++i) {
       if (rules_[i].required && !slots_[i].filled) {
-        Refuse(rules_[i].names.front(), "is required and not given");
+        Refuse(RuleName(i), "is required and not given");
         return std::nullopt;
       }
     }
@@ -139,6 +139,13 @@ class ArgLineParser {
   const ArgLineFault& Fault() const { return fault_; }
 
  private:
+  // How the fault names the template's item i: its main name, or its place
+  // for an item without a name (a template may hold one).
+  std::string RuleName(std::size_t i) const {
+    if (!rules_[i].names.empty()) return rules_[i].names.front();
+    return "item " + std::to_string(i + 1) + " of the template";
+  }
+
   // True when an item follows.
   bool SkipBlanks() {
     while (pos_ < line_.size() && IsBlank(line_[pos_])) ++pos_;
