@@ -9,8 +9,9 @@
 #                    fuzzer and sanitizer runtime, clang-format (the format
 #                    check), groff and man (the manual pages), dpkg-dev (the
 #                    package's library dependencies), lintian (the
-#                    package check) and GCC for PowerPC (modules compiled
-#                    from C and C++)
+#                    package check), GCC for PowerPC (modules compiled
+#                    from C and C++) and python3 (the interrupt test's
+#                    signal helper)
 #   --cross          also the PowerPC cross compiler and C library of the
 #                    cross build (scripts/cross-test.sh)
 set -euo pipefail
@@ -50,7 +51,7 @@ clang_runtime() {
 updated=false
 if $for_tests; then
   packages+=(clang clang-format groff-base man-db dpkg-dev lintian graphviz ninja-build jq
-    gcc-powerpc-linux-gnu g++-powerpc-linux-gnu)
+    gcc-powerpc-linux-gnu g++-powerpc-linux-gnu python3)
   runtime=$(clang_runtime)
   if [[ -z $runtime && $(id -u) -eq 0 ]]; then
     # The package lists may be missing or old: look again after an update.
