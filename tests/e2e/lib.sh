@@ -161,6 +161,17 @@ quarvel_in() {
   err=$(cat "$WORK/err")
 }
 
+# query_in DIR ARGS: quarvel-query run in DIR; sets out, err and rc.
+query_in() {
+  local dir=$1
+  local -a command
+  shift
+  built_command "$QUARVEL_QUERY"
+  out=$(cd "$dir" && timeout 60 "${command[@]}" "$@" 2>"$WORK/err" </dev/null)
+  rc=$?
+  err=$(cat "$WORK/err")
+}
+
 make_module() {
   local dir=$1 name=$2 key=$3
   shift 3

@@ -7,14 +7,6 @@ set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
 
-query() {  # query DIR ARGS: sets out, err, rc
-  local dir=$1
-  shift
-  out=$(cd "$dir" && timeout 60 "$QUARVEL_QUERY" "$@" 2>"$WORK/err" </dev/null)
-  rc=$?
-  err=$(cat "$WORK/err")
-}
-
 # A diamond: Main imports B and C, both import D, D imports E.
 make_module diamond Main 000000000001 --import B:000000000002 --import C:000000000003 \
   --import $RTS --init
@@ -38,7 +30,7 @@ make_module long Back 000000000042 --import Far:000000000041 --import $RTS --ini
 
 while IFS='|' read -r dir args expected; do
   # shellcheck disable=SC2086
-  query $dir why $args
+  query_in $dir why $args
   check_eq "why $args in $dir: exit code" 0 "$rc"
   check_eq "why $args in $dir" "$(printf '%b' "$expected")" "$out"
 done <<'CASES'
@@ -54,19 +46,19 @@ long|Main Far --all|Main -> Q -> Far\nMain -> P1 -> P2 -> P3 -> P4 -> P5 -> Far
 long|Main SystemRTS --all|Main -> SystemRTS\nMain -> P1 -> SystemRTS\nMain -> Q -> SystemRTS\nMain -> P1 -> P2 -> SystemRTS\nMain -> Q -> Far -> SystemRTS\nMain -> P1 -> P2 -> P3 -> SystemRTS\nMain -> Q -> Far -> Back -> SystemRTS\nMain -> P1 -> P2 -> P3 -> P4 -> SystemRTS\nMain -> P1 -> P2 -> P3 -> P4 -> P5 -> SystemRTS
 CASES
 
-query long why Main Far -o chain.txt
+query_in long why Main Far -o chain.txt
 check_eq "why -o: nothing on standard output" "" "$out"
 check_eq "why -o: the chain in the file" "Main -> Q -> Far" "$(cat long/chain.txt)"
 
 # A name near a module's object file, and one near nothing.
-query diamond why Main d
+query_in diamond why Main d
 check_eq "why of a module not in the program: exit code" 2 "$rc"
 check_eq "why of a module not in the program: the name and the nearest object file" \
   "quarvel-query: why d: no such module in the program; did you mean D (D.o)?" "$err"
-query diamond why Main Nowhere
+query_in diamond why Main Nowhere
 check_eq "why of a name near nothing" "quarvel-query: why Nowhere: no such module in the program" \
   "$err"
-query long graph --around Bak Main
+query_in long graph --around Bak Main
 check_eq "--around a name not in the program: exit code" 2 "$rc"
 check_eq "--around a name not in the program: the nearest object file" \
   "quarvel-query: --around Bak: no such module in the program; did you mean Back (Back.o)?" "$err"
@@ -78,7 +70,7 @@ make_module prog Main 000000000052 --import Countr:000000000051 --import $RTS --
 make_module lib Conter 000000000053 --import $RTS --init
 make_module lib Counter 000000000054 --import $RTS --init
 cp "$M2LIB/SystemRTS.o" lib/
-QUARVEL_M2LIB=$WORK/lib query . order prog/Main
+QUARVEL_M2LIB=$WORK/lib query_in . order prog/Main
 check_eq "a missing module: exit code" 2 "$rc"
 check_eq "a missing module: its nearest object files, then the directories searched" \
   "quarvel-query: no object file Countr.o (imported by Main); did you mean Counter (prog/Counter.o) or Conter ($WORK/lib/Conter.o)?
