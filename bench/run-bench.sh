@@ -5,7 +5,7 @@
 # modules, and runs the large and deep programs.
 #
 #   bench/run-bench.sh [--build DIR] [--reps R] [--sizes "1000 10000"]
-#                      [--no-shapes] [--no-results]
+#                      [--no-shapes] [--no-million] [--no-results]
 #
 # For each size, in one go, the four commands run alternately R times (after
 # one warm-up round) and the medians are taken:
@@ -31,6 +31,7 @@ BUILD=$SRC/build
 REPS=7
 SIZES="1000 10000"
 SHAPES=1
+MILLION=1
 RESULTS=1
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -38,8 +39,9 @@ while [[ $# -gt 0 ]]; do
     --reps) REPS=$2; shift 2 ;;
     --sizes) SIZES=$2; shift 2 ;;
     --no-shapes) SHAPES=0; shift ;;
+    --no-million) MILLION=0; shift ;;
     --no-results) RESULTS=0; shift ;;
-    *) echo "usage: $0 [--build DIR] [--reps R] [--sizes \"N...\"] [--no-shapes] [--no-results]" >&2
+    *) echo "usage: $0 [--build DIR] [--reps R] [--sizes \"N...\"] [--no-shapes] [--no-million] [--no-results]" >&2
        exit 2 ;;
   esac
 done
@@ -158,11 +160,11 @@ ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
 verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
 
-# Peak resident set size in KiB of a command (the largest of three runs),
-# its output thrown away.
+# Peak resident set size in KiB of a command (the largest of three runs,
+# or of RUNS), its output thrown away.
 peak_kib() {
   local best=0 kib
-  for _ in 1 2 3; do
+  for _ in $(seq "${RUNS:-3}"); do
     /usr/bin/time -f '%M' -o "$WORK/rss" "$@" >/dev/null 2>&1 || true
     kib=$(tail -1 "$WORK/rss")
     (( kib > best )) && best=$kib
@@ -333,6 +335,43 @@ if (( SHAPES )); then
 fi
 
 # ---------------------------------------------------------------------------
+# A program of a million modules (m2objgen writes its files on every core;
+# cached as the other sizes): the peak memory of quarvel's discovery (the
+# program has more modules with an initialisation body than a startup
+# source can hold, so the run ends right after discovery) and of
+# quarvel-query json, per module found.
+
+MILLION_ROWS=()
+million_run() {
+  local n=1000000 dir=$WORK/N1000000 found kib qkib
+  echo "== N = $n: generating (cached in $dir)"
+  make_program "$dir" --shape mixed --modules "$n" --seed 1
+  found=$(($(wc -l <"$dir/order.txt")))
+  echo "== N = $n: peak memory"
+  kib=$(RUNS=1 peak_kib env TMPDIR="$dir/tmp" QUARVEL_M2LIB="$dir/lib" \
+    "$QUARVEL" -infil "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -outdir "$dir/no-such-dir/")
+  qkib=$(RUNS=1 peak_kib env TMPDIR="$dir/tmp" QUARVEL_M2LIB="$dir/lib" \
+    "$QUERY" json "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -o "$dir/out/program.json")
+  local listed
+  listed=$(grep -o '"enteredFrom":' "$dir/out/program.json" | wc -l)
+  [[ $listed -eq $found ]] || die "N = $n: quarvel-query json lists $listed modules, not $found"
+  local row label what limit
+  for what in discovery json; do
+    if [[ $what == discovery ]]; then
+      label="quarvel, discovery of the whole program"; limit=400; row=$kib
+    else
+      label="quarvel-query json"; limit=1024; row=$qkib
+    fi
+    local per
+    per=$(awk -v k="$row" -v n="$found" 'BEGIN { printf "%.0f", k * 1024 / n }')
+    MILLION_ROWS+=("| $label | $found | $(awk -v k="$row" 'BEGIN { printf "%.0f", k / 1024 }') | $per | $limit | $(verdict "$per" "$limit") |")
+    echo "   $label: $per bytes a module"
+  done
+  rm -f "$dir/out/program.json"
+}
+(( MILLION )) && million_run
+
+# ---------------------------------------------------------------------------
 # The table.
 
 first=${SIZES%% *}
@@ -396,6 +435,12 @@ table() {
     echo "| Large and deep program (no-op tools) | modules | import depth | quarvel (ms) | peak RSS | ModuleList order vs recursive walk |"
     echo "|---|---|---|---|---|---|"
     printf '%s\n' "${SHAPE_ROWS[@]}"
+  fi
+  if (( ${#MILLION_ROWS[@]} )); then
+    echo
+    echo "| Peak memory at a million modules (no-op tools) | modules found | peak RSS (MiB) | bytes a module | Limit | |"
+    echo "|---|---|---|---|---|---|"
+    printf '%s\n' "${MILLION_ROWS[@]}"
   fi
   if (( ${#CYCLE_ROWS[@]} )); then
     echo

@@ -17,9 +17,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "ModuleDescription.h"
@@ -372,15 +374,31 @@ int Program(const fs::path& dir, const Options& o) {
   const std::vector<Module> mods = Generator(o).Make();
   const std::array<fs::path, 3> dirs{dir / "prog", dir / "indir", dir / "lib"};
   for (const auto& d : dirs) fs::create_directories(d);
-  std::size_t bytes = 0, inits = 0, terms = 0, imports = 0;
+  std::size_t inits = 0, terms = 0, imports = 0;
   for (const Module& m : mods) {
-    const auto object = ObjectOf(SpecOf(mods, m));
-    bytes += object.size();
-    WriteFile(dirs[static_cast<std::size_t>(m.dir)] / (m.name + ".o"), object);
     inits += m.init;
     terms += m.term;
     imports += m.imports.size();
   }
+  // The object files are written by as many threads as there are cores, each
+  // taking every n-th module: a program of a million modules is mostly the
+  // making of its files.
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::size_t> written(threads, 0);
+  {
+    std::vector<std::jthread> writers;
+    for (unsigned t = 0; t < threads; ++t) {
+      writers.emplace_back([&, t] {
+        for (std::size_t i = t; i < mods.size(); i += threads) {
+          const Module& m = mods[i];
+          const auto object = ObjectOf(SpecOf(mods, m));
+          written[t] += object.size();
+          WriteFile(dirs[static_cast<std::size_t>(m.dir)] / (m.name + ".o"), object);
+        }
+      });
+    }
+  }
+  const std::size_t bytes = std::accumulate(written.begin(), written.end(), std::size_t{0});
   const Walk walk = RunWalk(mods);
   std::vector<std::string> order{"SystemRTS"};
   std::vector<std::string> run;

@@ -149,8 +149,14 @@ void OutputFile::Flush() {
 
 void OutputFile::Write(std::string_view text) {
   if (fd_ < 0 || failed_) return;
-  buffer_.append(text);
-  if (buffer_.size() >= kBufferSize) Flush();
+  if (buffer_.size() + text.size() < kBufferSize) {
+    buffer_.append(text);
+    return;
+  }
+  // A text that fills the buffer goes out as it is, after what the buffer
+  // holds: a whole document is not copied into it first.
+  Flush();
+  if (!failed_ && !WriteAll(fd_, text)) Fail("write failed");
 }
 
 void OutputFile::RemoveNewFile() {

@@ -11,7 +11,7 @@
 
 namespace quarvel::query {
 
-enum class Command { Order, Objects, Json, Graph, Rebuild, Why };
+enum class Command { Order, Objects, Json, Graph, Rebuild };
 
 struct QueryOptions {
   Command command = Command::Order;
@@ -22,11 +22,9 @@ struct QueryOptions {
   bool svg = false;
   std::string around;  // --around: empty for the whole graph
   int depth = 1;
-  // rebuild, why
+  // rebuild
   bool all = false;
   bool why = false;
-  // why: the module asked about, the word after PROGRAM
-  std::string module;
 };
 
 struct HelpRequest {};

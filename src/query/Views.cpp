@@ -263,6 +263,23 @@ class ModuleWriter {
   ordered_json import_;
 };
 
+// Room for the document: the bytes of its modules' members as they are
+// mostly written, and an eighth more, so that the text of a million modules
+// is made in one buffer, not in a row of ever larger ones that for a
+// moment stand side by side.
+std::size_t JsonSizeHint(const FoundProgram& found) {
+  constexpr std::size_t kModuleMembers = 110;  // names, key, flags, brackets
+  constexpr std::size_t kImportMembers = 55;
+  std::size_t bytes = 1024;
+  for (const FoundModule& module : found.modules) {
+    bytes += kModuleMembers + 2 * found.Name(module).size() +
+             found.Name(module.enteredFrom).size() + found.directories[module.directory].size();
+  }
+  for (const FoundImport& import : found.imports)
+    bytes += kImportMembers + found.Name(import).size();
+  return bytes + bytes / 8;
+}
+
 }  // namespace
 
 // The document in one line. The library writes every value; the modules,
@@ -295,6 +312,7 @@ std::string JsonText(const FoundProgram& found) {
   tail.emplace("cycles", std::move(cycles));
 
   std::string text;
+  text.reserve(JsonSizeHint(found));
   AppendJson(text, head);
   text.pop_back();  // the head's closing brace: the members go on
   text += ",";
