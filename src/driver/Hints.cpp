@@ -3,14 +3,13 @@
 #include <ostream>
 
 #include "objinfo/ObjectDirectories.h"
+#include "objinfo/SearchReport.h"
 #include "platform/Host.h"
 
 namespace quarvel {
 namespace {
 
 void Hint(Context& ctx, std::string line) { ctx.channels.hints.push_back(std::move(line)); }
-
-std::string Shown(const std::string& dir) { return dir.empty() ? "./" : dir; }
 
 }  // namespace
 
@@ -24,7 +23,7 @@ void HintMissingDirectories(Context& ctx) {
   for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings)) {
     const bool named = dir.origin == ObjectDirectory::Origin::InDir ||
                        dir.origin == ObjectDirectory::Origin::Library;
-    if (named && !host::IsDirectory(Shown(dir.prefix))) {
+    if (named && !host::IsDirectory(DirectoryShown(dir.prefix))) {
       Hint(ctx, "Warning: the object directory " + dir.prefix + " (" + dir.originText +
                     ") does not exist");
     }
@@ -37,8 +36,11 @@ void HintMissingModule(Context& ctx, const MissingObject& missing) {
       missing.importer.empty() ? "a root of the program," : "imported by " + missing.importer + ",";
   line += " is in none of the object directories:";
   Hint(ctx, line);
-  for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings))
-    Hint(ctx, "  " + Shown(dir.prefix) + "  (" + dir.originText + ")");
+  for (std::string& dir : SearchedDirectoryLines(ctx.settings)) Hint(ctx, std::move(dir));
+  // The walk stops at the first missing module: the directories are listed
+  // once in a run.
+  const std::string near = DidYouMean(NearObjects(ctx.settings.ObjDirList).Of(missing.module));
+  if (!near.empty()) Hint(ctx, missing.module + ": " + near);
 }
 
 void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundModule& module) {

@@ -15,8 +15,9 @@ void HintCommandLine(Context& ctx, const ArgLineFault& fault);
 // An -indir or "M2Lv3:" directory that does not exist.
 void HintMissingDirectories(Context& ctx);
 
-// A module whose object file was not found: who imports it, and every
-// directory searched, in order, with where each came from.
+// A module whose object file was not found: who imports it, every
+// directory searched, in order, with where each came from, and the object
+// files there whose names are near its name ("did you mean ...?").
 void HintMissingModule(Context& ctx, const MissingObject& missing);
 
 // An object file whose own key symbol names another module than its file

@@ -1,13 +1,16 @@
 #include "platform/Host.h"
 
+#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "support/TextTokens.h"
@@ -185,6 +188,21 @@ std::string ResolveTypedPath(const Environment& env, std::string_view typed) {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ObjectFileNames(const std::string& dir) {
+  constexpr std::string_view kSuffix = ".o";
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.empty() ? "." : dir.c_str()),
+                                                    ::closedir);
+  if (!listing) return names;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name(entry->d_name);
+    if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
+      names.emplace_back(name.substr(0, name.size() - kSuffix.size()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarvel::host {
 
@@ -65,6 +66,11 @@ bool IsDirectory(const std::string& path);
 // The existence test of the object-file search: the path exists (file or
 // directory) and may be read.
 bool IsReadable(const std::string& path);
+
+// The module names of the object files in the directory of the prefix dir
+// (the current directory when empty): the names of its entries that end in
+// ".o", without it, in byte order; none when the directory cannot be read.
+std::vector<std::string> ObjectFileNames(const std::string& dir);
 
 // Whether the two paths name one existing file (through links).
 bool SameFile(const std::string& a, const std::string& b);

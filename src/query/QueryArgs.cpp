@@ -16,7 +16,7 @@ struct CommandName {
 
 constexpr CommandName kCommands[] = {
     {"order", Command::Order}, {"objects", Command::Objects}, {"json", Command::Json},
-    {"graph", Command::Graph}, {"rebuild", Command::Rebuild},
+    {"graph", Command::Graph}, {"rebuild", Command::Rebuild}, {"why", Command::Why},
 };
 
 std::optional<Command> CommandNamed(std::string_view word) {
@@ -44,13 +44,13 @@ class Parser {
       const std::string& word = words_[at_];
       if (!word.empty() && word[0] == '-') {
         if (auto error = Option(word)) return error;
-      } else if (options_.program.empty()) {
-        options_.program = word;
-      } else {
-        return ArgsError{word, "a second program module (one is linked at a time)"};
+      } else if (auto error = Operand(word)) {
+        return error;
       }
     }
     if (options_.program.empty()) return ArgsError{words_[0], "no program module given"};
+    if (options_.command == Command::Why && options_.module.empty())
+      return ArgsError{words_[0], "no module given, the one to tell the imports that bring in"};
     if (!depthWord_.empty() && options_.around.empty())
       return ArgsError{depthWord_, "needs --around NAME, the module it counts imports from"};
     return std::nullopt;
@@ -83,8 +83,10 @@ class Parser {
         return std::nullopt;
       }
     }
-    if (command == Command::Rebuild) {
+    if (command == Command::Rebuild || command == Command::Why) {
       if (name == "--all") return isSwitch(options_.all);
+    }
+    if (command == Command::Rebuild) {
       if (name == "--why") return isSwitch(options_.why);
     }
     return ArgsError{word, "not an option of " + words_[0]};
@@ -102,6 +104,20 @@ class Parser {
       return ArgsError{word, "needs a value"};
     }
     if (value.empty()) return ArgsError{word, "needs a value"};
+    return std::nullopt;
+  }
+
+  // A word that is no option: the program, and for why the module after it.
+  std::optional<ArgsError> Operand(const std::string& word) {
+    if (options_.program.empty()) {
+      options_.program = word;
+    } else if (options_.command == Command::Why && options_.module.empty()) {
+      options_.module = word;
+    } else if (options_.command == Command::Why) {
+      return ArgsError{word, "a second module (why tells of one at a time)"};
+    } else {
+      return ArgsError{word, "a second program module (one is linked at a time)"};
+    }
     return std::nullopt;
   }
 
@@ -146,6 +162,9 @@ Commands:
   graph      the import graph in Graphviz DOT
   rebuild    what to recompile, imports first, so that the next link has
              no key mismatch; exit status 1 when something needs it
+  why PROGRAM MODULE
+             the shortest chain of imports from the program module to
+             MODULE, names joined by " -> "
 
 Options:
   -indir DIR     one more object directory, searched after the program's own
@@ -155,6 +174,8 @@ Options:
   --depth N      graph, with --around: how many imports away from NAME
                  (default 1)
   --all          rebuild: also every module that imports one to recompile
+                 why: a shortest chain through each importer of MODULE,
+                 the shortest first
   --why          rebuild: give the reason after a TAB
   --help, -h     this text
   --version, -V  the version of this build

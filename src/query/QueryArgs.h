@@ -11,7 +11,7 @@
 
 namespace quarvel::query {
 
-enum class Command { Order, Objects, Json, Graph, Rebuild };
+enum class Command { Order, Objects, Json, Graph, Rebuild, Why };
 
 struct QueryOptions {
   Command command = Command::Order;
@@ -22,9 +22,11 @@ struct QueryOptions {
   bool svg = false;
   std::string around;  // --around: empty for the whole graph
   int depth = 1;
-  // rebuild
+  // rebuild, why
   bool all = false;
   bool why = false;
+  // why: the module asked about, the word after PROGRAM
+  std::string module;
 };
 
 struct HelpRequest {};

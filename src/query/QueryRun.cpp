@@ -9,10 +9,12 @@
 #include "model/Keys.h"
 #include "objinfo/FindProgram.h"
 #include "objinfo/ObjectDirectories.h"
+#include "objinfo/SearchReport.h"
 #include "platform/FileBytes.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
+#include "query/ImportChains.h"
 #include "query/Views.h"
 #include "support/Overloaded.h"
 
@@ -39,13 +41,30 @@ void ReportStop(std::ostream& err, const Problem& problem) {
              problem);
 }
 
-void ReportMissing(std::ostream& err, const std::vector<MissingModule>& missing) {
+// The missing modules, each with the object files near its name, then the
+// directories searched, as quarvel's hint lists them.
+void ReportMissing(std::ostream& err, const Settings& settings,
+                   const std::vector<MissingModule>& missing) {
+  NearObjects near(settings.ObjDirList);
   for (const MissingModule& m : missing) {
     err << kProgram << "no object file " << m.name << ".o";
     for (std::size_t i = 0; i < m.importers.size(); ++i)
       err << (i == 0 ? " (imported by " : ", ") << m.importers[i];
-    err << (m.importers.empty() ? "\n" : ")\n");
+    err << (m.importers.empty() ? "" : ")");
+    const std::string meant = DidYouMean(near.Of(m.name));
+    err << (meant.empty() ? "" : "; ") << meant << '\n';
   }
+  err << kProgram << "the object directories searched, in order:\n";
+  for (const std::string& line : SearchedDirectoryLines(settings)) err << line << '\n';
+}
+
+// A module named on the command line (by what, as the user wrote it) that
+// is not in the program, with the object files near its name.
+void ReportUnknown(std::ostream& err, const Settings& settings, std::string_view what,
+                   std::string_view name) {
+  err << kProgram << what << ": no such module in the program";
+  const std::string meant = DidYouMean(NearObjects(settings.ObjDirList).Of(name));
+  err << (meant.empty() ? "" : "; ") << meant << '\n';
 }
 
 // Paths removed when the scope that made them ends, however it ends (a
@@ -86,6 +105,18 @@ void Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
   } else {
     Replace(options.outFile, text, err);
   }
+}
+
+// why: the chains to the module, or a module that is not in the program.
+int Why(const QueryOptions& options, const Settings& settings, const FoundProgram& found,
+        std::ostream& out, std::ostream& err) {
+  const auto chains = ImportChains(found, options.module, options.all);
+  if (!chains) {
+    ReportUnknown(err, settings, "why " + options.module, options.module);
+    return kQueryFailed;
+  }
+  Write(options, out, err, ChainsText(*chains));
+  return kQueryDone;
 }
 
 // The graph as SVG, through Graphviz dot, run directly: the DOT text goes to
@@ -160,7 +191,7 @@ int Run(const QueryOptions& options, Context& ctx) {
   }
   const bool showsMissing = options.command == Command::Json || options.command == Command::Graph;
   if (const auto missing = MissingModules(found); !missing.empty() && !showsMissing) {
-    ReportMissing(err, missing);
+    ReportMissing(err, settings, missing);
     return kQueryFailed;
   }
   switch (options.command) {
@@ -176,7 +207,7 @@ int Run(const QueryOptions& options, Context& ctx) {
     case Command::Graph: {
       const auto dot = DotText(found, options.around, options.depth);
       if (!dot) {
-        err << kProgram << "--around " << options.around << ": no such module in the program\n";
+        ReportUnknown(err, settings, "--around " + options.around, options.around);
         return kQueryFailed;
       }
       if (options.svg) {
@@ -186,6 +217,8 @@ int Run(const QueryOptions& options, Context& ctx) {
       }
       return kQueryDone;
     }
+    case Command::Why:
+      return Why(options, settings, found, ctx.channels.out, err);
     case Command::Rebuild: {
       const std::vector<Recompile> modules = ModulesToRecompile(found, options.all);
       Write(options, ctx.channels.out, err, RebuildText(modules, options.why));

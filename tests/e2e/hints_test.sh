@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Hints on the error output, after everything the run itself writes there:
 # the word at fault and where the options are told, where a missing module
-# was looked for, an object directory that does not exist, an object file
-# that holds another module. Standard output and the exit code stay as they
-# are without them.
+# was looked for and the object files near its name, an object directory
+# that does not exist, an object file that holds another module. Standard
+# output and the exit code stay as they are without them.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -43,6 +43,23 @@ Gone.o, imported by Main, is in none of the object directories:
   ${M2LIB%/}/  (\"M2Lv3:\", set by QUARVEL_M2LIB)
   ./  (the current directory)" "$(after_box)"
 
+# Counter imported as Countr: the object files near the name, the one the
+# search would take of a name in two directories, after the directories.
+make_module near/prog Counter 0000000000F5 --import $RTS --init
+make_module near/prog Main 0000000000F6 --import Countr:0000000000F5 --import $RTS --init
+make_module near/lib Conter 0000000000F7 --import $RTS --init
+make_module near/lib Counter 0000000000F8 --import $RTS --init
+cp "$M2LIB/SystemRTS.o" near/lib/
+QUARVEL_M2LIB=$WORK/near/lib quarvel_in near prog/Main
+check_eq "a module near others: exit code" 5 "$rc"
+check_contains "a module near others: the specified line stays" "$out" \
+  "ERROR: Can't Open Obj File 'Countr.o'!"
+check_eq "a module near others: the nearest object files after the directories searched" \
+  "  ./  (the current directory)
+Countr: did you mean Counter (prog/Counter.o) or Conter ($WORK/near/lib/Conter.o)?" \
+  "$(tail -n 2 <<<"$err")"
+check_lacks "a module near others: nothing of it on standard output" "$out" "did you mean"
+
 unset QUARVEL_M2LIB
 quarvel_in app sub/Main
 check_contains "the default library is named as such" "$err" \
@@ -61,7 +78,8 @@ check_contains "a file holding another module is named with both names" "$err" \
 make_module app/ok Fine 0000000000F4 --import $RTS --init
 quarvel_in app/ok Fine
 check_eq "a clean link: exit code" 0 "$rc"
-for hint in "Warning: the object" "none of the object directories" "holds the module"; do
+for hint in "Warning: the object" "none of the object directories" "holds the module" \
+  "did you mean"; do
   check_lacks "a clean link gives no hint" "$err" "$hint"
 done
 e2e_done

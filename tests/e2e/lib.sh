@@ -151,15 +151,19 @@ e2e_init() {
   cd "$WORK" || fail "cannot enter $WORK"
 }
 
-quarvel_in() {
-  local dir=$1
+# program_in DIR PROGRAM ARGS: the built PROGRAM run in DIR; sets out, err
+# and rc. quarvel_in and query_in run quarvel and quarvel-query so.
+program_in() {
+  local dir=$1 program=$2
   local -a command
-  shift
-  built_command "$QUARVEL"
+  shift 2
+  built_command "$program"
   out=$(cd "$dir" && timeout 60 "${command[@]}" "$@" 2>"$WORK/err" </dev/null)
   rc=$?
   err=$(cat "$WORK/err")
 }
+quarvel_in() { program_in "$1" "$QUARVEL" "${@:2}"; }
+query_in() { program_in "$1" "$QUARVEL_QUERY" "${@:2}"; }
 
 make_module() {
   local dir=$1 name=$2 key=$3

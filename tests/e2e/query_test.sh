@@ -20,16 +20,8 @@ make_module app P 000000000001 --import A:00000000000A --import B:00000000000B -
 make_module app Clean 000000000002 --import C:00000000000C --import B:00000000000B --import $RTS --init
 make_module app Q 000000000003 --import Gone:0000000000DD --import A:00000000000A --import $RTS --init
 
-query() {  # query DIR ARGS: sets out, err, rc
-  local dir=$1
-  shift
-  out=$(cd "$dir" && timeout 60 "$QUARVEL_QUERY" "$@" 2>"$WORK/err" </dev/null)
-  rc=$?
-  err=$(cat "$WORK/err")
-}
-
 # --- order and objects are the link's order and the link script's objects.
-query app order P
+query_in app order P
 check_eq "order: exit code" 0 "$rc"
 check_eq "order" "SystemRTS	${QUARVEL_LIB}SystemRTS.o	-
 C	C.o	init,term
@@ -40,20 +32,20 @@ P	P.o	init" "$out"
 quarvel_in app -verbose Clean
 check_eq "Clean links" 0 "$rc"
 inits=$(printf '%s\n' "$out" | sed -n '/^----- inits -----$/,/^----- terms -----$/p' | sed '1d;$d')
-query app order Clean
+query_in app order Clean
 check_eq "the init modules of order are quarvel's init calls" "$inits" \
   "$(printf '%s\n' "$out" | awk -F'\t' '$3 ~ /init/ { print $1 }')"
-query app objects Clean
+query_in app objects Clean
 script=$(tr ' ' '\n' < "$TDIR/Clean.lnk" | sed -n 's/^INPUT(//; s/)$//; /\.o$/p' | sed 1d)
 check_eq "objects are the link script's module objects" "$script" "$out"
 
 # --- json, checked with jq against quarvel's own report.
-query app json P -o p.json
+query_in app json P -o p.json
 check_eq "json: exit code" 0 "$rc"
 check_eq "json: nothing on standard output with -o" "" "$out"
 json=$(cat app/p.json)
 check_eq "format and program" "2 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
-query app order P
+query_in app order P
 check_eq "modules in order" "$(cut -f1 <<<"$out")" "$(jq -r '.modules[].name' <<<"$json")"
 check_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"'"$RTS_KEY"'","matches":true}]}' \
   "$(jq -c '.modules[] | select(.name == "A")' <<<"$json")"
@@ -82,7 +74,7 @@ quarvel_in ring -verbose R
 warnings=$(grep '^Warning MutualImport:' <<<"$out")
 check_eq "the cycles' warnings with -verbose, after the last module listed" \
   "Z"$'\n'"$warnings" "$(grep -m1 -A2 '^Z$' <<<"$out")"
-query ring json R
+query_in ring json R
 check_eq "ring: cycles" '[{"importer":"Z","module":"X"},{"importer":"Z","module":"R"}]' \
   "$(jq -c '.cycles' <<<"$out")"
 check_eq "the chains that the JSON gives are the link's" "$warnings" "$(jq -r '
@@ -96,18 +88,18 @@ check_eq "the chains that the JSON gives are the link's" "$warnings" "$(jq -r '
 mkdir -p nonutf8 $'nonutf8/lib\xff'
 cp ring/R.o nonutf8/
 cp ring/X.o ring/Y.o ring/Z.o $'nonutf8/lib\xff/'
-query nonutf8 json R -indir $'lib\xff' -o p.json
+query_in nonutf8 json R -indir $'lib\xff' -o p.json
 check_eq "json with a path that is no UTF-8: exit code" 0 "$rc"
 check "the document is not UTF-8" iconv -f UTF-8 -t UTF-8 nonutf8/p.json >/dev/null
 check_eq "the byte that is no UTF-8 is U+FFFD" $'lib\xef\xbf\xbd/X.o' \
   "$(jq -r '.modules[] | select(.name == "X") | .file' nonutf8/p.json)"
 
-query app json Q
+query_in app json Q
 check_eq "json with a missing module: exit code" 0 "$rc"
 check_eq "missing" '[{"name":"Gone","importers":["Q"]}]' "$(jq -c '.missing' <<<"$out")"
 
 # --- graph: the colours and styles as Graphviz reads them.
-query app graph P
+query_in app graph P
 check_eq "graph: exit code" 0 "$rc"
 graph=$(dot -Tjson <<<"$out") || fail "dot does not read the graph"
 edge() {  # edge FROM TO: the edge's attributes as Graphviz reads them
@@ -123,15 +115,15 @@ check_eq "an ordinary import is plain" '{"color":null,"style":null,"label":""}' 
 dot -Tsvg <<<"$out" | python3 -c 'import sys, xml.dom.minidom as m; m.parseString(sys.stdin.buffer.read())'
 check_eq "dot -Tsvg of the graph is an SVG: status" 0 "$?"
 
-query app graph Q
+query_in app graph Q
 gone=$(dot -Tjson <<<"$out" | jq -c '.objects[] | select(.label | startswith("Gone")) | {style, color}')
 check_eq "a missing module is a dashed grey node" '{"style":"dashed","color":"grey"}' "$gone"
 
-query app graph P --around A --depth 1
+query_in app graph P --around A --depth 1
 check_eq "graph around A" "A B P SystemRTS" \
   "$(dot -Tjson <<<"$out" | jq -r '[.objects[].label | split("\\n")[0]] | sort | join(" ")')"
 
-query app graph --svg P -o p.svg
+query_in app graph --svg P -o p.svg
 check_eq "graph --svg: exit code" 0 "$rc"
 check "graph --svg -o writes an SVG file" python3 -c 'import sys, xml.dom.minidom as m; d = m.parse(sys.argv[1]); assert d.documentElement.tagName == "svg"' app/p.svg
 out=$(cd app && PATH=/nonexistent "$QUARVEL_QUERY" graph --svg P 2>&1)
@@ -140,18 +132,18 @@ check_eq "graph --svg without dot: exit code" 2 "$rc"
 check_contains "graph --svg without dot names the package" "$out" "graphviz"
 
 # --- rebuild: what to recompile, with exit status 1.
-query app rebuild P
+query_in app rebuild P
 check_eq "rebuild: exit code" 1 "$rc"
 check_eq "rebuild" "A" "$out"
-query app rebuild P --why
+query_in app rebuild P --why
 check_eq "rebuild --why" "A	compiled against B 000000000BAD, which is now 00000000000B" "$out"
-query app rebuild --all P
+query_in app rebuild --all P
 check_eq "rebuild --all" "A
 P" "$out"
-query app rebuild Clean
+query_in app rebuild Clean
 check_eq "nothing to rebuild: exit code" 0 "$rc"
 check_eq "nothing to rebuild" "" "$out"
-query app rebuild Q
+query_in app rebuild Q
 check_eq "rebuild with a missing module: exit code" 2 "$rc"
 check_contains "rebuild names the missing module" "$err" "Gone"
 
@@ -163,7 +155,7 @@ for bad in Junk Cut; do
   quarvel_in app "Uses$bad"
   quarvel_note=$(grep -v '^Assertion\|OpenElf\|^ *$' <<<"$err" | head -1)
   [[ -n $quarvel_note ]] || fail "$bad: quarvel names the file and the fault"
-  query app json "Uses$bad" -o bad.json
+  query_in app json "Uses$bad" -o bad.json
   check_eq "$bad: exit code" 2 "$rc"
   check_contains "$bad: the same refusal as quarvel's" "$err" "$quarvel_note"
   check_eq "$bad: no output file, whole or partial" "" "$(ls app | grep 'bad\.json')"
@@ -177,7 +169,7 @@ printf '.text\nnop\n' >keyless/NoKey.s
 "$PPC_AS" -o keyless/NoKey.o keyless/NoKey.s || fail "assembling NoKey"
 make_module keyless Typed 000000000007 --progbits-key --import $RTS
 for bad in NoKey Typed; do
-  query keyless order "$bad"
+  query_in keyless order "$bad"
   check_eq "$bad: exit code" 2 "$rc"
   check_eq "$bad: the file named once in: $err" 1 "$(grep -o "$bad\.o" <<<"$err" | wc -l)"
 done
@@ -189,7 +181,7 @@ check_contains "a PROGBITS Mod2Key: quarvel's note" "$err" "Typed.o: its Mod2Key
 # A bad line and the word it names (none when no command is given).
 while IFS='|' read -r word line; do
   # shellcheck disable=SC2086
-  query app $line
+  query_in app $line
   check_eq "bad line '$line': exit code" 2 "$rc"
   check_contains "bad line '$line' names the word" "$err" "quarvel-query: ${word:+'$word'}"
 done <<'LINES'
@@ -204,7 +196,7 @@ x|graph P --depth x
 LINES
 # An -indir that names no directory: the warning of quarvel, and the query
 # goes on; none for one that does.
-query app order Clean -indir nowhere
+query_in app order Clean -indir nowhere
 check_eq "-indir nowhere: exit code" 0 "$rc"
 mkdir linked
 QUARVEL_TOOLPREFIX=$NOOP_TOOLS quarvel_in app Clean -indir nowhere -outdir "$WORK/linked"
@@ -212,14 +204,14 @@ warning=$(grep '^Warning: the object directory' <<<"$err")
 check "quarvel warns about -indir nowhere: $err" test -n "$warning"
 check_eq "-indir nowhere: the warning of quarvel" "$warning" \
   "$(cd app && "$QUARVEL_QUERY" order Clean -indir nowhere 2>&1 >/dev/null)"
-query app order Clean -indir .
+query_in app order Clean -indir .
 check_eq "-indir naming a directory: no warning" "" "$err"
-query app --help
+query_in app --help
 check_eq "--help: exit code" 0 "$rc"
 check_contains "--help lists the commands" "$out" "rebuild"
 version=$("$QUARVEL" --version | sed -n 's/^quarvel \([^ ,]*\),.*/\1/p')
 for word in --version -V; do
-  query app order "$word" P
+  query_in app order "$word" P
   check_eq "$word: exit code" 0 "$rc"
   check_eq "$word: the program and quarvel's version first" "quarvel-query $version," \
     "$(cut -d' ' -f1-2 <<<"$out")"

@@ -27,6 +27,15 @@ TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(rebuild));
   EXPECT_TRUE(std::get<QueryOptions>(rebuild).all);
   EXPECT_TRUE(std::get<QueryOptions>(rebuild).why);
+
+  const auto why = ParseQueryArgs({"why", "--all", "dir/Main.mod", "-indir=inc", "Util"});
+  const auto* chains = std::get_if<QueryOptions>(&why);
+  ASSERT_TRUE(chains);
+  EXPECT_EQ(chains->command, Command::Why);
+  EXPECT_EQ(chains->program, "dir/Main.mod");
+  EXPECT_EQ(chains->module, "Util");
+  EXPECT_EQ(chains->inDir, "inc");
+  EXPECT_TRUE(chains->all);
 }
 
 TEST(QueryArgs, HelpAndVersionAnywhereTheFirstOfThem) {
@@ -70,6 +79,9 @@ TEST(QueryArgs, ABadLineNamesTheWrongWord) {
       {{"json", "Main", "-indir"}, "-indir"},
       {{"json", "Main", "-o="}, "-o="},
       {{"json", "Main", "-x"}, "-x"},
+      {{"why", "Main"}, "why"},  // no module
+      {{"why", "Main", "A", "B"}, "B"},
+      {{"why", "Main", "A", "--why"}, "--why"},  // a rebuild option
   };
   for (const Case& c : cases) {
     const auto parsed = ParseQueryArgs(c.words);

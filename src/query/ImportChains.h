@@ -1,0 +1,34 @@
+// why: the imports that bring a module into a program, as chains of module
+// names from the program module, found by a breadth-first walk of the
+// import graph, linear in the modules and imports.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "objinfo/FindProgram.h"
+
+namespace quarvel::query {
+
+// A chain of imports: the names from the root it starts at to the module.
+using ImportChain = std::vector<std::string_view>;
+
+// The shortest chain from the program module to the module named module:
+// the program module alone when module is it. Of chains of equal length,
+// the one the walk meets first, following each module's imports in the
+// order its object file lists them. A module that the program module does
+// not bring in, directly or not, is brought in by another root (SystemRTS,
+// CNewLib): its chain starts at the first root that does.
+// With all, one shortest chain through each importer of module instead,
+// the shortest first and those of equal length in the order the walk
+// reaches their importers, so that the first is the one without all.
+// None when module is no module of found.
+std::optional<std::vector<ImportChain>> ImportChains(const FoundProgram& found,
+                                                     std::string_view module, bool all);
+
+// The chains one a line, the names joined by " -> ".
+std::string ChainsText(const std::vector<ImportChain>& chains);
+
+}  // namespace quarvel::query
