@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "objinfo/ObjectDirectories.h"
 #include "objinfo/ObjectFault.h"
 #include "objinfo/ObjectInfo.h"
 #include "support/TextTokens.h"
@@ -26,11 +27,26 @@ const FoundModule* FoundProgram::ModuleOf(NameId name) const {
   return &modules[moduleOfName_[name]];
 }
 
-std::string FoundProgram::ObjectPath(const FoundModule& module) const {
+std::string FoundProgram::PathIn(std::uint16_t directory, const FoundModule& module) const {
   const std::string_view dir =
-      module.directory < directories.size() ? directories[module.directory] : std::string_view();
+      directory < directories.size() ? directories[directory] : std::string_view();
   return ConstructName(dir, Name(module.requested != kNoName ? module.requested : module.name),
                        ".o");
+}
+
+std::string FoundProgram::ObjectPath(const FoundModule& module) const {
+  return PathIn(module.directory, module);
+}
+
+std::span<const ShadowedFile> FoundProgram::ShadowedOf(const FoundModule& module) const {
+  const auto [begin, end] = std::equal_range(
+      shadowed.begin(), shadowed.end(), ShadowedFile{module.name},
+      [](const ShadowedFile& a, const ShadowedFile& b) { return a.module < b.module; });
+  return {begin, end};
+}
+
+std::string FoundProgram::ShadowedPath(const FoundModule& module, const ShadowedFile& file) const {
+  return PathIn(file.directory, module);
 }
 
 std::size_t FoundProgram::SlotOf(std::string_view name) const {
@@ -96,7 +112,13 @@ class ProgramWalk {
     return Meet(kNoName, name, NullKey, kNoImport) && WalkEntered();
   }
 
-  FoundProgram Result() && { return std::move(found_); }
+  FoundProgram Result() && {
+    // By module, each module's in search order (the walk met them so).
+    std::stable_sort(
+        found_.shadowed.begin(), found_.shadowed.end(),
+        [](const ShadowedFile& a, const ShadowedFile& b) { return a.module < b.module; });
+    return std::move(found_);
+  }
 
  private:
   static constexpr std::size_t kNoImport = SIZE_MAX;
@@ -110,6 +132,7 @@ class ProgramWalk {
   bool Refused(NameId name, Problem problem);
   void Report(Problem problem);
   void Finish();
+  void FindShadowed(NameId own, NameId asked, std::size_t directory);
   std::string Text(NameId name) const { return std::string(found_.Name(name)); }
 
   const ProgramSearch& search_;
@@ -222,10 +245,26 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
     return Refused(own, OutOfMemory{scan.ownName});
   }
   DebugExit(search_, "NewModule ok");
+  if (search_.shadowed) FindShadowed(own, name, read->directory);
   state_[own] = State::Entered;
   name = own;
   if (search_.observer != nullptr) search_.observer->Entered(found_, entered_.back());
   return true;
+}
+
+// The object files of the name a module was asked for in the directories
+// after the one it was found in, searched as the link searches them.
+void ProgramWalk::FindShadowed(NameId own, NameId asked, std::size_t directory) {
+  const std::span<const std::string> dirs(search_.directories);
+  const std::string fileName = Text(asked) + ".o";
+  for (std::size_t next = directory + 1; next < dirs.size();) {
+    std::string path = fileName;
+    const std::optional<std::size_t> at = ScanDirList(dirs.subspan(next), path);
+    if (!at) break;
+    next += *at;
+    found_.shadowed.push_back({own, static_cast<std::uint16_t>(next)});
+    ++next;
+  }
 }
 
 // All imports of the most recent module are walked: it takes its place in

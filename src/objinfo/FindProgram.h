@@ -58,6 +58,13 @@ struct FoundModule {
   bool hasTerm = false;
 };
 
+// An object file of a module's name in a later object directory than the
+// one its object was taken from: never read by the link.
+struct ShadowedFile {
+  NameId module = kNoName;      // the module whose object shadows it
+  std::uint16_t directory = 0;  // the object directory it is in
+};
+
 class FoundProgram {
  public:
   std::string program;                   // the program module's name, as searched
@@ -65,6 +72,9 @@ class FoundProgram {
   std::vector<FoundModule> modules;      // in initialisation order
   std::vector<FoundImport> imports;      // every module's, a module's in a row
   std::vector<Problem> problems;         // in the order the walk met them
+  // When the search asked for them: the shadowed object files, by module
+  // name and then in search order.
+  std::vector<ShadowedFile> shadowed;
   // The walk ended at the last problem: a malformed file, an object file
   // without key information, no memory, or (unless going on past them) a
   // missing object file. The modules are then those the walk had finished.
@@ -90,6 +100,10 @@ class FoundProgram {
   // The object file as it was opened: the directory's prefix, the name the
   // module was asked for, and ".o".
   std::string ObjectPath(const FoundModule& module) const;
+  // The shadowed object files of a module (none unless the search asked
+  // for them), in search order, and their paths as ObjectPath makes them.
+  std::span<const ShadowedFile> ShadowedOf(const FoundModule& module) const;
+  std::string ShadowedPath(const FoundModule& module, const ShadowedFile& file) const;
 
   // The id of a name in the table; kNoName when it is not there.
   NameId Find(std::string_view name) const;
@@ -101,6 +115,7 @@ class FoundProgram {
   void Append(const FoundModule& module);
 
  private:
+  std::string PathIn(std::uint16_t directory, const FoundModule& module) const;
   // The slot of name in the name index: where it is, or the empty one where
   // it would go.
   std::size_t SlotOf(std::string_view name) const;
@@ -145,6 +160,10 @@ struct ProgramSearch {
   // ("NewModule ok").
   std::function<void(std::string_view)> traceExit = {};
   ProgramObserver* observer = nullptr;
+  // Also look for each module's object file in the object directories after
+  // the one it was found in (one more look a directory and module, which
+  // the link does not pay for).
+  bool shadowed = false;
 };
 
 FoundProgram FindProgram(const ProgramSearch& search);

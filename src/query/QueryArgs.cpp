@@ -15,8 +15,9 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"order", Command::Order}, {"objects", Command::Objects}, {"json", Command::Json},
-    {"graph", Command::Graph}, {"rebuild", Command::Rebuild}, {"why", Command::Why},
+    {"order", Command::Order},       {"objects", Command::Objects}, {"json", Command::Json},
+    {"graph", Command::Graph},       {"rebuild", Command::Rebuild}, {"size", Command::Size},
+    {"shadowed", Command::Shadowed}, {"why", Command::Why},
 };
 
 std::optional<Command> CommandNamed(std::string_view word) {
@@ -72,6 +73,7 @@ class Parser {
     if (name == "-o") return Value(word, inlineValue, options_.outFile);
     if (command == Command::Graph) {
       if (name == "--svg") return isSwitch(options_.svg);
+      if (name == "--all-edges") return isSwitch(options_.allEdges);
       if (name == "--around") return Value(word, inlineValue, options_.around);
       if (name == "--depth") {
         std::string text;
@@ -165,11 +167,17 @@ Commands:
   why PROGRAM MODULE
              the shortest chain of imports from the program module to
              MODULE, names joined by " -> "
+  size       what each module costs: NAME<TAB>TEXT<TAB>DATA<TAB>BSS<TAB>
+             RETAINED a line, the largest retained first, then (total)
+  shadowed   object files that a module's object hides in later
+             directories: NAME<TAB>USED<TAB>SHADOWED... a line
 
 Options:
   -indir DIR     one more object directory, searched after the program's own
   -o FILE        write to FILE (replaced in one step) instead of standard output
   --svg          graph: render through Graphviz dot as SVG
+  --all-edges    graph: draw every import of a module that more than half
+                 of the modules import, too
   --around NAME  graph: only NAME, what it imports and what imports it
   --depth N      graph, with --around: how many imports away from NAME
                  (default 1)

@@ -11,7 +11,7 @@
 
 namespace quarvel::query {
 
-enum class Command { Order, Objects, Json, Graph, Rebuild, Why };
+enum class Command { Order, Objects, Json, Graph, Rebuild, Size, Shadowed, Why };
 
 struct QueryOptions {
   Command command = Command::Order;
@@ -22,6 +22,7 @@ struct QueryOptions {
   bool svg = false;
   std::string around;  // --around: empty for the whole graph
   int depth = 1;
+  bool allEdges = false;
   // rebuild, why
   bool all = false;
   bool why = false;

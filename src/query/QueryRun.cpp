@@ -163,6 +163,31 @@ void WriteSvg(const QueryOptions& options, const host::Environment& env, std::os
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
+// The costs of the found modules, for the views that show them; a file
+// that cannot be read again is told and ends the run.
+ModuleCosts Costs(const FoundProgram& found, std::ostream& err) {
+  Expected<ModuleCosts> costs = CostsOf(found);
+  if (!costs) {
+    err << kProgram << costs.error().Text() << '\n';
+    throw QueryError{};
+  }
+  return std::move(*costs);
+}
+
+// Whether dot can lay the graph out in a reasonable time: at most
+// kSvgLimit nodes and edges drawn. Above it, dot runs for minutes; the
+// message says so and what to draw instead.
+constexpr std::size_t kSvgLimit = 12000;
+
+bool FitsDot(const DotGraph& graph, std::ostream& err) {
+  if (graph.nodes + graph.edges <= kSvgLimit) return true;
+  err << kProgram << "the graph has " << graph.nodes << " nodes and " << graph.edges
+      << " edges, more than dot lays out in reasonable time (" << kSvgLimit
+      << " together); draw a part of it with --around NAME [--depth N], or leave out --svg "
+         "for the DOT text\n";
+  return false;
+}
+
 int Run(const QueryOptions& options, Context& ctx) {
   std::ostream& err = ctx.channels.err;
   Settings& settings = ctx.settings;
@@ -172,10 +197,12 @@ int Run(const QueryOptions& options, Context& ctx) {
   }
   if (!options.inDir.empty()) settings.InDir = DirectoryOption(settings.env, options.inDir);
   BuildObjDirList(settings);
-  const FoundProgram found = FindProgram({.program = settings.PgmModName,
-                                          .directories = settings.ObjDirList,
-                                          .missing = ProgramSearch::Missing::GoOn,
-                                          .stop = host::Interrupted});
+  const FoundProgram found = FindProgram(
+      {.program = settings.PgmModName,
+       .directories = settings.ObjDirList,
+       .missing = ProgramSearch::Missing::GoOn,
+       .stop = host::Interrupted,
+       .shadowed = options.command == Command::Json || options.command == Command::Shadowed});
   if (found.interrupted) StopIfInterrupted();
   if (found.stopped) {
     ReportStop(err, found.problems.back());
@@ -202,18 +229,26 @@ int Run(const QueryOptions& options, Context& ctx) {
       Write(options, ctx.channels.out, err, ObjectsText(found));
       return kQueryDone;
     case Command::Json:
-      Write(options, ctx.channels.out, err, JsonText(found));
+      Write(options, ctx.channels.out, err, JsonText(found, Costs(found, err)));
+      return kQueryDone;
+    case Command::Size:
+      Write(options, ctx.channels.out, err, SizeText(found, Costs(found, err)));
+      return kQueryDone;
+    case Command::Shadowed:
+      Write(options, ctx.channels.out, err, ShadowedText(found));
       return kQueryDone;
     case Command::Graph: {
-      const auto dot = DotText(found, options.around, options.depth);
+      const auto dot = DotText(found, {options.around, options.depth, options.allEdges});
       if (!dot) {
         ReportUnknown(err, settings, "--around " + options.around, options.around);
         return kQueryFailed;
       }
-      if (options.svg) {
-        WriteSvg(options, settings.env, ctx.channels.out, err, *dot);
+      if (!options.svg) {
+        Write(options, ctx.channels.out, err, dot->text);
+      } else if (FitsDot(*dot, err)) {
+        WriteSvg(options, settings.env, ctx.channels.out, err, dot->text);
       } else {
-        Write(options, ctx.channels.out, err, *dot);
+        return kQueryFailed;
       }
       return kQueryDone;
     }

@@ -59,10 +59,39 @@ ImportEdges EdgesOf(const FoundProgram& found) {
 
 std::string Quoted(std::string_view label) { return "\"" + std::string(label) + "\""; }
 
-std::string NodeLabel(const FoundProgram& found, const FoundModule& module) {
+// A module's label: its name, key and bodies, and for a hub how many of the
+// modules shown import it.
+std::string NodeLabel(const FoundProgram& found, const FoundModule& module, std::size_t importers) {
   std::string label = DotLabel(found.Name(module)) + "\\n" + KeyToHexStr(module.key);
   if (module.hasInit || module.hasTerm) label += "\\n" + Flags(module);
+  if (importers != 0) label += "\\nimported by " + std::to_string(importers) + " modules";
   return Quoted(label);
+}
+
+// An import drawn as nothing but an edge: its key matches and it closes no
+// cycle.
+bool IsPlain(const FoundProgram& found, const FoundImport& import) {
+  return Matches(found, import) && !import.closesCycle;
+}
+
+// For each module shown, the number of shown modules that import it when
+// that makes it a hub (more than half of the modules shown, and at least
+// kHubImporters), whose plain imports are not drawn one by one; 0 for any
+// other module.
+std::vector<std::size_t> HubImporters(const FoundProgram& found, const std::vector<bool>& shown) {
+  std::vector<std::size_t> importers(found.modules.size(), 0);
+  std::size_t shownCount = 0;
+  for (std::size_t i = 0; i < found.modules.size(); ++i) {
+    if (!shown[i]) continue;
+    ++shownCount;
+    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
+      if (const auto to = ImportedIndex(found, import); to && shown[*to]) ++importers[*to];
+    }
+  }
+  for (std::size_t& count : importers) {
+    if (count < kHubImporters || 2 * count <= shownCount) count = 0;
+  }
+  return importers;
 }
 
 // The modules within depth imports of the module at start, following
@@ -148,6 +177,47 @@ std::string ObjectsText(const FoundProgram& found) {
 
 namespace {
 
+std::string SizeLine(std::string_view name, const SectionSizes& size, std::uint64_t retained) {
+  std::string line(name);
+  for (const std::uint64_t figure : {size.text, size.data, size.bss, retained})
+    line += "\t" + std::to_string(figure);
+  return line + "\n";
+}
+
+}  // namespace
+
+std::string SizeText(const FoundProgram& found, const ModuleCosts& costs) {
+  std::vector<std::size_t> order(found.modules.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return costs.retained[a] > costs.retained[b];
+  });
+  std::string text;
+  SectionSizes total;
+  for (const std::size_t at : order) {
+    const SectionSizes& size = costs.sizes[at];
+    text += SizeLine(found.Name(found.modules[at]), size, costs.retained[at]);
+    total.text += size.text;
+    total.data += size.data;
+    total.bss += size.bss;
+  }
+  return text + SizeLine("(total)", total, total.Total());
+}
+
+std::string ShadowedText(const FoundProgram& found) {
+  std::string text;
+  for (const FoundModule& module : found.modules) {
+    const std::span<const ShadowedFile> files = found.ShadowedOf(module);
+    if (files.empty()) continue;
+    text += Text(found.Name(module)) + "\t" + found.ObjectPath(module);
+    for (const ShadowedFile& file : files) text += "\t" + found.ShadowedPath(module, file);
+    text += "\n";
+  }
+  return text;
+}
+
+namespace {
+
 using nlohmann::ordered_json;
 
 // Names come from object files and may hold any byte: bytes that are no
@@ -213,17 +283,22 @@ std::vector<Mismatch> Mismatches(const FoundProgram& found) {
 // fixed order, so they are reached by position.
 class ModuleWriter {
  public:
-  ModuleWriter() : module_(ObjectOf(7)), import_(ObjectOf(3)) {
+  ModuleWriter() : module_(ObjectOf(9)), import_(ObjectOf(3)) {
     for (const char* name : {"name", "key", "file"}) module_.emplace(name, std::string());
     for (const char* name : {"init", "term"}) module_.emplace(name, false);
     module_.emplace("enteredFrom", nullptr);
+    ordered_json size = ObjectOf(3);
+    for (const char* name : {"text", "data", "bss"}) size.emplace(name, std::uint64_t{0});
+    module_.emplace("size", std::move(size));
+    module_.emplace("retained", std::uint64_t{0});
     module_.emplace("imports", ordered_json::array());
     import_.emplace("name", std::string());
     import_.emplace("expected", std::string());
     import_.emplace("matches", false);
   }
 
-  void Append(std::string& text, const FoundProgram& found, const FoundModule& module) {
+  void Append(std::string& text, const FoundProgram& found, const ModuleCosts& costs,
+              const FoundModule& module) {
     auto& members = module_.get_ref<ordered_json::object_t&>();
     Text(Member(members, 0)) = found.Name(module);
     Text(Member(members, 1)) = KeyToHexStr(module.key);
@@ -231,8 +306,14 @@ class ModuleWriter {
     Member(members, 3).get_ref<bool&>() = module.hasInit;
     Member(members, 4).get_ref<bool&>() = module.hasTerm;
     SetTextOrNull(Member(members, 5), found.Name(module.enteredFrom));
+    const std::size_t at = found.IndexOf(module);
+    auto& size = Member(members, 6).get_ref<ordered_json::object_t&>();
+    Number(Member(size, 0)) = costs.sizes[at].text;
+    Number(Member(size, 1)) = costs.sizes[at].data;
+    Number(Member(size, 2)) = costs.sizes[at].bss;
+    Number(Member(members, 7)) = costs.retained[at];
     const std::span<const FoundImport> from = found.ImportsOf(module);
-    auto& imports = Member(members, 6).get_ref<ordered_json::array_t&>();
+    auto& imports = Member(members, 8).get_ref<ordered_json::array_t&>();
     imports.resize(from.size(), import_);
     for (std::size_t i = 0; i < from.size(); ++i) {
       auto& fields = imports[i].get_ref<ordered_json::object_t&>();
@@ -241,10 +322,28 @@ class ModuleWriter {
       Member(fields, 2).get_ref<bool&>() = Matches(found, from[i]);
     }
     AppendJson(text, module_);
+    AppendShadowed(text, found, module);
   }
 
  private:
+  // "shadowed" after the other members, only for a module that has such
+  // files.
+  void AppendShadowed(std::string& text, const FoundProgram& found, const FoundModule& module) {
+    const std::span<const ShadowedFile> files = found.ShadowedOf(module);
+    if (files.empty()) return;
+    auto& paths = shadowed_.get_ref<ordered_json::array_t&>();
+    paths.clear();
+    for (const ShadowedFile& file : files) paths.emplace_back(found.ShadowedPath(module, file));
+    text.pop_back();  // the module's closing brace
+    text += ",\"shadowed\":";
+    AppendJson(text, shadowed_);
+    text += '}';
+  }
+
   static std::string& Text(ordered_json& value) { return value.get_ref<std::string&>(); }
+  static ordered_json::number_unsigned_t& Number(ordered_json& value) {
+    return value.get_ref<ordered_json::number_unsigned_t&>();
+  }
   // An empty text is written as null; a text keeps its buffer.
   static void SetTextOrNull(ordered_json& value, std::string_view text) {
     if (text.empty()) {
@@ -261,6 +360,7 @@ class ModuleWriter {
 
   ordered_json module_;
   ordered_json import_;
+  ordered_json shadowed_ = ordered_json::array();
 };
 
 // Room for the document: the bytes of its modules' members as they are
@@ -268,7 +368,7 @@ class ModuleWriter {
 // is made in one buffer, not in a row of ever larger ones that for a
 // moment stand side by side.
 std::size_t JsonSizeHint(const FoundProgram& found) {
-  constexpr std::size_t kModuleMembers = 110;  // names, key, flags, brackets
+  constexpr std::size_t kModuleMembers = 170;  // names, key, flags, sizes, brackets
   constexpr std::size_t kImportMembers = 55;
   std::size_t bytes = 1024;
   for (const FoundModule& module : found.modules) {
@@ -285,9 +385,9 @@ std::size_t JsonSizeHint(const FoundProgram& found) {
 // The document in one line. The library writes every value; the modules,
 // the bulk of it, are written one by one into the "modules" array rather
 // than held in one tree, which would cost more than the discovery itself.
-std::string JsonText(const FoundProgram& found) {
+std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
   ordered_json head = ObjectOf(2);
-  head.emplace("format", 2);
+  head.emplace("format", 3);
   head.emplace("program", found.program);
   ordered_json missing =
       ArrayOf(MissingModules(found), [](ordered_json& entry, const MissingModule& m) {
@@ -321,7 +421,7 @@ std::string JsonText(const FoundProgram& found) {
   ModuleWriter writer;
   for (const FoundModule& module : found.modules) {
     if (&module != found.modules.data()) text += ',';
-    writer.Append(text, found, module);
+    writer.Append(text, found, costs, module);
   }
   text += "],";
   std::string rest;
@@ -331,20 +431,28 @@ std::string JsonText(const FoundProgram& found) {
   return text;
 }
 
-std::optional<std::string> DotText(const FoundProgram& found, std::string_view around, int depth) {
+std::optional<DotGraph> DotText(const FoundProgram& found, const GraphRequest& request) {
   std::vector<bool> shown(found.modules.size(), true);
   std::unordered_set<std::string_view> shownMissing;
-  if (!around.empty()) {
-    const auto start = std::find_if(found.modules.begin(), found.modules.end(),
-                                    [&](const FoundModule& m) { return found.Name(m) == around; });
+  std::size_t centre = found.modules.size();
+  if (!request.around.empty()) {
+    const auto start =
+        std::find_if(found.modules.begin(), found.modules.end(),
+                     [&](const FoundModule& m) { return found.Name(m) == request.around; });
     if (start == found.modules.end()) return std::nullopt;
-    shown = Neighbourhood(found, found.IndexOf(*start), depth);
+    centre = found.IndexOf(*start);
+    shown = Neighbourhood(found, centre, request.depth);
   }
-  std::string dot = "digraph " + Quoted(DotLabel(found.program)) + " {\n";
-  dot += "  node [shape=box];\n";
+  const std::vector<std::size_t> hubs = request.allEdges
+                                            ? std::vector<std::size_t>(found.modules.size(), 0)
+                                            : HubImporters(found, shown);
+  DotGraph graph;
+  std::string dot;
   for (std::size_t i = 0; i < found.modules.size(); ++i) {
-    if (shown[i])
-      dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(found, found.modules[i]) + "];\n";
+    if (!shown[i]) continue;
+    ++graph.nodes;
+    dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(found, found.modules[i], hubs[i]);
+    dot += i == centre ? ", peripheries=2, style=bold];\n" : "];\n";
   }
   const std::vector<MissingModule> missing = MissingModules(found);
   std::unordered_map<std::string_view, std::size_t> missingIndex;
@@ -355,20 +463,31 @@ std::optional<std::string> DotText(const FoundProgram& found, std::string_view a
       const std::string from = "m" + std::to_string(i);
       const std::string_view name = found.Name(import);
       if (const auto to = ImportedIndex(found, import)) {
-        if (shown[*to])
-          AppendEdge(dot, from, "m" + std::to_string(*to), import, found.modules[*to].key);
+        if (!shown[*to] || (hubs[*to] != 0 && IsPlain(found, import))) continue;
+        AppendEdge(dot, from, "m" + std::to_string(*to), import, found.modules[*to].key);
+        ++graph.edges;
       } else if (const auto gone = missingIndex.find(name); gone != missingIndex.end()) {
         const std::string node = "x" + std::to_string(gone->second);
         if (shownMissing.insert(name).second) {
           dot += "  " + node + " [label=" + Quoted(DotLabel(name) + "\\n(missing)") +
                  ", style=dashed, color=grey, fontcolor=grey];\n";
+          ++graph.nodes;
         }
         AppendEdge(dot, from, node, import, std::nullopt);
+        ++graph.edges;
       }
     }
   }
-  dot += "}\n";
-  return dot;
+  graph.text = "digraph " + Quoted(DotLabel(found.program)) + " {\n";
+  // A large graph: fewer rounds of dot's crossing reduction and of its
+  // network simplex for the x coordinates, which take dot minutes at full
+  // strength on a thousand modules (the layout stays readable).
+  if (graph.nodes + graph.edges > kQuickLayout)
+    graph.text += "  graph [nslimit=0.2, mclimit=0.3];\n";
+  graph.text += "  node [shape=box];\n";
+  graph.text += dot;
+  graph.text += "}\n";
+  return graph;
 }
 
 std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, bool all) {

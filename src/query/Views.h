@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objinfo/FindProgram.h"
+#include "query/Costs.h"
 
 namespace quarvel::query {
 
@@ -27,13 +28,46 @@ std::string OrderText(const FoundProgram& found);
 // objects: the object files in link-script order, one a line.
 std::string ObjectsText(const FoundProgram& found);
 
-// json: the whole program as one JSON document (format 2).
-std::string JsonText(const FoundProgram& found);
+// json: the whole program as one JSON document (format 3), with each
+// module's costs (one a module of found) and its shadowed object files.
+std::string JsonText(const FoundProgram& found, const ModuleCosts& costs);
 
-// graph: the import graph in Graphviz DOT; with around, only that module and
-// what it imports and what imports it, up to depth imports away. None when
-// around names no module of the program.
-std::optional<std::string> DotText(const FoundProgram& found, std::string_view around, int depth);
+// size: NAME<TAB>TEXT<TAB>DATA<TAB>BSS<TAB>RETAINED a line, the largest
+// retained first and modules that retain as much in initialisation order,
+// then the line of the whole program, "(total)", whose RETAINED is the sum
+// of every module's bytes.
+std::string SizeText(const FoundProgram& found, const ModuleCosts& costs);
+
+// shadowed: NAME<TAB>USED<TAB>SHADOWED a line for each module that has
+// shadowed object files, in initialisation order; its shadowed paths in
+// search order, one a field (a TAB between two).
+std::string ShadowedText(const FoundProgram& found);
+
+// A module that more than half of the modules drawn import, and at least
+// this many, is a hub: it is drawn once with the number of its importers,
+// and its imports that are plain (matching, closing no cycle) are not drawn.
+inline constexpr std::size_t kHubImporters = 16;
+
+// Above this many nodes and edges, the DOT text asks dot for a quicker
+// layout.
+inline constexpr std::size_t kQuickLayout = 2000;
+
+struct GraphRequest {
+  std::string_view around;  // empty for the whole graph
+  int depth = 1;
+  bool allEdges = false;  // draw the plain imports of hubs too
+};
+
+struct DotGraph {
+  std::string text;
+  std::size_t nodes = 0;  // the nodes and edges drawn
+  std::size_t edges = 0;
+};
+
+// graph: the import graph in Graphviz DOT; with around, only that module
+// (drawn with a double border) and what it imports and what imports it, up
+// to depth imports away. None when around names no module of the program.
+std::optional<DotGraph> DotText(const FoundProgram& found, const GraphRequest& request);
 
 struct Recompile {
   std::string name;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "query/Views.h"
 
 namespace quarvel::query {
@@ -61,12 +63,12 @@ TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
 TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
   const FoundProgram model = Chain();
   const auto nodes = [&](std::string_view around, int depth) {
-    const auto dot = DotText(model, around, depth);
+    const auto dot = DotText(model, {around, depth});
     std::string names;
     if (!dot) return std::string("none");
     for (const FoundModule& m : model.modules) {
       const std::string name(model.Name(m));
-      if (dot->find("label=\"" + name + "\\n") != std::string::npos) names += name + " ";
+      if (dot->text.find("label=\"" + name + "\\n") != std::string::npos) names += name + " ";
     }
     return names;
   };
@@ -84,6 +86,32 @@ TEST(QueryViews, OrderAndObjectsFollowTheInitialisationOrder) {
             "Base\tBase.o\tinit\nMid\tMid.o\tinit\nSide\tSide.o\t-\nTop\tTop.o\tinit,term\n"
             "Main\tMain.o\tinit\n");
   EXPECT_EQ(ObjectsText(model), "Base.o\nMid.o\nSide.o\nTop.o\nMain.o\n");
+}
+
+TEST(QueryViews, SizeListsTheLargestRetainedFirstTiesInInitialisationOrderThenTheTotal) {
+  const FoundProgram model = Chain();
+  // Base, Mid, Side, Top, Main; Main is the only root.
+  const std::vector<SectionSizes> sizes{{10, 1, 0}, {10, 0, 1}, {8, 2, 1}, {4, 0, 0}, {1, 1, 1}};
+  const ModuleCosts costs{sizes, RetainedOf(model, sizes)};
+  EXPECT_EQ(SizeText(model, costs),
+            "Main\t1\t1\t1\t40\n"   // everything
+            "Top\t4\t0\t0\t15\n"    // Top and Mid; Base is Side's too
+            "Base\t10\t1\t0\t11\n"  // Base, Mid and Side tie, in initialisation order
+            "Mid\t10\t0\t1\t11\n"
+            "Side\t8\t2\t1\t11\n"
+            "(total)\t33\t4\t3\t40\n");
+}
+
+TEST(QueryViews, ShadowedListsEachModulesLaterFilesInSearchOrder) {
+  FoundProgram model = Chain();
+  model.directories = {"", "lib/", "/usr/lib/"};
+  EXPECT_EQ(ShadowedText(model), "");
+  // As the walk leaves them: by module, each module's in search order.
+  model.shadowed = {{model.Find("Mid"), 1}, {model.Find("Mid"), 2}, {model.Find("Top"), 2}};
+  std::sort(model.shadowed.begin(), model.shadowed.end(),
+            [](const ShadowedFile& a, const ShadowedFile& b) { return a.module < b.module; });
+  EXPECT_EQ(ShadowedText(model),
+            "Mid\tMid.o\tlib/Mid.o\t/usr/lib/Mid.o\nTop\tTop.o\t/usr/lib/Top.o\n");
 }
 
 }  // namespace
