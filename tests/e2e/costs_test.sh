@@ -11,14 +11,6 @@ for tool in jq dot; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
-query() {  # query DIR ARGS: sets out, err, rc
-  local dir=$1
-  shift
-  out=$(cd "$dir" && timeout 120 "$QUARVEL_QUERY" "$@" 2>"$WORK/err" </dev/null)
-  rc=$?
-  err=$(cat "$WORK/err")
-}
-
 # m2modgen's module with extra lines of assembly after it.
 module_with() {  # module_with DIR NAME KEY EXTRA [m2modgen options]
   local dir=$1 name=$2 key=$3 extra=$4
@@ -44,7 +36,7 @@ make_module app Main 000000000001 --import A:00000000000A --import B:00000000000
 mkdir app/out
 quarvel_in app -outdir out Main
 expect_eq "Main links" 0 "$rc"
-query app size Main
+query_in app size Main
 check_eq "size: exit code" 0 "$rc"
 sizes=$out
 # The executable sections of a file: ALIGN SIZE a line, in file order.
@@ -55,7 +47,7 @@ exec_sections() {
     [[ ${f[n - 4]} == *X* ]] && echo "${f[n - 1]} $((16#${f[n - 6]}))"
   done < <("$PPC_READELF" -SW "$1" | sed -n 's/^ *\[ *[0-9]*\] //p')
 }
-query app objects Main
+query_in app objects Main
 objects=(out/Main_start.o $out)
 laid=0 startup=0 padding=0
 for file in "${objects[@]}"; do
@@ -80,7 +72,7 @@ check_eq "size: the total line is the sum of the modules'" \
 check "size: B has bss" test "$(awk -F'\t' '$1 == "B" { print $4 }' <<<"$sizes")" -ge 40
 
 # --- json: format 3, each module's size and what it retains.
-query app json Main
+query_in app json Main
 check_eq "json: format" 3 "$(jq .format <<<"$out")"
 check_eq "json's sizes are size's" "$(grep -v '^(total)' <<<"$sizes" | sort)" \
   "$(jq -r '.modules[] | [.name, .size.text, .size.data, .size.bss, .retained] | @tsv' <<<"$out" | sort)"
@@ -106,16 +98,16 @@ mkdir app/extra
 cp app/A.o app/extra/A.o
 cp app/C.o app/extra/C.o
 cp app/C.o C.o
-query . shadowed app/Main -indir app/extra
+query_in . shadowed app/Main -indir app/extra
 check_eq "shadowed: exit code" 0 "$rc"
 check_eq "shadowed: NAME, USED, then each shadowed path" "C	app/C.o	app/extra/C.o	C.o
 A	app/A.o	app/extra/A.o" "$out"
-query . json app/Main -indir app/extra
+query_in . json app/Main -indir app/extra
 check_eq "json: shadowed, in search order" '{"A":["app/extra/A.o"],"C":["app/extra/C.o","C.o"]}' \
   "$(jq -cS '[.modules[] | select(.shadowed) | {(.name): .shadowed}] | add' <<<"$out")"
 check_eq "json: no shadowed member without such files" '["B","D","Main","SystemRTS"]' \
   "$(jq -c '[.modules[] | select(has("shadowed") | not) | .name] | sort' <<<"$out")"
-query . order app/Main -indir app/extra
+query_in . order app/Main -indir app/extra
 check_eq "the link takes the first" "app/C.o" "$(awk -F'\t' '$1 == "C" { print $2 }' <<<"$out")"
 rm C.o
 
@@ -124,22 +116,22 @@ rm C.o
 cp "$M2LIB/SystemRTS.o" big/lib/
 big=prog/$(cat big/program.txt)
 export QUARVEL_M2LIB=lib/
-query big json "$big" -indir indir
+query_in big json "$big" -indir indir
 importers=$(jq '[.modules[] | select(any(.imports[]; .name == "SystemRTS"))] | length' <<<"$out")
 modules=$(jq '.modules | length' <<<"$out")
 imports=$(jq '[.modules[].imports[]] | length' <<<"$out")
-query big graph "$big" -indir indir
+query_in big graph "$big" -indir indir
 check_eq "graph: SystemRTS's note" 1 "$(grep -c "SystemRTS.*imported by $importers modules" <<<"$out")"
 check_eq "graph: an edge for every import but SystemRTS's" "$((imports - importers))" "$(grep -c -- ' -> ' <<<"$out")"
-query big graph "$big" -indir indir --all-edges
+query_in big graph "$big" -indir indir --all-edges
 check_eq "graph --all-edges: an edge for every import" "$imports" "$(grep -c -- ' -> ' <<<"$out")"
-query big graph --svg "$big" -indir indir -o big.svg
+query_in big graph --svg "$big" -indir indir -o big.svg
 check_eq "graph --svg of 1000 modules: exit code" 0 "$rc"
 check_eq "graph --svg: every module a node" "$modules" "$(grep -c '<g id="node' big/big.svg)"
 
 # --around: its centre is drawn with a double border, no other node.
 centre=$(sed -n 100p big/order.txt)
-query big graph "$big" -indir indir --around "$centre"
+query_in big graph "$big" -indir indir --around "$centre"
 check_eq "--around marks its centre" "$centre" \
   "$(dot -Tjson <<<"$out" | jq -r '.objects[] | select(.peripheries == "2") | .label | split("\\n")[0]')"
 
@@ -148,10 +140,10 @@ check_eq "--around marks its centre" "$centre" \
 "$M2OBJGEN" program huge --rts-key "$RTS_KEY" --modules 3000 >/dev/null || fail "m2objgen program"
 cp "$M2LIB/SystemRTS.o" huge/lib/
 huge=prog/$(cat huge/program.txt)
-query huge graph --svg "$huge" -indir indir -o huge.svg
+query_in huge graph --svg "$huge" -indir indir -o huge.svg
 check_eq "a graph too large for dot: exit code" 2 "$rc"
 check_contains "a graph too large for dot: what to do" "$err" "--around NAME"
 check "a graph too large for dot: no output" test ! -e huge/huge.svg
-query huge graph --svg "$huge" -indir indir --around "$(sed -n 10p huge/order.txt)" -o part.svg
+query_in huge graph --svg "$huge" -indir indir --around "$(sed -n 10p huge/order.txt)" -o part.svg
 check_eq "a part of it renders" 0 "$rc"
 e2e_done
