@@ -5,7 +5,7 @@
 # modules, and runs the large and deep programs.
 #
 #   bench/run-bench.sh [--build DIR] [--reps R] [--sizes "1000 10000"]
-#                      [--no-shapes] [--no-million] [--no-results]
+#                      [--no-shapes] [--no-million] [--no-views] [--no-results]
 #
 # For each size, in one go, the four commands run alternately R times (after
 # one warm-up round) and the medians are taken:
@@ -32,6 +32,7 @@ REPS=7
 SIZES="1000 10000"
 SHAPES=1
 MILLION=1
+VIEWS=1
 RESULTS=1
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -40,8 +41,9 @@ while [[ $# -gt 0 ]]; do
     --sizes) SIZES=$2; shift 2 ;;
     --no-shapes) SHAPES=0; shift ;;
     --no-million) MILLION=0; shift ;;
+    --no-views) VIEWS=0; shift ;;
     --no-results) RESULTS=0; shift ;;
-    *) echo "usage: $0 [--build DIR] [--reps R] [--sizes \"N...\"] [--no-shapes] [--no-million] [--no-results]" >&2
+    *) echo "usage: $0 [--build DIR] [--reps R] [--sizes \"N...\"] [--no-shapes] [--no-million] [--no-views] [--no-results]" >&2
        exit 2 ;;
   esac
 done
@@ -372,6 +374,53 @@ million_run() {
 (( MILLION )) && million_run
 
 # ---------------------------------------------------------------------------
+# quarvel-query's views that cost more than discovery: json with every
+# module's sizes (each object file's section headers read again) and what
+# it retains (the dominator tree), against order, the same discovery with
+# a small text, at 10,000 and 100,000 modules; and graph --svg through dot
+# at 1,000 modules, and at 10,000, where it is refused before dot runs.
+
+VIEW_ROWS=()
+GRAPH_ROWS=()
+view() {  # view DIR COMMAND ARGS: quarvel-query COMMAND on program DIR
+  local dir=$1 command=$2
+  shift 2
+  TMPDIR=$dir/tmp QUARVEL_M2LIB=$dir/lib \
+    "$QUERY" "$command" "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" "$@"
+}
+views_run() {
+  local n dir order json i
+  for n in 10000 100000; do
+    dir=$WORK/N$n
+    echo "== quarvel-query json with sizes, N = $n"
+    make_program "$dir" --shape mixed --modules "$n" --seed 1
+    view "$dir" json | jq -e '.format == 3 and all(.modules[]; .retained >= (.size | .text + .data + .bss))' \
+      >/dev/null || die "N = $n: json has no sizes"
+    order=() json=()
+    for ((i = 0; i < REPS; i++)); do
+      order+=("$(micros view "$dir" order)")
+      json+=("$(micros view "$dir" json -o "$dir/out/program.json")")
+    done
+    order=$(printf '%s\n' "${order[@]}" | median)
+    json=$(printf '%s\n' "${json[@]}" | median)
+    VIEW_ROWS+=("| $n | $(ms "$order") | $(ms "$json") | $(ratio "$json" "$order") | $(awk -v t="$json" -v n="$n" 'BEGIN { printf "%.1f", t / n }') |")
+    rm -f "$dir/out/program.json"
+  done
+  for n in 1000 10000; do
+    dir=$WORK/N$n
+    echo "== quarvel-query graph --svg, N = $n"
+    make_program "$dir" --shape mixed --modules "$n" --seed 1
+    local t0=$EPOCHREALTIME status=0
+    view "$dir" graph --svg -o "$dir/out/graph.svg" 2>"$dir/out/graph.err" || status=$?
+    local t1=$EPOCHREALTIME what="rendered, $(grep -c '<g id="node' "$dir/out/graph.svg" 2>/dev/null) nodes"
+    (( status == 0 )) || what="refused: $(sed 's/.*the graph has \([0-9]* nodes and [0-9]* edges\).*/\1/' "$dir/out/graph.err")"
+    GRAPH_ROWS+=("| $n | $(ms $(( ${t1/./} - ${t0/./} ))) | $status | $what |")
+    rm -f "$dir/out/graph.svg" "$dir/out/graph.err"
+  done
+}
+(( VIEWS )) && views_run
+
+# ---------------------------------------------------------------------------
 # The table.
 
 first=${SIZES%% *}
@@ -441,6 +490,16 @@ table() {
     echo "| Peak memory at a million modules (no-op tools) | modules found | peak RSS (MiB) | bytes a module | Limit | |"
     echo "|---|---|---|---|---|---|"
     printf '%s\n' "${MILLION_ROWS[@]}"
+  fi
+  if (( ${#VIEW_ROWS[@]} )); then
+    echo
+    echo "| quarvel-query, N modules | order (ms) | json with sizes and retained (ms) | json/order | json µs a module |"
+    echo "|---|---|---|---|---|"
+    printf '%s\n' "${VIEW_ROWS[@]}"
+    echo
+    echo "| quarvel-query graph --svg, N modules | time (ms) | exit status | |"
+    echo "|---|---|---|---|"
+    printf '%s\n' "${GRAPH_ROWS[@]}"
   fi
   if (( ${#CYCLE_ROWS[@]} )); then
     echo
