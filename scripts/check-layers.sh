@@ -2,20 +2,22 @@
 # Checks the one-way layers of src/ against their table, src/layers.txt
 # (which the build reads too): every folder of src/ is a layer of the table,
 # a file of a layer includes only files of its own layer and of the layers
-# its line lists, and no file of a core layer (below the front ends)
-# touches the process's standard streams, which reach the code through the
-# context's channels.
+# its line lists, every named namespace a file of a layer declares is its
+# layer's (as src/layers.txt names it), and no file of a core
+# layer (below the front ends) touches the process's standard streams,
+# which reach the code through the context's channels.
 #
 # Prints each include or use against the rules and fails when there is one.
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../src" && pwd)
 
 layers=()
-declare -A kind uses
-while read -r layer layer_kind layer_uses; do
+declare -A kind uses space
+while read -r layer layer_kind layer_space layer_uses; do
   [[ -z $layer || $layer == \#* ]] && continue
   layers+=("$layer")
   kind[$layer]=$layer_kind
+  space[$layer]=$layer_space
   uses[$layer]=" $layer_uses "
 done <"$src/layers.txt"
 
@@ -49,6 +51,30 @@ for layer in "${layers[@]}"; do
       faults=$((faults + 1))
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src/$layer" || true)
+done
+
+# One namespace a layer: a file of a core layer or of the driver declares
+# its names in "namespace quarvel {" followed by "inline namespace NAME {",
+# the query's in "namespace quarvel::query {"; no other named namespace.
+for layer in "${layers[@]}"; do
+  while IFS= read -r fault; do
+    echo "${fault#"$src"/}"
+    faults=$((faults + 1))
+  done < <(awk -v own="${space[$layer]}" '
+    FNR == 1 { expect = 0 }
+    expect && FNR == expect {
+      expect = 0
+      if ($0 !~ "^inline namespace " own " [{]")
+        print FILENAME ":" FNR ": namespace quarvel without inline namespace " own " inside it"
+    }
+    /^namespace quarvel [{]/ { expect = FNR + 1; next }
+    /^[[:space:]]*(inline[[:space:]]+)?namespace[[:space:]]+[^[:space:]={]+[[:space:]]*[{]/ {
+      line = $0
+      sub(/^[[:space:]]*/, "", line)
+      sub(/[[:space:]]*[{].*$/, "", line)
+      if (line != "inline namespace " own && line != "namespace quarvel::" own)
+        print FILENAME ":" FNR ": " line ", not the namespace of layer " own
+    }' "$src/$layer"/*.h "$src/$layer"/*.cpp)
 done
 
 # The standard streams, below the front ends.

@@ -6,6 +6,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace diag {
 namespace {
 
 constexpr std::array<std::string_view, 18> kErrorTable = {
@@ -114,4 +115,5 @@ int ExitCodeFor(const Context& ctx, bool stopped) {
   return stopped && ctx.diag.ReturnCode == kReturnOk ? kReturnFatal : ctx.diag.ReturnCode;
 }
 
+}  // namespace diag
 }  // namespace quarvel

@@ -10,6 +10,7 @@
 #include "support/Assertions.h"
 
 namespace quarvel {
+inline namespace diag {
 
 // The codes of the message table: 0 to 15 are errors (error n sets bit n
 // of the error status), 16 is no error, 17 a warning. The codes the linker
@@ -68,4 +69,5 @@ void PrintErrStatus(Context& ctx);
 // (20 then).
 int ExitCodeFor(const Context& ctx, bool stopped);
 
+}  // namespace diag
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace driver {
 namespace {
 
 constexpr std::string_view kAtProcessArgs = "Quarvel.ProcessArgs";
@@ -84,4 +85,5 @@ void ProcessArgs(Context& ctx, ProgramArgs& args) {
   DisposeParamsArray(kTemplate, params);
 }
 
+}  // namespace driver
 }  // namespace quarvel

@@ -8,6 +8,7 @@
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
+inline namespace driver {
 
 inline constexpr std::string_view kBanner = "Quarvel Amiga 0.5 (2.8.2012) OS 4.x Beta";
 inline constexpr std::string_view kTemplate =
@@ -21,4 +22,5 @@ void InitSettings(Context& ctx);
 // the run.
 void ProcessArgs(Context& ctx, ProgramArgs& args);
 
+}  // namespace driver
 }  // namespace quarvel

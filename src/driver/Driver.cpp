@@ -13,6 +13,7 @@
 #include "support/Assertions.h"
 
 namespace quarvel {
+inline namespace driver {
 namespace {
 
 // The assertion box of a fatal stop, on the error output.
@@ -82,4 +83,5 @@ int Driver::Run() {
   return ExitCodeFor(ctx_, stopped);
 }
 
+}  // namespace driver
 }  // namespace quarvel

@@ -6,6 +6,7 @@
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
+inline namespace driver {
 
 // The termination step: the closing line, the output files still open
 // closed.
@@ -29,4 +30,5 @@ class Driver {
   bool terminated_ = false;
 };
 
+}  // namespace driver
 }  // namespace quarvel

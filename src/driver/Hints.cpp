@@ -7,6 +7,7 @@
 #include "platform/Host.h"
 
 namespace quarvel {
+inline namespace driver {
 namespace {
 
 void Hint(Context& ctx, std::string line) { ctx.channels.hints.push_back(std::move(line)); }
@@ -70,4 +71,5 @@ void HintTerminationOnly(Context& ctx, const FoundProgram& found) {
            names);
 }
 
+}  // namespace driver
 }  // namespace quarvel

@@ -7,6 +7,7 @@
 #include "support/ArgsSupport.h"
 
 namespace quarvel {
+inline namespace driver {
 
 // A command line that does not fit the template: the item at fault and
 // what is wrong with it, and where the options are told.
@@ -31,4 +32,5 @@ void HintTerminationOnly(Context& ctx, const FoundProgram& found);
 // Writes the hints gathered so far to the error output.
 void WriteHints(Context& ctx);
 
+}  // namespace driver
 }  // namespace quarvel

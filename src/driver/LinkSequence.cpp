@@ -25,6 +25,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace driver {
 namespace {
 
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
@@ -352,4 +353,5 @@ void LinkProgram(Context& ctx, std::string name) {
   if (failed) Fail(ctx, *failed);
 }
 
+}  // namespace driver
 }  // namespace quarvel

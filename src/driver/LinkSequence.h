@@ -9,9 +9,11 @@
 #include "model/Context.h"
 
 namespace quarvel {
+inline namespace driver {
 
 inline constexpr std::string_view kCompilerId = "Vantu PPC Mod2 v3.2 Compiler (24.6.2012)";
 
 void LinkProgram(Context& ctx, std::string name);
 
+}  // namespace driver
 }  // namespace quarvel

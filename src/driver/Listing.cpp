@@ -4,6 +4,7 @@
 #include <string>
 
 namespace quarvel {
+inline namespace driver {
 
 void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module) {
   const std::string name(found.Name(module));
@@ -21,4 +22,5 @@ void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& modu
   ctx.channels.out << text;
 }
 
+}  // namespace driver
 }  // namespace quarvel

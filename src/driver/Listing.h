@@ -6,8 +6,10 @@
 #include "objinfo/FindProgram.h"
 
 namespace quarvel {
+inline namespace driver {
 
 // Lists one module of found, with its imports as its object file names them.
 void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module);
 
+}  // namespace driver
 }  // namespace quarvel

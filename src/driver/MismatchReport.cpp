@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace quarvel {
+inline namespace driver {
 namespace {
 
 constexpr std::string_view kMatchingLabel = "   matching clients:   ";
@@ -74,4 +75,5 @@ void PrintKeyMismatches(Context& ctx, const FoundProgram& found) {
   ctx.channels.out << '\n';
 }
 
+}  // namespace driver
 }  // namespace quarvel

@@ -7,7 +7,9 @@
 #include "objinfo/FindProgram.h"
 
 namespace quarvel {
+inline namespace driver {
 
 void PrintKeyMismatches(Context& ctx, const FoundProgram& found);
 
+}  // namespace driver
 }  // namespace quarvel

@@ -7,6 +7,7 @@
 #endif
 
 namespace quarvel {
+inline namespace driver {
 
 std::optional<std::string> GnuFormAnswer(int argc, const char* const* argv) {
   if (argc != 2) return std::nullopt;
@@ -66,4 +67,5 @@ JSON and what to recompile.
 )";
 }
 
+}  // namespace driver
 }  // namespace quarvel

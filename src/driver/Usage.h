@@ -8,6 +8,7 @@
 #include <string_view>
 
 namespace quarvel {
+inline namespace driver {
 
 // The text to print for a command line that is one of those forms alone;
 // none for any other command line.
@@ -16,4 +17,5 @@ std::optional<std::string> GnuFormAnswer(int argc, const char* const* argv);
 // The usage text of --help.
 std::string_view QuarvelUsage();
 
+}  // namespace driver
 }  // namespace quarvel

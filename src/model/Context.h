@@ -19,6 +19,7 @@
 #include "support/Debugging.h"
 
 namespace quarvel {
+inline namespace model {
 
 struct Settings {
   host::Environment env;  // the assigns and the program's name, read once
@@ -78,4 +79,5 @@ class Context {
   Debugging debug;  // the trace: answers from the terminal, lines on err
 };
 
+}  // namespace model
 }  // namespace quarvel

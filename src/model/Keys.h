@@ -8,6 +8,7 @@
 #include <string>
 
 namespace quarvel {
+inline namespace model {
 
 // A module key: three 16-bit words, word 0 first in the text form.
 struct ModKey {
@@ -22,4 +23,5 @@ bool KeyMatch(const ModKey& key1, const ModKey& key2);
 // The twelve-digit text form, word 0 first.
 std::string KeyToHexStr(const ModKey& key);
 
+}  // namespace model
 }  // namespace quarvel

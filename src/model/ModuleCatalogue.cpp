@@ -4,6 +4,7 @@
 #include <utility>
 
 namespace quarvel {
+inline namespace model {
 
 void ResetList(MLHeader& list) { list.cursor = list.first; }
 
@@ -56,4 +57,5 @@ void FreeList(MLList& list) {
   list.size_ = 0;
 }
 
+}  // namespace model
 }  // namespace quarvel

@@ -10,6 +10,7 @@
 #include "model/Keys.h"
 
 namespace quarvel {
+inline namespace model {
 
 struct MLNode {
   std::unique_ptr<MLNode> nextOwner;  // owns the following node
@@ -59,4 +60,5 @@ class MLList : public MLHeader {
 bool AddMLName(MLList& list, std::string_view name, const ModKey& key);
 void FreeList(MLList& list);
 
+}  // namespace model
 }  // namespace quarvel

@@ -5,6 +5,7 @@
 #include "objinfo/ObjectFault.h"
 
 namespace quarvel {
+inline namespace objinfo {
 namespace {
 
 constexpr std::array<std::uint8_t, 4> kMagic{0x7F, 'E', 'L', 'F'};
@@ -177,4 +178,5 @@ Expected<ElfFile> ElfFile::Open(const std::string& path) {
   return ElfFile(std::move(*bytes), std::move(*image));
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -33,6 +33,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 // An unsigned integer kept as big-endian bytes, converted on every read.
 template <typename T>
@@ -225,4 +226,5 @@ class ElfFile {
   ElfImage image_;
 };
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -11,6 +11,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 std::string_view FoundProgram::Name(NameId name) const {
   if (name >= nameEnds_.size()) return {};
@@ -347,4 +348,5 @@ void ForEachMeeting(const FoundProgram& found, const MeetingVisitor& visit) {
   }
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -27,6 +27,7 @@
 #include "objinfo/Problems.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 // The runtime system, always the first root, and the C library interface
 // module, a root when the C library is asked for.
@@ -178,4 +179,5 @@ FoundProgram FindProgram(const ProgramSearch& search);
 using MeetingVisitor = std::function<void(const FoundModule& importer, const FoundImport& import)>;
 void ForEachMeeting(const FoundProgram& found, const MeetingVisitor& visit);
 
+}  // namespace objinfo
 }  // namespace quarvel

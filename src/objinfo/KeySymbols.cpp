@@ -6,6 +6,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace objinfo {
 namespace {
 
 constexpr std::size_t kKeyDigits = 12;
@@ -132,4 +133,5 @@ Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan) {
   return walked;
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -14,6 +14,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 // Names are looked at within their first kSymbolWindow characters.
 inline constexpr std::size_t kSymbolWindow = 10000;
@@ -52,4 +53,5 @@ Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
 // the first error of the table or of a symbol, which names the file.
 Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan);
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -5,6 +5,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 std::string DirectoryOption(const host::Environment& env, std::string_view typed) {
   std::string dir = host::ResolveTypedPath(env, typed);
@@ -52,4 +53,5 @@ std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::s
   return std::nullopt;
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -11,6 +11,7 @@
 #include "model/Context.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 // A directory option as typed on a command line: a leading assign is
 // resolved (host::ResolveTypedPath); then the empty text and one ending in
@@ -46,4 +47,5 @@ void BuildObjDirList(Settings& settings);
 // directory holds it (fileName stays).
 std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::string& fileName);
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include "support/Error.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 enum class ObjectFault : int {
   kNone = 0,  // an error of another layer, such as the file system's
@@ -48,4 +49,5 @@ inline Error ObjectError(std::string file, ObjectFault fault, std::string messag
 
 inline ObjectFault FaultOf(const Error& error) { return error.CodeAs<ObjectFault>(); }
 
+}  // namespace objinfo
 }  // namespace quarvel

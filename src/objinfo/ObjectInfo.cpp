@@ -6,6 +6,7 @@
 #include "objinfo/ObjectFault.h"
 
 namespace quarvel {
+inline namespace objinfo {
 namespace {
 
 constexpr std::string_view kKeySectionName = "Mod2Key";
@@ -146,4 +147,5 @@ Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories,
   return read;
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -12,6 +12,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 // What the object file of a module tells, as it was read.
 struct ObjectRead {
@@ -35,4 +36,5 @@ Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories,
 // name outside the file, or no section-name table, is an error of the file.
 Expected<std::uint32_t> FindKeySection(const ElfImage& elf);
 
+}  // namespace objinfo
 }  // namespace quarvel

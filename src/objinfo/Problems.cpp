@@ -3,6 +3,7 @@
 #include "objinfo/ObjectFault.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 Problem ProblemOf(std::string module, std::string importer, Error error) {
   switch (FaultOf(error)) {
@@ -57,4 +58,5 @@ MalformedWording Wording(const MalformedObject& problem) {
   }
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -12,6 +12,7 @@
 #include "support/Error.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 // No object file for a module: none in any object directory, or the one
 // found does not open as an ELF32 big-endian file.
@@ -76,4 +77,5 @@ struct MalformedWording {
 };
 MalformedWording Wording(const MalformedObject& problem);
 
+}  // namespace objinfo
 }  // namespace quarvel

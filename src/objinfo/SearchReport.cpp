@@ -8,6 +8,7 @@
 #include "support/EditDistance.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 std::string DirectoryShown(const std::string& prefix) { return prefix.empty() ? "./" : prefix; }
 
@@ -64,4 +65,5 @@ std::string DidYouMean(std::span<const NearObject> near) {
   return text.empty() ? text : text + "?";
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

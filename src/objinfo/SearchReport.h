@@ -13,6 +13,7 @@
 #include "model/Context.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 // A directory prefix as the user reads it: "./" for the empty one, the
 // current directory.
@@ -57,4 +58,5 @@ class NearObjects {
 // mean A (a/A.o) or B (b/B.o)?"; empty when near is.
 std::string DidYouMean(std::span<const NearObject> near);
 
+}  // namespace objinfo
 }  // namespace quarvel

@@ -5,6 +5,7 @@
 #include "objinfo/ObjectFault.h"
 
 namespace quarvel {
+inline namespace objinfo {
 namespace {
 
 constexpr std::uint32_t SHF_ALLOC = 0x2;
@@ -34,4 +35,5 @@ Expected<SectionSizes> ReadSectionSizes(const ElfImage& image) {
   return sizes;
 }
 
+}  // namespace objinfo
 }  // namespace quarvel

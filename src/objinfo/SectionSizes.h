@@ -12,6 +12,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace objinfo {
 
 struct SectionSizes {
   std::uint64_t text = 0;  // loaded sections with SHF_EXECINSTR
@@ -25,4 +26,5 @@ struct SectionSizes {
 // names the file and the section when a section lies outside the file.
 Expected<SectionSizes> ReadSectionSizes(const ElfImage& image);
 
+}  // namespace objinfo
 }  // namespace quarvel

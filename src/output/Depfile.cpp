@@ -5,6 +5,7 @@
 #include "support/TextEscapes.h"
 
 namespace quarvel {
+inline namespace output {
 
 std::optional<std::string> DepfileFault(std::string_view target,
                                         const std::vector<std::string>& objects) {
@@ -33,4 +34,5 @@ Expected<std::string> DepfileText(std::string_view target,
   return rule + "\n" + emptyRules;
 }
 
+}  // namespace output
 }  // namespace quarvel

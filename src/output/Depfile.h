@@ -12,6 +12,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace output {
 
 // Why the rule of target and objects cannot be written so that make and
 // ninja both read it: the first name that cannot be, with the character at
@@ -25,4 +26,5 @@ std::optional<std::string> DepfileFault(std::string_view target,
 // answer when it cannot be written.
 Expected<std::string> DepfileText(std::string_view target, const std::vector<std::string>& objects);
 
+}  // namespace output
 }  // namespace quarvel

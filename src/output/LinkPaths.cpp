@@ -3,6 +3,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace output {
 
 LinkPaths LinkPathsOf(const Settings& settings, std::string_view tempDir) {
   const std::string& outDir = settings.OutDir;
@@ -20,4 +21,5 @@ LinkPaths LinkPathsOf(const Settings& settings, std::string_view tempDir) {
   };
 }
 
+}  // namespace output
 }  // namespace quarvel

@@ -10,6 +10,7 @@
 #include "model/Context.h"
 
 namespace quarvel {
+inline namespace output {
 
 struct LinkPaths {
   std::string programModule;  // P, which the startup source's labels and every path carry
@@ -26,4 +27,5 @@ struct LinkPaths {
 // refused, so that a message can still name the link script.
 LinkPaths LinkPathsOf(const Settings& settings, std::string_view tempDir);
 
+}  // namespace output
 }  // namespace quarvel

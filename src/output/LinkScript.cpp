@@ -7,6 +7,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace output {
 namespace {
 
 constexpr unsigned kItemsPerLine = 5;
@@ -88,4 +89,5 @@ bool DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) 
   return true;
 }
 
+}  // namespace output
 }  // namespace quarvel

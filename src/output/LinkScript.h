@@ -11,6 +11,7 @@
 #include "output/LinkPaths.h"
 
 namespace quarvel {
+inline namespace output {
 
 // Link script: ctx.channels.LnkChan is opened on paths.linkScript. False
 // when the file cannot be opened; the reason is written to the error output.
@@ -34,4 +35,5 @@ enum class LinkItemKind { Object, Library };
 // cannot hold one): the run stops, naming the file, as a stop of DoLnkFile.
 std::string LinkScriptItem(std::string_view item, LinkItemKind kind);
 
+}  // namespace output
 }  // namespace quarvel

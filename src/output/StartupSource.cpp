@@ -8,6 +8,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace output {
 namespace {
 
 constexpr std::string_view kIndent = "   ";
@@ -298,4 +299,5 @@ void FinishStartupFile(Context& ctx, std::string_view compilerId) {
   w.Fixed(ConstructName(".version \"", compilerId, "\""));
 }
 
+}  // namespace output
 }  // namespace quarvel

@@ -13,6 +13,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace output {
 
 // Why the program cannot have a startup source: more modules with an
 // initialisation body than it can hold (32,600: the frame size and the
@@ -32,4 +33,5 @@ void CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& 
 // The trailer with the compiler identification.
 void FinishStartupFile(Context& ctx, std::string_view compilerId);
 
+}  // namespace output
 }  // namespace quarvel

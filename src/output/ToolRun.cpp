@@ -9,6 +9,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace output {
 namespace {
 
 // A tool's arguments, kept twice: as the command-line text that is echoed
@@ -114,4 +115,5 @@ Expected<void> RunLinker(Context& ctx, const LinkPaths& paths) {
   return RunTool(ctx, "ld", arguments, "Quarvel-ld", {paths.program});
 }
 
+}  // namespace output
 }  // namespace quarvel

@@ -14,6 +14,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace output {
 
 // Assembles the startup source into the startup object. The error (naming
 // the assembler) unless it was started and returned 0.
@@ -25,4 +26,5 @@ Expected<void> RunAssembler(Context& ctx, const LinkPaths& paths);
 // returned 0.
 Expected<void> RunLinker(Context& ctx, const LinkPaths& paths);
 
+}  // namespace output
 }  // namespace quarvel

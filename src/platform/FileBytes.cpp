@@ -10,6 +10,7 @@
 #include <new>
 
 namespace quarvel {
+inline namespace host {
 namespace {
 
 // The file descriptor of Read, closed on every way out.
@@ -66,4 +67,5 @@ Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSi
   return FileBytes(std::move(data), size);
 }
 
+}  // namespace host
 }  // namespace quarvel

@@ -12,6 +12,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace host {
 
 class FileBytes {
  public:
@@ -33,4 +34,5 @@ class FileBytes {
   std::size_t size_ = 0;
 };
 
+}  // namespace host
 }  // namespace quarvel

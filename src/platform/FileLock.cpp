@@ -10,7 +10,8 @@
 
 #include "platform/Interrupt.h"
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 namespace {
 constexpr std::chrono::milliseconds kPollInterval{20};
 }  // namespace
@@ -52,4 +53,5 @@ void FileLock::Release() {
   fd_ = -1;
 }
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel

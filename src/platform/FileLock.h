@@ -8,7 +8,8 @@
 #include <functional>
 #include <string>
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 
 class FileLock {
  public:
@@ -33,4 +34,5 @@ class FileLock {
   int fd_ = -1;
 };
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel

@@ -15,7 +15,8 @@
 
 #include "support/TextTokens.h"
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 namespace {
 
 std::string WithSlash(std::string dir) {
@@ -224,9 +225,11 @@ long ProcessId() { return static_cast<long>(::getpid()); }
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel
 
 namespace quarvel {
+inline namespace host {
 
 void AbsoluteFileSpec(const host::Environment& env, std::string_view name, std::string& result) {
   result.clear();
@@ -235,4 +238,5 @@ void AbsoluteFileSpec(const host::Environment& env, std::string_view name, std::
   result = host::FullPath(hostName);
 }
 
+}  // namespace host
 }  // namespace quarvel

@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 
 // What the run takes from its host, read once at its start: the host values
 // of the assigns (each ends in "/" unless empty) and the program's name.
@@ -83,13 +84,16 @@ long ProcessId();
 // True when standard input is a terminal, from which answers can be read.
 bool StandardInputIsTerminal();
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel
 
 namespace quarvel {
+inline namespace host {
 
 // The full path of an existing file or directory named by an AmigaDOS name
 // (an assign resolved, the empty name being the current directory); result
 // empty on failure.
 void AbsoluteFileSpec(const host::Environment& env, std::string_view name, std::string& result);
 
+}  // namespace host
 }  // namespace quarvel

@@ -1,6 +1,7 @@
 #include "platform/Interrupt.h"
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 namespace {
 
 // Written only by the handler; both handled signals are blocked while it
@@ -46,4 +47,5 @@ int InterruptCount() { return g_count; }
 
 int LastInterruptSignal() { return g_lastSignal; }
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel

@@ -7,7 +7,8 @@
 
 #include "support/Assertions.h"
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 
 // Catches SIGINT and SIGTERM for the rest of the run and unblocks them. A
 // signal that was ignored when the program started stays ignored (a
@@ -31,9 +32,11 @@ bool Interrupted();
 int InterruptCount();
 int LastInterruptSignal();
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel
 
 namespace quarvel {
+inline namespace host {
 
 // Throws InterruptStop once the run has been interrupted. The driver calls it
 // between the steps of a run, so an interrupt that arrives while no child
@@ -42,4 +45,5 @@ inline void StopIfInterrupted() {
   if (host::Interrupted()) throw InterruptStop();
 }
 
+}  // namespace host
 }  // namespace quarvel

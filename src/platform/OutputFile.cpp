@@ -11,6 +11,7 @@
 #include "platform/Interrupt.h"
 
 namespace quarvel {
+inline namespace host {
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 
@@ -207,4 +208,5 @@ Expected<void> ReplaceFile(const std::string& path, std::string_view text) {
   return Error{path, file.fault_};
 }
 
+}  // namespace host
 }  // namespace quarvel

@@ -11,6 +11,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
+inline namespace host {
 
 class OutputFile {
  public:
@@ -70,4 +71,5 @@ class OutputFile {
 // regular file at path is then unchanged and nothing is left beside it.
 Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
+}  // namespace host
 }  // namespace quarvel

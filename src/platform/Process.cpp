@@ -21,7 +21,8 @@
 
 extern char** environ;
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 namespace {
 
 std::vector<char*> ArgumentVector(const std::string& program,
@@ -313,4 +314,5 @@ Expected<bool> OutputSnapshot::RemoveIfChanged() const {
   return true;
 }
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel

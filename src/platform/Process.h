@@ -14,7 +14,8 @@
 #include "platform/Host.h"
 #include "support/Expected.h"
 
-namespace quarvel::host {
+namespace quarvel {
+inline namespace host {
 
 // How a program that was started ended.
 struct ProgramEnd {
@@ -101,4 +102,5 @@ class OutputSnapshot {
   std::optional<Identity> before_;
 };
 
-}  // namespace quarvel::host
+}  // namespace host
+}  // namespace quarvel

@@ -8,6 +8,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace support {
 namespace {
 
 constexpr std::string_view kAtGetParams = "ArgsSupport.GetParams";
@@ -486,4 +487,5 @@ bool ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
   return dProcessCLI(tmpl, args, params, fault);
 }
 
+}  // namespace support
 }  // namespace quarvel

@@ -37,6 +37,7 @@
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
+inline namespace support {
 
 enum class ParamType : std::uint8_t { NumParam = 0, BoolParam = 1, StrParam = 2 };
 enum class ParamFlavor : std::uint8_t { SingleFlavor = 0, MultiFlavor = 1 };
@@ -104,4 +105,5 @@ bool dProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
 bool ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
                 ArgLineFault* fault = nullptr);
 
+}  // namespace support
 }  // namespace quarvel

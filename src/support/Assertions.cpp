@@ -1,6 +1,7 @@
 #include "support/Assertions.h"
 
 namespace quarvel {
+inline namespace support {
 namespace {
 
 constexpr std::size_t kTitleBuffer = 134;
@@ -22,4 +23,5 @@ std::string AssertionBody(std::string_view message, std::size_t titleLength) {
 
 void Halt(Stop stop) { throw FatalStop(std::move(stop)); }
 
+}  // namespace support
 }  // namespace quarvel

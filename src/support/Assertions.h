@@ -14,6 +14,7 @@
 #include <string_view>
 
 namespace quarvel {
+inline namespace support {
 
 // A stop: the message of the assertion box and the place named in its title.
 struct Stop {
@@ -54,4 +55,5 @@ inline void Assert(bool condition, std::string_view message, std::string_view wh
   if (!condition) Halt(message, where);
 }
 
+}  // namespace support
 }  // namespace quarvel

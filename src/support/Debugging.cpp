@@ -7,6 +7,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace support {
 namespace {
 constexpr int kLinesPerPage = 51;
 constexpr std::size_t kBodyMax = 256;
@@ -94,4 +95,5 @@ void DebugExit(Debugging& debug, std::string_view name) {
   debug.DebugPause(ConstructName(name, " EXIT").substr(0, kTraceBuffer), 0);
 }
 
+}  // namespace support
 }  // namespace quarvel

@@ -12,6 +12,7 @@
 #include <string_view>
 
 namespace quarvel {
+inline namespace support {
 
 class Debugging {
  public:
@@ -47,4 +48,5 @@ class Debugging {
 void DebugEnter(Debugging& debug, std::string_view name);
 void DebugExit(Debugging& debug, std::string_view name);
 
+}  // namespace support
 }  // namespace quarvel

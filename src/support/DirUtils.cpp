@@ -7,6 +7,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace support {
 namespace {
 
 constexpr std::size_t kScanned = 134;   // characters of a spec that are looked at
@@ -181,4 +182,5 @@ bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& resul
   return SpecScanner(spec, wildcards == Wildcards::Allowed).Explode(result);
 }
 
+}  // namespace support
 }  // namespace quarvel

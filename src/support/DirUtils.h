@@ -6,6 +6,7 @@
 #include <string_view>
 
 namespace quarvel {
+inline namespace support {
 
 // Four fixed-size fields; each holds its text followed by a character 0
 // unless the text fills the array.
@@ -27,4 +28,5 @@ void ClrFileSpec(FileSpec& spec);
 enum class Wildcards { Refused, Allowed };
 bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& result);
 
+}  // namespace support
 }  // namespace quarvel

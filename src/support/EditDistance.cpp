@@ -6,6 +6,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
+inline namespace support {
 
 std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t limit) {
   const std::size_t beyond = limit + 1;
@@ -40,4 +41,5 @@ std::size_t NearLimit(std::size_t length) {
   return length < 6 ? 1 : 2;
 }
 
+}  // namespace support
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include <string_view>
 
 namespace quarvel {
+inline namespace support {
 
 // The distance of a and b, or limit + 1 when it is more than limit: the
 // work is then cut short, so that comparing a name with many others costs
@@ -20,4 +21,5 @@ std::size_t EditDistance(std::string_view a, std::string_view b, std::size_t lim
 // from 3, 2 from 6, so that short names are not matched by chance.
 std::size_t NearLimit(std::size_t length);
 
+}  // namespace support
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 namespace quarvel {
+inline namespace support {
 
 struct Error {
   std::string file;     // the file the error concerns; empty when none
@@ -33,4 +34,5 @@ Error NumberedError(std::string file, Code code, std::string message) {
   return Error{std::move(file), std::move(message), static_cast<int>(code)};
 }
 
+}  // namespace support
 }  // namespace quarvel

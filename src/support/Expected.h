@@ -13,6 +13,7 @@
 #include "support/Error.h"
 
 namespace quarvel {
+inline namespace support {
 
 // The error is kept apart, behind a pointer, so that the way of success
 // costs no more than the value itself: readers answer one for every symbol
@@ -86,4 +87,5 @@ class [[nodiscard]] Expected<void> {
   std::unique_ptr<Error> error_;
 };
 
+}  // namespace support
 }  // namespace quarvel

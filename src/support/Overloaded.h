@@ -3,6 +3,7 @@
 #pragma once
 
 namespace quarvel {
+inline namespace support {
 
 template <typename... Visitors>
 struct Overloaded : Visitors... {
@@ -11,4 +12,5 @@ struct Overloaded : Visitors... {
 template <typename... Visitors>
 Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
+}  // namespace support
 }  // namespace quarvel

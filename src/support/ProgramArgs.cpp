@@ -1,6 +1,7 @@
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
+inline namespace support {
 namespace {
 
 bool NeedsQuotes(std::string_view item) {
@@ -40,4 +41,5 @@ ProgramArgs::ProgramArgs(const std::vector<std::string>& items, StartOptionWords
 ProgramArgs::ProgramArgs(int argc, const char* const* argv)
     : ProgramArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)) {}
 
+}  // namespace support
 }  // namespace quarvel

@@ -21,6 +21,7 @@
 #include <vector>
 
 namespace quarvel {
+inline namespace support {
 
 inline constexpr std::size_t kMaxArgItem = 200;
 inline constexpr std::size_t kMaxArgText = 10000;
@@ -63,4 +64,5 @@ class ProgramArgs {
 // empty or holds a blank, a tab, a line feed, a double quote, "=" or a "*".
 std::string QuoteArgItem(std::string_view item);
 
+}  // namespace support
 }  // namespace quarvel

@@ -5,6 +5,7 @@
 #include <utility>
 
 namespace quarvel {
+inline namespace support {
 
 template <typename Action>
 class [[nodiscard]] ScopeExit {
@@ -18,4 +19,5 @@ class [[nodiscard]] ScopeExit {
   Action action_;
 };
 
+}  // namespace support
 }  // namespace quarvel

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 namespace quarvel {
+inline namespace support {
 namespace {
 
 constexpr char32_t kControlPictures = 0x2400;  // U+2400 SYMBOL FOR NULL and on
@@ -199,4 +200,5 @@ std::optional<std::string> ReadMakeWord(std::string_view word) {
   return name;
 }
 
+}  // namespace support
 }  // namespace quarvel

@@ -8,6 +8,7 @@
 #include <string_view>
 
 namespace quarvel {
+inline namespace support {
 
 // A Graphviz label, without its enclosing double quotes: '"' and '\' are
 // escaped with '\', a line feed becomes "\n", '&' becomes "&amp;", other
@@ -46,4 +47,5 @@ std::optional<std::string> MakeWord(std::string_view name);
 // written.
 std::optional<std::string> ReadMakeWord(std::string_view word);
 
+}  // namespace support
 }  // namespace quarvel

@@ -4,6 +4,7 @@
 #include <array>
 
 namespace quarvel {
+inline namespace support {
 namespace {
 
 std::pair<std::size_t, std::size_t> TokenBounds(std::string_view text, std::size_t limit,
@@ -136,4 +137,5 @@ bool ContainsNoCase(std::string_view text, std::string_view word) {
   return std::search(text.begin(), text.end(), word.begin(), word.end(), SameNoCase) != text.end();
 }
 
+}  // namespace support
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include <string_view>
 
 namespace quarvel {
+inline namespace support {
 
 // A blank and a tab.
 inline constexpr std::string_view DefaultDelims = " \t";
@@ -45,4 +46,5 @@ bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool ContainsNoCase(std::string_view text, std::string_view word);
 
+}  // namespace support
 }  // namespace quarvel
