@@ -51,13 +51,14 @@ done
 QUARVEL=$BUILD/bin/quarvel
 QUERY=$BUILD/bin/quarvel-query
 GEN=$BUILD/tools/m2objgen
+DOMS=$BUILD/tools/dominators_bench
 RTS=$BUILD/lib/m2lv3/SystemRTS.o
 WORK=$BUILD/bench
 TOOLS=powerpc-linux-gnu-
 
 die() { echo "run-bench: $*" >&2; exit 1; }
 
-for f in "$QUARVEL" "$GEN" "$RTS"; do
+for f in "$QUARVEL" "$GEN" "$RTS" "$DOMS"; do
   [[ -e $f ]] || die "$f is missing; build first (cmake --build $BUILD)"
 done
 for t in as ld readelf; do
@@ -337,6 +338,14 @@ if (( SHAPES )); then
 fi
 
 # ---------------------------------------------------------------------------
+# The dominator tree and the retained sizes of generated import graphs of
+# 10,000 and 100,000 modules, in memory (no object files are read).
+
+echo "== dominators of import graphs"
+DOM_TABLE=$("$DOMS" --reps "$REPS") ||
+  { echo "$DOM_TABLE"; die "dominators_bench: a program module does not retain all but SystemRTS"; }
+
+# ---------------------------------------------------------------------------
 # A program of a million modules (m2objgen writes its files on every core;
 # cached as the other sizes): the peak memory of quarvel's discovery (the
 # program has more modules with an initialisation body than a startup
@@ -479,6 +488,11 @@ table() {
       echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | | |"
     fi
   done
+  echo
+  echo "The dominator tree of the import graph and each module's retained size (what leaves"
+  echo "the program with it), on generated graphs in memory (medians of $REPS runs):"
+  echo
+  echo "$DOM_TABLE"
   if (( ${#SHAPE_ROWS[@]} )); then
     echo
     echo "| Large and deep program (no-op tools) | modules | import depth | quarvel (ms) | peak RSS | ModuleList order vs recursive walk |"
