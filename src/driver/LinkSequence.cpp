@@ -30,6 +30,8 @@ namespace {
 
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
 constexpr std::string_view kAtMeet = "Discovery.Meet";
+constexpr std::string_view kAtCallsStartupFile = "QuarvelOut.CallsStartupFile";
+constexpr std::string_view kAtDoLnkFile = "QuarvelOut.DoLnkFile";
 // How long a link waits for another link of the same program before it
 // says so.
 constexpr std::chrono::seconds kTurnPatience{1};
@@ -265,7 +267,9 @@ Step WriteStartupSource(Context& ctx, const FoundProgram& found, const LinkPaths
     return ErrorLine(kErrCantOpenOutput, paths.startupSource, channels.StartupChan.error());
   }
   IntroStartupFile(ctx, found, paths);
-  CallsStartupFile(ctx, found, paths);
+  if (const auto calls = CallsStartupFile(ctx, found, paths); !calls) {
+    return StopLink({calls.error().message, kAtCallsStartupFile});
+  }
   FinishStartupFile(ctx, kCompilerId);
   if (!channels.StartupChan.Close()) {
     return ErrorLine(kErrCantOpenOutput, paths.startupSource, channels.StartupChan.error());
@@ -285,8 +289,8 @@ Step WriteLinkScript(Context& ctx, const FoundProgram& found, const LinkPaths& p
   if (!OpenLnkFile(ctx, paths)) {
     return ErrorLine(kErrUnclassified, paths.linkScript, channels.LnkChan.error());
   }
-  if (!DoLnkFile(ctx, found, paths)) {
-    return StopLink({"DoLnkFile returned FALSE", kAtLinkProgram});
+  if (const auto written = DoLnkFile(ctx, found, paths); !written) {
+    return StopLink({written.error().message, kAtDoLnkFile});
   }
   if (!channels.LnkChan.Close()) {
     return ErrorLine(kErrUnclassified, paths.linkScript, channels.LnkChan.error());

@@ -3,7 +3,6 @@
 #include <cctype>
 #include <ostream>
 
-#include "support/Assertions.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -11,7 +10,6 @@ inline namespace output {
 namespace {
 
 constexpr unsigned kItemsPerLine = 5;
-constexpr std::string_view kAtDoLnkFile = "QuarvelOut.DoLnkFile";
 
 // Characters that ld reads as part of an unquoted file name, and those
 // that may begin one.
@@ -40,8 +38,11 @@ bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
   return true;
 }
 
-void WriteItem(Context& ctx, std::string_view item, LinkItemKind kind) {
-  ctx.channels.LnkChan.Write(LinkScriptItem(item, kind));
+Expected<void> WriteItem(Context& ctx, std::string_view item, LinkItemKind kind) {
+  Expected<std::string> written = LinkScriptItem(item, kind);
+  if (!written) return written.error();
+  ctx.channels.LnkChan.Write(*written);
+  return {};
 }
 
 }  // namespace
@@ -52,28 +53,32 @@ bool OpenLnkFile(Context& ctx, const LinkPaths& paths) {
   return false;
 }
 
-std::string LinkScriptItem(std::string_view item, LinkItemKind kind) {
+Expected<std::string> LinkScriptItem(std::string_view item, LinkItemKind kind) {
   std::string name(item);
   if (kind == LinkItemKind::Object && (StartsWith(item, "=") || StartsWith(item, "$SYSROOT")))
     name.insert(0, "./");
   if (ReadsAsOneName(name, kind)) return name;
-  Assert(name.find('"') == std::string::npos,
-         ConstructName("Can't name a file with a double quote in the link script: ", name),
-         kAtDoLnkFile);
+  if (name.find('"') != std::string::npos) {
+    return Error{name,
+                 ConstructName("Can't name a file with a double quote in the link script: ", name)};
+  }
   return ConstructName("\"", name, "\"");
 }
 
-bool DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
+Expected<void> DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
   OutputFile& chan = ctx.channels.LnkChan;
   chan.Write("INPUT(");
-  WriteItem(ctx, paths.startupObject, LinkItemKind::Object);
+  if (auto written = WriteItem(ctx, paths.startupObject, LinkItemKind::Object); !written)
+    return written;
   unsigned count = 1;
   for (const FoundModule& module : found.modules) {
     chan.Write(count % kItemsPerLine == 0 ? ")\nINPUT(" : " ");
     // The module's own name: the file of another spelling that held it is
     // not the one the link names.
-    WriteItem(ctx, ConstructName(found.directories[module.directory], found.Name(module), ".o"),
-              LinkItemKind::Object);
+    auto written =
+        WriteItem(ctx, ConstructName(found.directories[module.directory], found.Name(module), ".o"),
+                  LinkItemKind::Object);
+    if (!written) return written;
     ++count;
   }
   chan.Write(")\n");
@@ -81,12 +86,13 @@ bool DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) 
     ResetList(ctx.settings.LinkLibList);
     for (MLNode* node = nullptr; ReadList(ctx.settings.LinkLibList, node);) {
       chan.Write("INPUT(");
-      WriteItem(ctx, node->name, LinkItemKind::Library);
+      if (auto written = WriteItem(ctx, node->name, LinkItemKind::Library); !written)
+        return written;
       chan.Write(")\n");
     }
   }
   chan.Line("SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}");
-  return true;
+  return {};
 }
 
 }  // namespace output

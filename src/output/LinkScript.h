@@ -9,6 +9,7 @@
 #include "model/Context.h"
 #include "objinfo/FindProgram.h"
 #include "output/LinkPaths.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 inline namespace output {
@@ -17,8 +18,9 @@ inline namespace output {
 // when the file cannot be opened; the reason is written to the error output.
 bool OpenLnkFile(Context& ctx, const LinkPaths& paths);
 // The INPUT lines (startup object, the module objects in initialisation
-// order, libraries) and the SECTIONS line that keeps Mod2Key. Always true.
-bool DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
+// order, libraries) and the SECTIONS line that keeps Mod2Key. The error of
+// an item that cannot be written (LinkScriptItem) when there is one.
+Expected<void> DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
 
 // How an input file name is written in the link script. An object file
 // names a file; a library is the user's own ld input spelling, so its
@@ -32,8 +34,8 @@ enum class LinkItemKind { Object, Library };
 // ld would take for a library ("-l...") is quoted, and one that ld would
 // put under the sysroot (leading "=" or "$SYSROOT") gets "./" in front.
 // A name with a double quote cannot be written at all (ld's quoted names
-// cannot hold one): the run stops, naming the file, as a stop of DoLnkFile.
-std::string LinkScriptItem(std::string_view item, LinkItemKind kind);
+// cannot hold one): the error names the file.
+Expected<std::string> LinkScriptItem(std::string_view item, LinkItemKind kind);
 
 }  // namespace output
 }  // namespace quarvel

@@ -4,7 +4,6 @@
 #include <array>
 #include <initializer_list>
 
-#include "support/Assertions.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -15,7 +14,6 @@ constexpr std::string_view kIndent = "   ";
 constexpr std::string_view kVersionTag = "$VER: Quarvel 0.5 (2.8.2012)";
 constexpr std::size_t kTraceBuffer = 257;
 constexpr unsigned kFrameBase = 152;  // frame bytes besides the module state bytes
-constexpr std::string_view kAtCallsStartupFile = "QuarvelOut.CallsStartupFile";
 
 // Line 35 branches from the entry to the stop label, over lines 36 and 37,
 // the initialisation groups and line 38. A conditional branch encodes a
@@ -274,9 +272,9 @@ void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& 
   w.Pieces({start, ":"});
 }
 
-void CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
+Expected<void> CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
   DebugEnter(ctx.debug, "CallsStartupFile");
-  Assert(!AnyTermOnly(found), "FINALLY w/o any BEGIN is NYI", kAtCallsStartupFile);
+  if (AnyTermOnly(found)) return Error{{}, "FINALLY w/o any BEGIN is NYI"};
   StartupWriter w(ctx.channels.StartupChan);
   const std::string& progName = paths.programModule;
   const unsigned inits = InitCount(found);
@@ -291,6 +289,7 @@ void CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& 
   WriteTermCalls(ctx, w, found, inits);
   WriteExit(ctx, w, frame);
   DebugExit(ctx.debug, "CallsStartupFile");
+  return {};
 }
 
 void FinishStartupFile(Context& ctx, std::string_view compilerId) {

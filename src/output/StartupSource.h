@@ -28,8 +28,10 @@ bool OpenStartupFile(Context& ctx, const LinkPaths& paths);
 // The header, the start data block and the entry labels.
 void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
 // The code: entry, initialisation calls in initialisation order, the stop
-// label, termination calls in reverse order, exit.
-void CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
+// label, termination calls in reverse order, exit. An error, before any of
+// the code is written, when a module has a termination body and no
+// initialisation body, which the startup code cannot run yet.
+Expected<void> CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
 // The trailer with the compiler identification.
 void FinishStartupFile(Context& ctx, std::string_view compilerId);
 

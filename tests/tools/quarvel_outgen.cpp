@@ -73,12 +73,18 @@ bool WriteAndRun(Context& ctx, const FoundProgram& found, const LinkPaths& paths
     return false;
   }
   IntroStartupFile(ctx, found, paths);
-  CallsStartupFile(ctx, found, paths);
+  if (const auto calls = CallsStartupFile(ctx, found, paths); !calls) {
+    ctx.channels.err << calls.error().message << '\n';
+    return false;
+  }
   FinishStartupFile(ctx, kCompilerId);
   if (!ctx.channels.StartupChan.Close()) return false;
   if (run && !RunAssembler(ctx, paths)) return false;
   if (!OpenLnkFile(ctx, paths)) return false;
-  DoLnkFile(ctx, found, paths);
+  if (const auto written = DoLnkFile(ctx, found, paths); !written) {
+    ctx.channels.err << written.error().Text() << '\n';
+    return false;
+  }
   if (!ctx.channels.LnkChan.Close()) return false;
   return !run || RunLinker(ctx, paths);
 }

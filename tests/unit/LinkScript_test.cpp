@@ -93,14 +93,20 @@ TEST(LinkScriptItem, ItemsThatLdWouldSplitAreQuoted) {
       {"AS_NEEDED", L, "\"AS_NEEDED\""},
       {"", L, "\"\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(LinkScriptItem(c.item, c.kind), c.written) << c.item;
+  for (const auto& c : cases) {
+    const Expected<std::string> written = LinkScriptItem(c.item, c.kind);
+    ASSERT_TRUE(written) << c.item;
+    EXPECT_EQ(*written, c.written) << c.item;
+  }
 }
 
-TEST(LinkScriptItem, DoubleQuoteInANameStops) {
-  const std::string message =
-      StopMessage([] { LinkScriptItem("say\"hi\".o", LinkItemKind::Object); });
+TEST(LinkScriptItem, ANameWithADoubleQuoteIsAnErrorNamingIt) {
+  const Expected<std::string> written = LinkScriptItem("say\"hi\".o", LinkItemKind::Object);
+  ASSERT_FALSE(written);
+  const std::string& message = written.error().message;
   EXPECT_NE(message.find("double quote"), std::string::npos) << message;
   EXPECT_NE(message.find("say\"hi\".o"), std::string::npos) << message;
+  EXPECT_EQ(written.error().file, "say\"hi\".o");
 }
 
 TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {

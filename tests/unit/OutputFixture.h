@@ -82,7 +82,7 @@ class OutputTest : public ::testing::Test {
     const LinkPaths paths = PathsOf(progName, outDir);
     ctx.channels.StartupChan.Open(path);
     IntroStartupFile(ctx, found, paths);
-    CallsStartupFile(ctx, found, paths);
+    EXPECT_TRUE(CallsStartupFile(ctx, found, paths));
     FinishStartupFile(ctx, kCompilerId);
     EXPECT_TRUE(ctx.channels.StartupChan.Close());
     return Read(path);

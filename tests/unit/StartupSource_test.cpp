@@ -315,8 +315,9 @@ TEST_F(StartupSourceTest, TerminationWithoutInitialisationStopsAfterTheHeader) {
   ASSERT_EQ(paths.startupSource, path);
   ASSERT_TRUE(OpenStartupFile(ctx, paths));
   IntroStartupFile(ctx, found, paths);
-  EXPECT_EQ(StopMessage([&] { CallsStartupFile(ctx, found, paths); }),
-            "FINALLY w/o any BEGIN is NYI");
+  const Expected<void> calls = CallsStartupFile(ctx, found, paths);
+  ASSERT_FALSE(calls);
+  EXPECT_EQ(calls.error().message, "FINALLY w/o any BEGIN is NYI");
   ctx.channels.StartupChan.Discard();
   EXPECT_EQ(Read(path), "an earlier startup source\n");
 }
