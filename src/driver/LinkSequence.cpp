@@ -139,6 +139,7 @@ std::string_view StopPlace(ObjectFault fault) {
     case ObjectFault::kNoKeySection:
     case ObjectFault::kKeySectionIndex:
     case ObjectFault::kKeySectionType:
+    case ObjectFault::kLtoObject:
       return "ObjInfo.ReadKeySymbols";
     case ObjectFault::kNotAKeySymbol:
     case ObjectFault::kSecondKeySymbol:

@@ -36,6 +36,9 @@ enum class ObjectFault : int {
   kNoKeySection,
   kKeySectionIndex,
   kKeySectionType,
+  // No Mod2Key section in an object that link-time optimisation made: its
+  // code and its key symbols are the compiler's intermediate form.
+  kLtoObject,
   // A symbol of the Mod2Key section that is no key symbol, or a second one.
   kNotAKeySymbol,
   kSecondKeySymbol,

@@ -65,6 +65,22 @@ Expected<void> CheckObjectKind(const ElfImage& elf) {
   return {};
 }
 
+// Whether a section's name begins with ".gnu.lto_", as those of an object
+// that GCC made for link-time optimisation do. Called only once the name
+// table has been found good.
+bool HasLtoSections(const ElfImage& elf) {
+  const std::uint32_t count = elf.SectionCount();
+  const Expected<std::uint32_t> names = FindSectionNameTable(elf, count);
+  if (!names) return false;
+  for (std::uint32_t i = 1; i < count; ++i) {
+    const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
+    if (!header) return false;
+    const auto name = elf.GetElfString(*names, header->sh_name);
+    if (name && name->starts_with(".gnu.lto_")) return true;
+  }
+  return false;
+}
+
 // The scan state of the open file's symbols; an error when the file is
 // no PowerPC relocatable object, has no key section or a table, name or
 // key symbol is broken.
@@ -73,6 +89,12 @@ Expected<void> ReadKeySymbols(const ElfImage& elf, KeyScanInfo& scan) {
   const Expected<std::uint32_t> keySection = FindKeySection(elf);
   if (!keySection) return keySection.error();
   scan.keySection = *keySection;
+  if (scan.keySection == 0 && HasLtoSections(elf)) {
+    return ObjectError(elf.name(), ObjectFault::kLtoObject,
+                       "no Mod2Key section: an object for link-time optimisation (its "
+                       ".gnu.lto_ sections hold the code and the key symbols); compile it "
+                       "without -flto, or with -ffat-lto-objects");
+  }
   if (scan.keySection == 0) {
     return ObjectError(elf.name(), ObjectFault::kNoKeySection,
                        "no SHT_NOBITS section named \"Mod2Key\"");

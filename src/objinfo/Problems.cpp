@@ -47,10 +47,12 @@ MalformedWording Wording(const MalformedObject& problem) {
     case ObjectFault::kImportList:
       return {"", "ProcessSymb: AddMLName FAIL"};
     case ObjectFault::kNoKeySection:
-    case ObjectFault::kKeySectionType: {
-      // quarvel's stop is the same; the note tells a section of another type.
-      const bool otherType = FaultOf(error) == ObjectFault::kKeySectionType;
-      return {otherType ? error.Text() : "", error.file + " -> No section \"Mod2Key\" in obj file"};
+    case ObjectFault::kKeySectionType:
+    case ObjectFault::kLtoObject: {
+      // quarvel's stop is the same; the note tells a section of another
+      // type, or an object for link-time optimisation.
+      const bool noted = FaultOf(error) != ObjectFault::kNoKeySection;
+      return {noted ? error.Text() : "", error.file + " -> No section \"Mod2Key\" in obj file"};
     }
     case ObjectFault::kSymbolTable:
     default:  // the headline names the file and the fault

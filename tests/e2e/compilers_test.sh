@@ -153,6 +153,8 @@ cp ./*.o lto/
 quarvel_in lto -libname "$LIBGCC" Main
 check_eq "exit code with an LTO object" 20 "$rc"
 check_contains "an LTO object" "$err" 'Counter.o -> No section "Mod2Key" in obj file'
+check_contains "an LTO object is told as such" "$err" \
+  "Counter.o: no Mod2Key section: an object for link-time optimisation"
 (cd lto && "$CC" -O2 -flto -ffat-lto-objects -c ../Counter.c) || fail "compiling with -ffat-lto-objects"
 quarvel_in lto -libname "$LIBGCC" Main
 check_eq "exit code with a fat LTO object" 0 "$rc"
