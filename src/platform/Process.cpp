@@ -167,7 +167,12 @@ class ExecReport {
 // on without it; a parent that ended before that was set ends the child at
 // once.
 [[noreturn]] void ExecChild(const char* file, char* const argv[], const sigset_t& mask,
-                            pid_t parent, const ExecReport& report) {
+                            pid_t parent, const char* errorFile, const ExecReport& report) {
+  if (errorFile != nullptr) {
+    const int fd = ::open(errorFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) AbandonChild(report, errno);
+    ::close(fd);
+  }
   struct sigaction byDefault = {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -192,13 +197,16 @@ class ExecReport {
 // errno of the fork or the exec when the program could not be started (a
 // child whose exec failed has been waited for).
 int StartChild(const std::string& file, std::vector<char*>& argv, const ChildSignals& signals,
-               pid_t& pid) {
+               const std::string& errorFile, pid_t& pid) {
   ExecReport report;
   if (report.error() != 0) return report.error();
   const pid_t parent = ::getpid();
   pid = ::fork();
   if (pid < 0) return errno;
-  if (pid == 0) ExecChild(file.c_str(), argv.data(), signals.original(), parent, report);
+  if (pid == 0) {
+    ExecChild(file.c_str(), argv.data(), signals.original(), parent,
+              errorFile.empty() ? nullptr : errorFile.c_str(), report);
+  }
   const int execError = report.Receive();
   if (execError != 0) {
     int status = 0;
@@ -269,7 +277,8 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 }
 
 Expected<ProgramEnd> RunProgram(const std::string& program,
-                                const std::vector<std::string>& arguments) {
+                                const std::vector<std::string>& arguments,
+                                const std::string& errorFile) {
   const auto fail = [&program](std::string why) { return Error{program, std::move(why)}; };
   const ChildSignals signals;
   if (Interrupted()) return fail("not started: the run was interrupted");
@@ -277,7 +286,7 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
   if (!file) return fail(file.error().message);
   std::vector<char*> argv = ArgumentVector(program, arguments);
   pid_t pid = -1;
-  if (const int startError = StartChild(*file, argv, signals, pid); startError != 0) {
+  if (const int startError = StartChild(*file, argv, signals, errorFile, pid); startError != 0) {
     return fail(std::strerror(startError));
   }
   int status = 0;

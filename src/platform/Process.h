@@ -68,8 +68,12 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 // other ignored signal stays ignored. On Linux the child is killed when this
 // process ends, however it ends, so that no tool runs on without it. A
 // program that exists but cannot be executed is not started either.
+//
+// With errorFile, the child's standard error goes to that file (made with
+// mode 0600, or emptied), for a caller that shows it in its own words.
 Expected<ProgramEnd> RunProgram(const std::string& program,
-                                const std::vector<std::string>& arguments);
+                                const std::vector<std::string>& arguments,
+                                const std::string& errorFile = {});
 
 // A file that a child is about to write, as it stands before the child
 // starts, so that after a failed run a file the child made or changed can

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <ostream>
 #include <span>
+#include <string_view>
 
 #include "model/Keys.h"
 #include "objinfo/FindProgram.h"
@@ -119,11 +121,28 @@ int Why(const QueryOptions& options, const Settings& settings, const FoundProgra
   return kQueryDone;
 }
 
+// What dot wrote to its error file, with each of the temporary names
+// replaced by the name the user knows.
+void ShowDotMessages(const std::string& said, std::initializer_list<std::string_view> temporaries,
+                     std::string_view shown, std::ostream& err) {
+  const auto bytes = FileBytes::Read(said, std::numeric_limits<std::uint64_t>::max(), "");
+  if (!bytes) return;
+  const std::span<const std::byte> data = bytes->bytes();
+  std::string text(reinterpret_cast<const char*>(data.data()), data.size());
+  for (const std::string_view name : temporaries) {
+    for (auto at = text.find(name); at != std::string::npos;
+         at = text.find(name, at + shown.size()))
+      text.replace(at, name.size(), shown);
+  }
+  err << text << std::flush;
+}
+
 // The graph as SVG, through Graphviz dot, run directly: the DOT text goes to
 // a file in the private temporary directory; dot writes to standard output
 // or, for -o, to a second file there, whose text then replaces the output
 // file as any other output does. An interrupted or failed dot leaves the
-// output file as it was.
+// output file as it was. What dot says goes to a third file there and is
+// shown with the user's output in place of those files' names.
 void WriteSvg(const QueryOptions& options, const host::Environment& env, std::ostream& out,
               std::ostream& err, const std::string& dot) {
   std::string reason;
@@ -140,8 +159,11 @@ void WriteSvg(const QueryOptions& options, const host::Environment& env, std::os
   const std::string rendered = stem + ".svg";
   if (!options.outFile.empty())
     arguments.insert(arguments.end(), {"-o", temporaries.Add(rendered)});
+  const std::string said = temporaries.Add(stem + ".err");
   out << std::flush;
-  const Expected<host::ProgramEnd> run = host::RunProgram("dot", arguments);
+  const Expected<host::ProgramEnd> run = host::RunProgram("dot", arguments, said);
+  ShowDotMessages(said, {source, rendered},
+                  options.outFile.empty() ? "standard output" : options.outFile, err);
   StopIfInterrupted();
   if (!run) {
     err << kProgram << "cannot run dot (" << run.error().message

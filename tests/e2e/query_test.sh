@@ -130,6 +130,19 @@ out=$(cd app && PATH=/nonexistent "$QUARVEL_QUERY" graph --svg P 2>&1)
 rc=$?
 check_eq "graph --svg without dot: exit code" 2 "$rc"
 check_contains "graph --svg without dot names the package" "$out" "graphviz"
+# What dot says names the user's output, not the files it was handed.
+mkdir -p "$WORK/saying-dot"
+cat >"$WORK/saying-dot/dot" <<'EOF_DOT'
+#!/bin/sh
+echo "Error: $2: syntax error in line 1" >&2
+echo "Error: could not write $4" >&2
+exit 1
+EOF_DOT
+chmod +x "$WORK/saying-dot/dot"
+out=$(cd app && PATH=$WORK/saying-dot:$PATH "$QUARVEL_QUERY" graph --svg P -o said.svg 2>&1)
+check_contains "dot's message names the output" "$out" "Error: said.svg: syntax error in line 1"
+check_contains "dot's message names the output file it writes" "$out" "could not write said.svg"
+check_lacks "dot's message names no temporary file" "$out" "graph-"
 
 # --- rebuild: what to recompile, with exit status 1.
 query_in app rebuild P
