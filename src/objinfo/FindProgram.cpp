@@ -46,6 +46,13 @@ std::span<const ShadowedFile> FoundProgram::ShadowedOf(const FoundModule& module
   return {begin, end};
 }
 
+const SectionSizes* FoundProgram::SizesOf(const FoundModule& module) const {
+  const auto at =
+      std::lower_bound(sizes.begin(), sizes.end(), module.name,
+                       [](const ModuleSizes& entry, NameId name) { return entry.module < name; });
+  return at != sizes.end() && at->module == module.name ? &at->sizes : nullptr;
+}
+
 std::string FoundProgram::ShadowedPath(const FoundModule& module, const ShadowedFile& file) const {
   return PathIn(file.directory, module);
 }
@@ -118,6 +125,8 @@ class ProgramWalk {
     std::stable_sort(
         found_.shadowed.begin(), found_.shadowed.end(),
         [](const ShadowedFile& a, const ShadowedFile& b) { return a.module < b.module; });
+    std::sort(found_.sizes.begin(), found_.sizes.end(),
+              [](const ModuleSizes& a, const ModuleSizes& b) { return a.module < b.module; });
     return std::move(found_);
   }
 
@@ -219,7 +228,8 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
     found_.interrupted = true;
     return false;
   }
-  Expected<ObjectRead> read = ReadObjectInfo(search_.directories, found_.Name(name));
+  Expected<ObjectRead> read = ReadObjectInfo(search_.directories, found_.Name(name),
+                                             search_.sizes ? ReadSizes::Yes : ReadSizes::No);
   if (!read) return Refused(name, ProblemOf(Text(name), Text(client), std::move(read.error())));
   const KeyScanInfo& scan = read->scan;
   const NameId own = Intern(scan.ownName);
@@ -247,6 +257,7 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
   }
   DebugExit(search_, "NewModule ok");
   if (search_.shadowed) FindShadowed(own, name, read->directory);
+  if (search_.sizes) found_.sizes.push_back({own, read->sizes});
   state_[own] = State::Entered;
   name = own;
   if (search_.observer != nullptr) search_.observer->Entered(found_, entered_.back());

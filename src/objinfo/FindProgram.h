@@ -25,6 +25,7 @@
 
 #include "model/Keys.h"
 #include "objinfo/Problems.h"
+#include "objinfo/SectionSizes.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -59,6 +60,13 @@ struct FoundModule {
   bool hasTerm = false;
 };
 
+// The loaded bytes of a module's object file, when the search asked for
+// them.
+struct ModuleSizes {
+  NameId module = kNoName;
+  SectionSizes sizes;
+};
+
 // An object file of a module's name in a later object directory than the
 // one its object was taken from: never read by the link.
 struct ShadowedFile {
@@ -76,6 +84,9 @@ class FoundProgram {
   // When the search asked for them: the shadowed object files, by module
   // name and then in search order.
   std::vector<ShadowedFile> shadowed;
+  // When the search asked for them: each module's section sizes, by module
+  // name.
+  std::vector<ModuleSizes> sizes;
   // The walk ended at the last problem: a malformed file, an object file
   // without key information, no memory, or (unless going on past them) a
   // missing object file. The modules are then those the walk had finished.
@@ -105,6 +116,9 @@ class FoundProgram {
   // for them), in search order, and their paths as ObjectPath makes them.
   std::span<const ShadowedFile> ShadowedOf(const FoundModule& module) const;
   std::string ShadowedPath(const FoundModule& module, const ShadowedFile& file) const;
+  // A module's section sizes, read as its object file was; none unless the
+  // search asked for them.
+  const SectionSizes* SizesOf(const FoundModule& module) const;
 
   // The id of a name in the table; kNoName when it is not there.
   NameId Find(std::string_view name) const;
@@ -165,6 +179,8 @@ struct ProgramSearch {
   // the one it was found in (one more look a directory and module, which
   // the link does not pay for).
   bool shadowed = false;
+  // Also read each module's section sizes, while its object file is open.
+  bool sizes = false;
 };
 
 FoundProgram FindProgram(const ProgramSearch& search);

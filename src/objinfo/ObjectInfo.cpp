@@ -148,8 +148,8 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
   return 0u;
 }
 
-Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories,
-                                    std::string_view name) {
+Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories, std::string_view name,
+                                    ReadSizes sizes) {
   ObjectRead read;
   read.path = std::string(name) + ".o";
   const std::optional<std::size_t> found = ScanDirList(directories, read.path);
@@ -161,6 +161,11 @@ Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories,
     if (!file) return std::move(file.error());
     if (Expected<void> symbols = ReadKeySymbols(file->image(), read.scan); !symbols) {
       return std::move(symbols.error());
+    }
+    if (sizes == ReadSizes::Yes) {
+      Expected<SectionSizes> loaded = ReadSectionSizes(file->image());
+      if (!loaded) return std::move(loaded.error());
+      read.sizes = *loaded;
     }
   }
   if (read.scan.ownName.empty()) {

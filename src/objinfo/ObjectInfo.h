@@ -9,6 +9,7 @@
 
 #include "objinfo/ElfImage.h"
 #include "objinfo/KeySymbols.h"
+#include "objinfo/SectionSizes.h"
 #include "support/Expected.h"
 
 namespace quarvel {
@@ -19,15 +20,20 @@ struct ObjectRead {
   std::string path;           // the file as opened
   std::size_t directory = 0;  // the object directory it was found in
   KeyScanInfo scan;           // its own name and key, its imports and bodies
+  SectionSizes sizes;         // its loaded bytes, when they were asked for
 };
+
+// Whether ReadObjectInfo also reads the sizes of the file's sections, while
+// the file is open.
+enum class ReadSizes { No, Yes };
 
 // Finds name + ".o" in the object directories, in order, and reads its key
 // symbols. Otherwise the error (ObjectFault): kNotFound (the file is the bare
 // file name), kUnreadable (no ELF32 big-endian file; the message says why),
 // a malformed file's fault, or kNoKeyInfo. The file is closed on every way
 // out.
-Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories,
-                                    std::string_view name);
+Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories, std::string_view name,
+                                    ReadSizes sizes = ReadSizes::No);
 
 // Index of the SHT_NOBITS section named "Mod2Key", 0 when there is none;
 // when only sections of other types bear the name, an error that says so.

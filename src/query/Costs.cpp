@@ -30,6 +30,10 @@ Expected<ModuleCosts> CostsOf(const FoundProgram& found) {
   ModuleCosts costs;
   costs.sizes.reserve(found.modules.size());
   for (const FoundModule& module : found.modules) {
+    if (const SectionSizes* read = found.SizesOf(module)) {
+      costs.sizes.push_back(*read);
+      continue;
+    }
     Expected<ElfFile> file = ElfFile::Open(found.ObjectPath(module));
     if (!file) return std::move(file.error());
     Expected<SectionSizes> sizes = ReadSectionSizes(file->image());

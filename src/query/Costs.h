@@ -18,8 +18,9 @@ struct ModuleCosts {
   std::vector<std::uint64_t> retained;  // by module, in initialisation order
 };
 
-// Reads the section headers of every found module's object file (as it was
-// opened); the error names the file that could not be read.
+// The section sizes of every found module: those the search read with its
+// object file, or else read again from the file as it was opened; the
+// error names the file that could not be read.
 Expected<ModuleCosts> CostsOf(const FoundProgram& found);
 
 // What each module retains of sizes (one a module), from the imports

@@ -224,7 +224,8 @@ int Run(const QueryOptions& options, Context& ctx) {
        .directories = settings.ObjDirList,
        .missing = ProgramSearch::Missing::GoOn,
        .stop = host::Interrupted,
-       .shadowed = options.command == Command::Json || options.command == Command::Shadowed});
+       .shadowed = options.command == Command::Json || options.command == Command::Shadowed,
+       .sizes = options.command == Command::Json || options.command == Command::Size});
   if (found.interrupted) StopIfInterrupted();
   if (found.stopped) {
     ReportStop(err, found.problems.back());
