@@ -21,14 +21,9 @@ void HintCommandLine(Context& ctx, const ArgLineFault& fault) {
 }
 
 void HintMissingDirectories(Context& ctx) {
-  for (const ObjectDirectory& dir : ObjectDirectoriesOf(ctx.settings)) {
-    const bool named = dir.origin == ObjectDirectory::Origin::InDir ||
-                       dir.origin == ObjectDirectory::Origin::Library;
-    if (named && !host::IsDirectory(DirectoryShown(dir.prefix))) {
-      Hint(ctx, "Warning: the object directory " + dir.prefix + " (" + dir.originText +
-                    ") does not exist");
-    }
-  }
+  constexpr ObjectDirectory::Origin kNamed[] = {ObjectDirectory::Origin::InDir,
+                                                ObjectDirectory::Origin::Library};
+  for (std::string& line : MissingDirectoryLines(ctx.settings, kNamed)) Hint(ctx, std::move(line));
 }
 
 void HintMissingModule(Context& ctx, const MissingObject& missing) {

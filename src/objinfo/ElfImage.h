@@ -73,6 +73,9 @@ inline constexpr std::uint32_t SHT_SYMTAB = 2;
 inline constexpr std::uint32_t SHT_STRTAB = 3;
 inline constexpr std::uint32_t SHT_NOBITS = 8;
 
+inline constexpr std::uint32_t SHF_ALLOC = 0x2;
+inline constexpr std::uint32_t SHF_EXECINSTR = 0x4;
+
 inline constexpr std::uint16_t SHN_UNDEF = 0;
 inline constexpr std::uint16_t SHN_LORESERVE = 0xFF00;
 inline constexpr std::uint16_t SHN_XINDEX = 0xFFFF;

@@ -15,7 +15,7 @@ constexpr std::string_view kInitMarker = "$_init";
 constexpr std::string_view kTermMarker = "$_term";
 
 bool IsAsciiLetter(char c) {
-  const char upper = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const char upper = UpperAscii(c);
   return upper >= 'A' && upper <= 'Z';
 }
 

@@ -4,6 +4,7 @@
 // refused it, as each reports the checks in its own way.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "support/Error.h"
@@ -48,6 +49,12 @@ enum class ObjectFault : int {
 
 inline Error ObjectError(std::string file, ObjectFault fault, std::string message) {
   return NumberedError(std::move(file), fault, std::move(message));
+}
+
+// The error of a section header whose section lies outside the file.
+inline Error SectionOutsideError(std::string file, std::uint32_t index) {
+  return ObjectError(std::move(file), ObjectFault::kSectionOutside,
+                     "section " + std::to_string(index) + " extends past the end of the file");
 }
 
 inline ObjectFault FaultOf(const Error& error) { return error.CodeAs<ObjectFault>(); }

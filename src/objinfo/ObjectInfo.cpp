@@ -12,10 +12,8 @@ namespace {
 constexpr std::string_view kKeySectionName = "Mod2Key";
 constexpr std::string_view kSectionNameTable = ".shstrtab";
 
-// The error of a section header whose section lies outside the file.
 Error SectionOutside(const ElfImage& elf, std::uint32_t index) {
-  return ObjectError(elf.name(), ObjectFault::kSectionOutside,
-                     "section " + std::to_string(index) + " extends past the end of the file");
+  return SectionOutsideError(elf.name(), index);
 }
 
 // The string table that holds its own name ".shstrtab" at its sh_name. It

@@ -19,6 +19,18 @@ std::vector<std::string> SearchedDirectoryLines(const Settings& settings) {
   return lines;
 }
 
+std::vector<std::string> MissingDirectoryLines(const Settings& settings,
+                                               std::span<const ObjectDirectory::Origin> origins) {
+  std::vector<std::string> lines;
+  for (const ObjectDirectory& dir : ObjectDirectoriesOf(settings)) {
+    if (std::find(origins.begin(), origins.end(), dir.origin) == origins.end()) continue;
+    if (host::IsDirectory(DirectoryShown(dir.prefix))) continue;
+    lines.push_back("Warning: the object directory " + dir.prefix + " (" + dir.originText +
+                    ") does not exist");
+  }
+  return lines;
+}
+
 NearObjects::NearObjects(std::vector<std::string> directories)
     : directories_(std::move(directories)) {}
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/Context.h"
+#include "objinfo/ObjectDirectories.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -23,6 +24,11 @@ std::string DirectoryShown(const std::string& prefix);
 // two blanks, the directory, two blanks and where it came from in
 // parentheses ("  inc/  (-indir)").
 std::vector<std::string> SearchedDirectoryLines(const Settings& settings);
+
+// The warning for each object directory of the given origins that does not
+// exist: "Warning: the object directory inc/ (-indir) does not exist".
+std::vector<std::string> MissingDirectoryLines(const Settings& settings,
+                                               std::span<const ObjectDirectory::Origin> origins);
 
 // An object file that holds the module of that name.
 struct NearObject {

@@ -6,21 +6,11 @@
 
 namespace quarvel {
 inline namespace objinfo {
-namespace {
-
-constexpr std::uint32_t SHF_ALLOC = 0x2;
-constexpr std::uint32_t SHF_EXECINSTR = 0x4;
-
-}  // namespace
-
 Expected<SectionSizes> ReadSectionSizes(const ElfImage& image) {
   SectionSizes sizes;
   for (std::uint32_t i = 1; i < image.SectionCount(); ++i) {
     const std::optional<Elf32_Shdr> header = image.GetSectionHeader(i);
-    if (!header) {
-      return ObjectError(image.name(), ObjectFault::kSectionOutside,
-                         "section " + std::to_string(i) + " extends past the end of the file");
-    }
+    if (!header) return SectionOutsideError(image.name(), i);
     const std::uint32_t flags = header->sh_flags;
     if ((flags & SHF_ALLOC) == 0) continue;
     const std::uint32_t type = header->sh_type;

@@ -22,16 +22,12 @@ bool IsNameStart(char c) {
          std::string_view("_$./\\~").find(c) != std::string_view::npos;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 // True when ld's script lexer reads item, unquoted, as exactly this one
 // file name (a library's "-l" form included).
 bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
   if (item.empty() || item == "AS_NEEDED") return false;
   const bool libraryForm = kind == LinkItemKind::Library &&
-                           (item.front() == '=' || (StartsWith(item, "-l") && item.size() > 2));
+                           (item.front() == '=' || (item.starts_with("-l") && item.size() > 2));
   if (!libraryForm && !IsNameStart(item.front())) return false;
   for (const char c : item)
     if (!IsNameChar(c)) return false;
@@ -55,7 +51,7 @@ bool OpenLnkFile(Context& ctx, const LinkPaths& paths) {
 
 Expected<std::string> LinkScriptItem(std::string_view item, LinkItemKind kind) {
   std::string name(item);
-  if (kind == LinkItemKind::Object && (StartsWith(item, "=") || StartsWith(item, "$SYSROOT")))
+  if (kind == LinkItemKind::Object && (item.starts_with("=") || item.starts_with("$SYSROOT")))
     name.insert(0, "./");
   if (ReadsAsOneName(name, kind)) return name;
   if (name.find('"') != std::string::npos) {

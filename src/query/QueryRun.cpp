@@ -219,6 +219,10 @@ int Run(const QueryOptions& options, Context& ctx) {
   }
   if (!options.inDir.empty()) settings.InDir = DirectoryOption(settings.env, options.inDir);
   BuildObjDirList(settings);
+  // An -indir that names no directory is warned about as quarvel warns
+  // about it; the query goes on.
+  constexpr ObjectDirectory::Origin kInDir[] = {ObjectDirectory::Origin::InDir};
+  for (const std::string& line : MissingDirectoryLines(settings, kInDir)) err << line << '\n';
   const FoundProgram found = FindProgram(
       {.program = settings.PgmModName,
        .directories = settings.ObjDirList,

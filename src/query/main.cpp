@@ -8,16 +8,6 @@
 
 namespace {
 
-// An -indir that names no directory is warned about as quarvel warns about
-// it; the query goes on.
-void WarnMissingInDir(const quarvel::query::QueryOptions& options,
-                      const quarvel::host::Environment& env) {
-  if (options.inDir.empty()) return;
-  const std::string dir = quarvel::DirectoryOption(env, options.inDir);
-  if (!quarvel::host::IsDirectory(dir))
-    std::cerr << "Warning: the object directory " << dir << " (-indir) does not exist\n";
-}
-
 int Answer(int argc, char** argv) {
   using namespace quarvel;
   using namespace quarvel::query;
@@ -39,7 +29,6 @@ int Answer(int argc, char** argv) {
   }
   const QueryOptions& options = std::get<QueryOptions>(parsed);
   const host::Environment env = host::ReadEnvironment(argc > 0 ? argv[0] : "");
-  WarnMissingInDir(options, env);
   return RunQuery(options, env, std::cout, std::cerr);
 }
 
