@@ -48,12 +48,20 @@ void RemoveUnfinished(std::ostream& err, std::string_view tool,
   }
 }
 
-// Runs tool with arguments; outputs are the files it writes. The error
-// output says why a run failed, each line labelled with the child's process
-// name.
+// Runs tool with arguments. written are the files it writes, each cleared
+// for it first (ClearForChild); outputs are those of them that a failed run
+// must not leave behind. The error output says why a run failed, each line
+// labelled with the child's process name.
 Expected<void> RunTool(Context& ctx, std::string_view tool, const ToolArguments& arguments,
-                       std::string_view processName, const std::vector<std::string>& outputs) {
+                       std::string_view processName, const std::vector<std::string>& outputs,
+                       const std::vector<std::string>& written) {
   StopIfInterrupted();
+  for (const std::string& file : written) {
+    if (Expected<void> cleared = host::ClearForChild(file); !cleared) {
+      ctx.channels.err << cleared.error().Text() << '\n';
+      return cleared;
+    }
+  }
   const std::string program = ConstructName(ctx.settings.env.toolPrefix, tool);
   std::ostream& err = ctx.channels.err;
   ctx.channels.out << program << ' ' << arguments.text << '\n';
@@ -87,7 +95,7 @@ Expected<void> RunAssembler(Context& ctx, const LinkPaths& paths) {
   arguments.Add(" ", "-o");
   arguments.AddFile(" ", paths.startupObject);
   arguments.AddFile(" ", paths.startupSource);
-  return RunTool(ctx, "as", arguments, "Quarvel-as", {paths.startupObject});
+  return RunTool(ctx, "as", arguments, "Quarvel-as", {paths.startupObject}, {paths.startupObject});
 }
 
 Expected<void> RunLinker(Context& ctx, const LinkPaths& paths) {
@@ -111,8 +119,10 @@ Expected<void> RunLinker(Context& ctx, const LinkPaths& paths) {
     arguments.Add(" ", "-Map");
     arguments.AddFile(" ", paths.mapFile);
   }
-  // The map file is left: it tells what the failed link did.
-  return RunTool(ctx, "ld", arguments, "Quarvel-ld", {paths.program});
+  // The map file is left after a failure: it tells what the failed link did.
+  std::vector<std::string> written{paths.program};
+  if (!paths.mapFile.empty()) written.push_back(paths.mapFile);
+  return RunTool(ctx, "ld", arguments, "Quarvel-ld", {paths.program}, written);
 }
 
 }  // namespace output

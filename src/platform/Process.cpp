@@ -316,6 +316,18 @@ std::optional<OutputSnapshot::Identity> OutputSnapshot::Take(const std::string& 
                   S_ISREG(status.st_mode)};
 }
 
+Expected<void> ClearForChild(const std::string& path) {
+  struct stat status = {};
+  if (::lstat(path.c_str(), &status) != 0) return {};
+  const bool link = S_ISLNK(status.st_mode);
+  if (!(link || S_ISREG(status.st_mode)) || status.st_uid == ::getuid()) return {};
+  if (::unlink(path.c_str()) != 0) {
+    return Error{path, std::string(link ? "a symbolic link" : "another user's file") +
+                           " that cannot be removed: " + std::strerror(errno)};
+  }
+  return {};
+}
+
 Expected<bool> OutputSnapshot::RemoveIfChanged() const {
   const std::optional<Identity> now = Take(path_);
   if (!now || !now->regular || now == before_) return false;

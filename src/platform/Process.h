@@ -79,6 +79,14 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
 // starts, so that after a failed run a file the child made or changed can
 // be told from one it left alone (as make's .DELETE_ON_ERROR removes a target
 // that its failed recipe half wrote).
+// Makes way for a file that a child is about to write at path: another
+// user's regular file or symbolic link standing there is removed, so that
+// the child makes a file of this user's own instead of writing into a file
+// that someone else can change or through a link planted there. Nothing
+// there, a file or link of this user's, a device or a FIFO (which the
+// child writes as it stands) stays. The error names the path when the removal fails.
+Expected<void> ClearForChild(const std::string& path);
+
 class OutputSnapshot {
  public:
   // Takes the snapshot of path now: absent, or the file's identity.

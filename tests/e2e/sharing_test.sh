@@ -134,12 +134,23 @@ else
   chmod -R a+rX "$WORK/d0"
   echo "# planted" >"$shared/Main_start.asm"
   chmod 0666 "$shared/Main_start.asm"
+  # An empty startup object, which the assembler would write into as it
+  # stands, and a link at the map file's name, which ld would follow.
+  : >"$shared/Main_start.o"
+  chmod 0666 "$shared/Main_start.o"
+  echo "keep me" >"$WORK/map-victim"
+  chmod 0666 "$WORK/map-victim"
+  ln -s "$WORK/map-victim" "$shared/Main.map"
   mkdir -m 0700 "$WORK/usertmp" && chown $user "$WORK/usertmp"
   out=$(cd "$WORK/d0" && TMPDIR=$WORK/usertmp as_user timeout 60 "$QUARVEL" Main \
-    -outdir "$shared/" 2>"$WORK/err" </dev/null)
+    -outdir "$shared/" -listmap Main.map 2>"$WORK/err" </dev/null)
   check_eq "another's startup source: exit code ($out $(cat "$WORK/err"))" 0 "$?"
   check_eq "the startup source is the user's own" "$user" "$(stat -c %u "$shared/Main_start.asm")"
   check_lacks "the planted startup source was written into" "$(cat "$shared/Main_start.asm")" planted
+  check_eq "the startup object is the user's own" "$user" "$(stat -c %u "$shared/Main_start.o")"
+  check_eq "the map file is the user's own" "$user" "$(stat -c %u "$shared/Main.map")"
+  check "the map file is no link" test ! -L "$shared/Main.map"
+  check_eq "the file the planted link named" "keep me" "$(cat "$WORK/map-victim")"
   check_eq "that program" "${expected[0]}" "$(run_ppc "$shared/Main")"
 fi
 
