@@ -36,7 +36,7 @@ enum Arg : std::size_t {
 void InitSettings(Context& ctx) {
   ctx.channels.StartupChan.Discard();
   ctx.channels.LnkChan.Discard();
-  host::Environment env = std::move(ctx.settings.env);
+  platform::Environment env = std::move(ctx.settings.env);
   ctx.settings = Settings{};
   ctx.settings.env = std::move(env);
   ctx.channels.out << kBanner << "\n\n";
@@ -66,7 +66,8 @@ void ProcessArgs(Context& ctx, ProgramArgs& args) {
     ctx.settings.MinStack = p[kStack].num;
   }
   if (p[kLibname].given) {
-    const std::string lib = host::ResolveTypedPath(ctx.settings.env, p[kLibname].str.value_or(""));
+    const std::string lib =
+        platform::ResolveTypedPath(ctx.settings.env, p[kLibname].str.value_or(""));
     Assert(AddMLName(ctx.settings.LinkLibList, lib, NullKey), "AddMLName to LinkLibList FAIL",
            kAtProcessArgs);
     if (ContainsNoCase(lib, "libm.a")) {

@@ -73,7 +73,7 @@ int Driver::Run() {
     stopped = true;
   }
   // An interrupt that came too late for any check still fails the run.
-  if (host::Interrupted()) {
+  if (platform::Interrupted()) {
     ctx_.channels.err << "Quarvel run interrupted\n";
     stopped = true;
   }

@@ -190,7 +190,7 @@ Step DiscoverModules(Context& ctx, std::string program, FoundProgram& found) {
   ProgramSearch search{.program = std::move(program),
                        .directories = ctx.settings.ObjDirList,
                        .cLibrary = ctx.settings.UseLibc,
-                       .stop = host::Interrupted,
+                       .stop = platform::Interrupted,
                        .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
                        .observer = &observer};
   found = FindProgram(search);
@@ -207,8 +207,8 @@ Step DiscoverModules(Context& ctx, std::string program, FoundProgram& found) {
 Step PrepareOutput(Context& ctx, LinkPaths& paths) {
   StopIfInterrupted();
   if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
-  host::TempDirRefusal refused;
-  const std::string tempDir = host::TempDir(ctx.settings.env, refused);
+  platform::TempDirRefusal refused;
+  const std::string tempDir = platform::TempDir(ctx.settings.env, refused);
   paths = LinkPathsOf(ctx.settings, tempDir.empty() ? "T:" : tempDir);
   if (!tempDir.empty()) return {};
   return ErrorLine(kErrUnclassified, paths.linkScript,
@@ -224,7 +224,7 @@ Step PrepareOutput(Context& ctx, LinkPaths& paths) {
 Step KeepModuleObjects(const FoundProgram& found, const LinkPaths& paths) {
   const std::string& startObject = paths.startupObject;
   for (const FoundModule& module : found.modules) {
-    if (!host::SameFile(found.ObjectPath(module), startObject)) continue;
+    if (!platform::SameFile(found.ObjectPath(module), startObject)) continue;
     return ErrorLine(kErrCantOpenOutput, startObject,
                      startObject + ": the object file of module " +
                          std::string(found.Name(module)) + ", which the startup object of " +
@@ -238,7 +238,7 @@ Step KeepModuleObjects(const FoundProgram& found, const LinkPaths& paths) {
 // has one name in "T:", which the console shows, so each link holds the
 // script's lock from the startup source's write until ld has ended. Links
 // of other programs never wait for each other.
-Step TakeTurn(Context& ctx, const LinkPaths& paths, host::FileLock& turn) {
+Step TakeTurn(Context& ctx, const LinkPaths& paths, platform::FileLock& turn) {
   const std::string& script = paths.linkScript;
   std::string error;
   const auto waiting = [&] {
@@ -247,12 +247,12 @@ Step TakeTurn(Context& ctx, const LinkPaths& paths, host::FileLock& turn) {
                      << std::flush;
   };
   switch (turn.Acquire(script + ".lock", kTurnPatience, waiting, error)) {
-    case host::FileLock::Outcome::Locked:
+    case platform::FileLock::Outcome::Locked:
       return {};
-    case host::FileLock::Outcome::Interrupted:
+    case platform::FileLock::Outcome::Interrupted:
       StopIfInterrupted();
       break;
-    case host::FileLock::Outcome::Failed:
+    case platform::FileLock::Outcome::Failed:
       break;
   }
   return ErrorLine(kErrUnclassified, script, error);
@@ -342,7 +342,7 @@ void LinkProgram(Context& ctx, std::string name) {
   ctx.channels.out << "\n    " << name << '\n';
   FoundProgram found;
   LinkPaths paths;
-  host::FileLock turn;
+  platform::FileLock turn;
   const Step failed = FirstFailure(
       [&] { return DiscoverModules(ctx, std::move(name), found); },
       [&] { return PrepareOutput(ctx, paths); }, [&] { return KeepModuleObjects(found, paths); },

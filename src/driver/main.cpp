@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
     std::cout << *answer;
     return 0;
   }
-  host::InstallInterruptHandler();
-  host::IgnoreFileSizeSignal();
-  Context ctx(std::cout, std::cerr, host::StandardInputIsTerminal() ? &std::cin : nullptr,
-              host::ReadEnvironment(argc > 0 ? argv[0] : "quarvel"));
+  platform::InstallInterruptHandler();
+  platform::IgnoreFileSizeSignal();
+  Context ctx(std::cout, std::cerr, platform::StandardInputIsTerminal() ? &std::cin : nullptr,
+              platform::ReadEnvironment(argc > 0 ? argv[0] : "quarvel"));
   return Driver(ctx, ProgramArgs(argc, argv)).Run();
 }

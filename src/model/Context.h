@@ -22,7 +22,7 @@ namespace quarvel {
 inline namespace model {
 
 struct Settings {
-  host::Environment env;  // the assigns and the program's name, read once
+  platform::Environment env;  // the assigns and the program's name, read once
 
   std::string PgmModName;   // -infil, its name part
   std::string InfilDir;     // -infil, its device and directory part
@@ -66,7 +66,7 @@ struct Channels {
 class Context {
  public:
   Context(std::ostream& out, std::ostream& err, std::istream* terminal = nullptr,
-          host::Environment env = {})
+          platform::Environment env = {})
       : channels(out, err, terminal), debug(terminal, err, env.programName) {
     settings.env = std::move(env);
   }

@@ -14,14 +14,14 @@ namespace quarvel {
 inline namespace objinfo {
 
 // A directory option as typed on a command line: a leading assign is
-// resolved (host::ResolveTypedPath); then the empty text and one ending in
+// resolved (platform::ResolveTypedPath); then the empty text and one ending in
 // ":" or "/" stay as they are, any other text gets "/" appended.
-std::string DirectoryOption(const host::Environment& env, std::string_view typed);
+std::string DirectoryOption(const platform::Environment& env, std::string_view typed);
 
 // The program module from its path on the command line: name becomes the
 // name part (the extension dropped) and dir the device and directory part
 // with a typed assign resolved. False when the path is no file spec.
-bool ProgramFromPath(const host::Environment& env, std::string_view path, std::string& name,
+bool ProgramFromPath(const platform::Environment& env, std::string_view path, std::string& name,
                      std::string& dir);
 
 // An object directory and where it came from, for the user.

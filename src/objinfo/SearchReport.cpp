@@ -24,7 +24,7 @@ std::vector<std::string> MissingDirectoryLines(const Settings& settings,
   std::vector<std::string> lines;
   for (const ObjectDirectory& dir : ObjectDirectoriesOf(settings)) {
     if (std::find(origins.begin(), origins.end(), dir.origin) == origins.end()) continue;
-    if (host::IsDirectory(DirectoryShown(dir.prefix))) continue;
+    if (platform::IsDirectory(DirectoryShown(dir.prefix))) continue;
     lines.push_back("Warning: the object directory " + dir.prefix + " (" + dir.originText +
                     ") does not exist");
   }
@@ -38,7 +38,7 @@ void NearObjects::List() {
   files_.emplace();
   std::unordered_set<std::string> seen;
   for (std::size_t dir = 0; dir < directories_.size(); ++dir) {
-    for (std::string& module : host::ObjectFileNames(directories_[dir])) {
+    for (std::string& module : platform::ObjectFileNames(directories_[dir])) {
       if (seen.insert(module).second)
         files_->push_back({std::move(module), static_cast<std::uint16_t>(dir)});
     }

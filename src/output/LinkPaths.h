@@ -23,7 +23,7 @@ struct LinkPaths {
 };
 
 // The paths of the link of settings.PgmModName. tempDir is the host's "T:"
-// (host::TempDir's answer, ending in "/"), or "T:" itself when it was
+// (platform::TempDir's answer, ending in "/"), or "T:" itself when it was
 // refused, so that a message can still name the link script.
 LinkPaths LinkPathsOf(const Settings& settings, std::string_view tempDir);
 

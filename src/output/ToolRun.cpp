@@ -36,7 +36,7 @@ struct ToolArguments {
 // After a failed run of tool: each output it made or changed is removed, so
 // that no half-written file looks finished, and the error output says so.
 void RemoveUnfinished(std::ostream& err, std::string_view tool,
-                      const std::vector<host::OutputSnapshot>& outputs) {
+                      const std::vector<platform::OutputSnapshot>& outputs) {
   for (const auto& output : outputs) {
     const Expected<bool> removed = output.RemoveIfChanged();
     if (!removed) {
@@ -57,7 +57,7 @@ Expected<void> RunTool(Context& ctx, std::string_view tool, const ToolArguments&
                        const std::vector<std::string>& written) {
   StopIfInterrupted();
   for (const std::string& file : written) {
-    if (Expected<void> cleared = host::ClearForChild(file); !cleared) {
+    if (Expected<void> cleared = platform::ClearForChild(file); !cleared) {
       ctx.channels.err << cleared.error().Text() << '\n';
       return cleared;
     }
@@ -68,13 +68,13 @@ Expected<void> RunTool(Context& ctx, std::string_view tool, const ToolArguments&
   // The echo and all else so far must be out before the tool writes.
   ctx.channels.out.flush();
   err.flush();
-  const std::vector<host::OutputSnapshot> snapshots(outputs.begin(), outputs.end());
-  const std::string label = host::SpawnProcessName(processName) + ": ";
-  const std::string path = host::SpawnCommandPath(ctx.settings.env, program);
-  const Expected<host::ProgramEnd> end = host::RunProgram(path, arguments.words);
+  const std::vector<platform::OutputSnapshot> snapshots(outputs.begin(), outputs.end());
+  const std::string label = platform::SpawnProcessName(processName) + ": ";
+  const std::string path = platform::SpawnCommandPath(ctx.settings.env, program);
+  const Expected<platform::ProgramEnd> end = platform::RunProgram(path, arguments.words);
   if (!end) {
     err << label << end.error().Text() << '\n';
-    if (!host::Interrupted()) {
+    if (!platform::Interrupted()) {
       err << "The tool " << program
           << " was not found or cannot be run; QUARVEL_TOOLPREFIX sets the prefix put in "
              "front of \"as\" and \"ld\".\n";

@@ -10,7 +10,7 @@
 #include <new>
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 namespace {
 
 // The file descriptor of Read, closed on every way out.
@@ -67,5 +67,5 @@ Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSi
   return FileBytes(std::move(data), size);
 }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

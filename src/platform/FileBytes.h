@@ -12,7 +12,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 class FileBytes {
  public:
@@ -34,5 +34,5 @@ class FileBytes {
   std::size_t size_ = 0;
 };
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

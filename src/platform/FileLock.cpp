@@ -11,7 +11,7 @@
 #include "platform/Interrupt.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 namespace {
 constexpr std::chrono::milliseconds kPollInterval{20};
 }  // namespace
@@ -53,5 +53,5 @@ void FileLock::Release() {
   fd_ = -1;
 }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

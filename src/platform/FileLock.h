@@ -9,7 +9,7 @@
 #include <string>
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 class FileLock {
  public:
@@ -34,5 +34,5 @@ class FileLock {
   int fd_ = -1;
 };
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

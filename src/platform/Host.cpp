@@ -16,7 +16,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 namespace {
 
 std::string WithSlash(std::string dir) {
@@ -225,18 +225,19 @@ long ProcessId() { return static_cast<long>(::getpid()); }
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
-void AbsoluteFileSpec(const host::Environment& env, std::string_view name, std::string& result) {
+void AbsoluteFileSpec(const platform::Environment& env, std::string_view name,
+                      std::string& result) {
   result.clear();
   // As with a lock on an empty name, the empty name is the current directory.
-  const std::string hostName = name.empty() ? "." : host::ResolveAssign(env, name);
-  result = host::FullPath(hostName);
+  const std::string hostName = name.empty() ? "." : platform::ResolveAssign(env, name);
+  result = platform::FullPath(hostName);
 }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

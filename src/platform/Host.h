@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 // What the run takes from its host, read once at its start: the host values
 // of the assigns (each ends in "/" unless empty) and the program's name.
@@ -84,16 +84,16 @@ long ProcessId();
 // True when standard input is a terminal, from which answers can be read.
 bool StandardInputIsTerminal();
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 // The full path of an existing file or directory named by an AmigaDOS name
 // (an assign resolved, the empty name being the current directory); result
 // empty on failure.
-void AbsoluteFileSpec(const host::Environment& env, std::string_view name, std::string& result);
+void AbsoluteFileSpec(const platform::Environment& env, std::string_view name, std::string& result);
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

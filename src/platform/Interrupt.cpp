@@ -1,7 +1,7 @@
 #include "platform/Interrupt.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 namespace {
 
 // Written only by the handler; both handled signals are blocked while it
@@ -47,5 +47,5 @@ int InterruptCount() { return g_count; }
 
 int LastInterruptSignal() { return g_lastSignal; }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

@@ -8,7 +8,7 @@
 #include "support/Assertions.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 // Catches SIGINT and SIGTERM for the rest of the run and unblocks them. A
 // signal that was ignored when the program started stays ignored (a
@@ -32,18 +32,18 @@ bool Interrupted();
 int InterruptCount();
 int LastInterruptSignal();
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 // Throws InterruptStop once the run has been interrupted. The driver calls it
 // between the steps of a run, so an interrupt that arrives while no child
 // runs ends the run at the next step.
 inline void StopIfInterrupted() {
-  if (host::Interrupted()) throw InterruptStop();
+  if (platform::Interrupted()) throw InterruptStop();
 }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

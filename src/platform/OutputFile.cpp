@@ -11,7 +11,7 @@
 #include "platform/Interrupt.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 
@@ -170,7 +170,7 @@ bool OutputFile::Close() {
   Flush();
   if (::close(fd_) != 0) Fail("close failed");
   fd_ = -1;
-  if (!failed_ && host::Interrupted()) Refuse("interrupted");
+  if (!failed_ && platform::Interrupted()) Refuse("interrupted");
   if (!failed_ && ::rename(newPath_.c_str(), path_.c_str()) != 0) Fail("cannot replace it");
   if (failed_) {
     RemoveNewFile();
@@ -208,5 +208,5 @@ Expected<void> ReplaceFile(const std::string& path, std::string_view text) {
   return Error{path, file.fault_};
 }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

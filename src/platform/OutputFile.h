@@ -11,7 +11,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 class OutputFile {
  public:
@@ -71,5 +71,5 @@ class OutputFile {
 // regular file at path is then unchanged and nothing is left beside it.
 Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

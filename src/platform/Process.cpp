@@ -22,7 +22,7 @@
 extern char** environ;
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 namespace {
 
 std::vector<char*> ArgumentVector(const std::string& program,
@@ -335,5 +335,5 @@ Expected<bool> OutputSnapshot::RemoveIfChanged() const {
   return true;
 }
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

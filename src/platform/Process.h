@@ -15,7 +15,7 @@
 #include "support/Expected.h"
 
 namespace quarvel {
-inline namespace host {
+inline namespace platform {
 
 // How a program that was started ended.
 struct ProgramEnd {
@@ -114,5 +114,5 @@ class OutputSnapshot {
   std::optional<Identity> before_;
 };
 
-}  // namespace host
+}  // namespace platform
 }  // namespace quarvel

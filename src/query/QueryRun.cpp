@@ -143,16 +143,16 @@ void ShowDotMessages(const std::string& said, std::initializer_list<std::string_
 // file as any other output does. An interrupted or failed dot leaves the
 // output file as it was. What dot says goes to a third file there and is
 // shown with the user's output in place of those files' names.
-void WriteSvg(const QueryOptions& options, const host::Environment& env, std::ostream& out,
+void WriteSvg(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
               std::ostream& err, const std::string& dot) {
   std::string reason;
-  const std::string temp = host::TempDir(env, &reason);
+  const std::string temp = platform::TempDir(env, &reason);
   if (temp.empty()) {
     err << kProgram << "temporary directory refused: " << reason << '\n';
     throw QueryError{};
   }
   RemovedAtEnd temporaries;
-  const std::string stem = temp + "graph-" + std::to_string(host::ProcessId());
+  const std::string stem = temp + "graph-" + std::to_string(platform::ProcessId());
   const std::string source = temporaries.Add(stem + ".dot");
   Replace(source, dot, err);
   std::vector<std::string> arguments{"-Tsvg", source};
@@ -161,7 +161,7 @@ void WriteSvg(const QueryOptions& options, const host::Environment& env, std::os
     arguments.insert(arguments.end(), {"-o", temporaries.Add(rendered)});
   const std::string said = temporaries.Add(stem + ".err");
   out << std::flush;
-  const Expected<host::ProgramEnd> run = host::RunProgram("dot", arguments, said);
+  const Expected<platform::ProgramEnd> run = platform::RunProgram("dot", arguments, said);
   ShowDotMessages(said, {source, rendered},
                   options.outFile.empty() ? "standard output" : options.outFile, err);
   StopIfInterrupted();
@@ -227,7 +227,7 @@ int Run(const QueryOptions& options, Context& ctx) {
       {.program = settings.PgmModName,
        .directories = settings.ObjDirList,
        .missing = ProgramSearch::Missing::GoOn,
-       .stop = host::Interrupted,
+       .stop = platform::Interrupted,
        .shadowed = options.command == Command::Json || options.command == Command::Shadowed,
        .sizes = options.command == Command::Json || options.command == Command::Size});
   if (found.interrupted) StopIfInterrupted();
@@ -292,7 +292,7 @@ int Run(const QueryOptions& options, Context& ctx) {
 
 }  // namespace
 
-int RunQuery(const QueryOptions& options, const host::Environment& env, std::ostream& out,
+int RunQuery(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
              std::ostream& err) {
   Context ctx(out, err, nullptr, env);
   try {
@@ -306,8 +306,8 @@ int RunQuery(const QueryOptions& options, const host::Environment& env, std::ost
 }
 
 int FinalStatus(int status, std::ostream& err) {
-  if (!host::Interrupted()) return status;
-  const int signal = host::LastInterruptSignal();
+  if (!platform::Interrupted()) return status;
+  const int signal = platform::LastInterruptSignal();
   err << kProgram << "interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << '\n';
   return kQueryInterrupted + signal;
 }

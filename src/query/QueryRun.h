@@ -21,7 +21,7 @@ inline constexpr int kQueryInterrupted = 128;
 // The run of a command. An interrupt (platform/Interrupt.h) ends it at the
 // next step: its temporary files are removed and the output file of -o is
 // left as it was.
-int RunQuery(const QueryOptions& options, const host::Environment& env, std::ostream& out,
+int RunQuery(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
              std::ostream& err);
 
 // The exit status of a run that answered status: once an interrupt has

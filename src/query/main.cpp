@@ -28,7 +28,7 @@ int Answer(int argc, char** argv) {
     return kQueryFailed;
   }
   const QueryOptions& options = std::get<QueryOptions>(parsed);
-  const host::Environment env = host::ReadEnvironment(argc > 0 ? argv[0] : "");
+  const platform::Environment env = platform::ReadEnvironment(argc > 0 ? argv[0] : "");
   return RunQuery(options, env, std::cout, std::cerr);
 }
 
@@ -36,7 +36,7 @@ int Answer(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace quarvel;
-  host::InstallInterruptHandler();
-  host::IgnoreFileSizeSignal();
+  platform::InstallInterruptHandler();
+  platform::IgnoreFileSizeSignal();
   return query::FinalStatus(Answer(argc, argv), std::cerr);
 }

@@ -92,7 +92,7 @@ bool WriteAndRun(Context& ctx, const FoundProgram& found, const LinkPaths& paths
 }  // namespace
 
 int main(int argc, char** argv) {
-  Context ctx(std::cout, std::cerr, nullptr, host::ReadEnvironment(argv[0]));
+  Context ctx(std::cout, std::cerr, nullptr, platform::ReadEnvironment(argv[0]));
   FoundProgram found;
   bool run = false;
   for (int i = 1; i < argc; ++i) {
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   found.program = ctx.settings.PgmModName;
   found.directories = ctx.settings.ObjDirList;
   std::string refused;
-  const std::string tempDir = host::TempDir(ctx.settings.env, &refused);
+  const std::string tempDir = platform::TempDir(ctx.settings.env, &refused);
   const LinkPaths paths = LinkPathsOf(ctx.settings, tempDir.empty() ? "T:" : tempDir);
   try {
     const bool ok = tempDir.empty() ? false : WriteAndRun(ctx, found, paths, run);

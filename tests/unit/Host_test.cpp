@@ -16,7 +16,7 @@ namespace quarvel {
 namespace {
 
 // The environment of this test program, as the driver reads it.
-const host::Environment env = host::ReadEnvironment("quarvel_unit_tests");
+const platform::Environment env = platform::ReadEnvironment("quarvel_unit_tests");
 
 class AbsoluteFileSpecTest : public ::testing::Test {
  protected:
@@ -89,7 +89,7 @@ TEST(ReadEnvironment, TakesTheVariablesOnceWithTheirDefaults) {
     ScopedEnv prefix("QUARVEL_TOOLPREFIX", "/opt/cross/ppc-");
     ScopedEnv lib("QUARVEL_M2LIB", "/opt/m2");
     ScopedEnv tmp("TMPDIR", "/var/scratch");
-    const host::Environment set = host::ReadEnvironment("/usr/local/bin/quarvel");
+    const platform::Environment set = platform::ReadEnvironment("/usr/local/bin/quarvel");
     EXPECT_EQ(set.toolPrefix, "/opt/cross/ppc-");
     EXPECT_EQ(set.m2Lib, "/opt/m2/");
     EXPECT_EQ(set.tempDir, "/var/scratch/quarvel-" + uid + "/");
@@ -98,7 +98,7 @@ TEST(ReadEnvironment, TakesTheVariablesOnceWithTheirDefaults) {
   }
   ScopedEnv lib("QUARVEL_M2LIB", nullptr);
   ScopedEnv tmp("TMPDIR", "");
-  const host::Environment unset = host::ReadEnvironment("");
+  const platform::Environment unset = platform::ReadEnvironment("");
   EXPECT_EQ(unset.m2Lib, progDir + "../lib/m2lv3/");
   EXPECT_EQ(unset.tempDir, "/tmp/quarvel-" + uid + "/");
   EXPECT_EQ(unset.programName, "?");
@@ -131,11 +131,11 @@ TEST(TempDir, IsPrivateAndTrustedOnlyOnAPathThatOthersCannotChange) {
     const std::filesystem::path base = dir / std::to_string(c.parentMode);
     std::filesystem::create_directory(base);
     ASSERT_EQ(::chmod(base.c_str(), c.parentMode), 0);
-    host::Environment tmp;
+    platform::Environment tmp;
     tmp.tempDir = (base / ("quarvel-" + uid)).string() + "/";
-    host::TempDirRefusal refusal;
+    platform::TempDirRefusal refusal;
     const mode_t mask = ::umask(0);
-    const std::string made = host::TempDir(tmp, refusal);
+    const std::string made = platform::TempDir(tmp, refusal);
     ::umask(mask);
     if (c.accepted) {
       EXPECT_EQ(made, tmp.tempDir) << refusal.reason;
@@ -154,12 +154,12 @@ TEST(TempDir, IsPrivateAndTrustedOnlyOnAPathThatOthersCannotChange) {
 TEST(TempDir, OneOfTheUsersOwnThatOthersMayWriteIsRefusedAsRemovable) {
   ScratchDir scratch("quarvel_tempdir");
   ::chmod(scratch.path().c_str(), 0700);
-  host::Environment tmp;
+  platform::Environment tmp;
   tmp.tempDir = (scratch.path() / "quarvel-x").string() + "/";
   ASSERT_EQ(::mkdir((scratch.path() / "quarvel-x").c_str(), 0700), 0);
   ASSERT_EQ(::chmod((scratch.path() / "quarvel-x").c_str(), 0720), 0);
-  host::TempDirRefusal refusal;
-  EXPECT_EQ(host::TempDir(tmp, refusal), "");
+  platform::TempDirRefusal refusal;
+  EXPECT_EQ(platform::TempDir(tmp, refusal), "");
   EXPECT_EQ(refusal.reason,
             (scratch.path() / "quarvel-x").string() + ": writable by group or others");
   EXPECT_TRUE(refusal.removable);

@@ -100,7 +100,7 @@ TEST(LinkProgram, DiscoveryShowsItsListingAndProblemsInTheOrderOfTheWalk) {
     // A "T:" that is refused ends a link that gets past discovery.
     const std::string shared = fx.Subdir("shared");
     std::filesystem::permissions(shared, std::filesystem::perms::all);
-    host::Environment env;
+    platform::Environment env;
     env.programName = "quarvel";
     env.tempDir = shared;
     Context ctx(out, err, nullptr, env);

@@ -50,15 +50,15 @@ class ToolRunTest : public ::testing::Test {
   }
 
   // The environment of the tools under prefix, with "T:" in the fixture.
-  host::Environment Environment(const std::string& toolPrefix) const {
-    host::Environment env;
+  platform::Environment Environment(const std::string& toolPrefix) const {
+    platform::Environment env;
     env.toolPrefix = toolPrefix;
     env.tempDir = (root / "tmp").string() + "/quarvel-" + std::to_string(::getuid()) + "/";
     return env;
   }
 
   // The paths of the link of the settings, "T:" in the fixture.
-  LinkPaths Paths() const { return LinkPathsOf(ctx.settings, host::TempDir(ctx.settings.env)); }
+  LinkPaths Paths() const { return LinkPathsOf(ctx.settings, platform::TempDir(ctx.settings.env)); }
 
   static void SetEnv(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
@@ -111,7 +111,7 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
 }
 
 TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
-  ASSERT_FALSE(host::TempDir(ctx.settings.env).empty());
+  ASSERT_FALSE(platform::TempDir(ctx.settings.env).empty());
   const std::string script = Paths().linkScript;
   struct Case {
     std::string name;
@@ -174,7 +174,7 @@ TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
   ASSERT_FALSE(assembled);
   EXPECT_EQ(assembled.error().Text(), prefix + "as: exit status 5");
   EXPECT_FALSE(RunLinker(ctx, Paths()));
-  const Expected<host::ProgramEnd> end = host::RunProgram(prefix + "as", {});
+  const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "as", {});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, 5);
 }
@@ -184,8 +184,8 @@ TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
   EXPECT_FALSE(RunAssembler(ctx, Paths()));
   // The command line is echoed even so.
   EXPECT_EQ(console.str(), (root / "nowhere").string() + "/as  -o Hello_start.o Hello_start.asm\n");
-  const Expected<host::ProgramEnd> end =
-      host::RunProgram((root / "nowhere" / "as").string(), {"-o"});
+  const Expected<platform::ProgramEnd> end =
+      platform::RunProgram((root / "nowhere" / "as").string(), {"-o"});
   EXPECT_NE(errors.str().find("was not found or cannot be run"), std::string::npos) << errors.str();
   ASSERT_FALSE(end) << "started";
   EXPECT_NE(end.error().message.find("No such file"), std::string::npos) << end.error().message;
@@ -195,7 +195,7 @@ TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   WriteScript(root / "bin" / "ld", "kill -KILL $$\n");
   EXPECT_FALSE(RunLinker(ctx, Paths()));
   EXPECT_NE(errors.str().find("Quarvel-ld-"), std::string::npos) << "labelled: " << errors.str();
-  const Expected<host::ProgramEnd> end = host::RunProgram(prefix + "ld", {});
+  const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "ld", {});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, 128 + 9);
   EXPECT_NE(end->SignalText().find("signal 9"), std::string::npos) << end->SignalText();
