@@ -5,6 +5,7 @@
 #include "objinfo/ObjectDirectories.h"
 #include "objinfo/SearchReport.h"
 #include "platform/Host.h"
+#include "support/NameList.h"
 
 namespace quarvel {
 inline namespace driver {
@@ -54,16 +55,15 @@ void WriteHints(Context& ctx) {
 }
 
 void HintTerminationOnly(Context& ctx, const FoundProgram& found) {
-  std::string names;
+  NameList names;
   for (const FoundModule& module : found.modules) {
-    if (!module.hasTerm || module.hasInit) continue;
-    names += (names.empty() ? "" : ", ") + std::string(found.Name(module));
+    if (module.hasTerm && !module.hasInit) names.Add(found.Name(module));
   }
   if (names.empty()) return;
   Hint(ctx,
        "A termination body without an initialisation body (FINALLY without BEGIN) "
        "cannot be linked yet: " +
-           names);
+           names.Text());
 }
 
 }  // namespace driver

@@ -26,7 +26,8 @@ void HintMissingModule(Context& ctx, const MissingObject& missing);
 void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundModule& module);
 
 // With modules that have a termination body and no initialisation body,
-// which the startup code cannot run, their names.
+// which the startup code cannot run, their names (the first few, then how
+// many more).
 void HintTerminationOnly(Context& ctx, const FoundProgram& found);
 
 // Writes the hints gathered so far to the error output.

@@ -18,6 +18,7 @@
 #include "platform/Process.h"
 #include "query/ImportChains.h"
 #include "query/Views.h"
+#include "support/NameList.h"
 #include "support/Overloaded.h"
 
 namespace quarvel::query {
@@ -43,19 +44,27 @@ void ReportStop(std::ostream& err, const Problem& problem) {
              problem);
 }
 
-// The missing modules, each with the object files near its name, then the
-// directories searched, as quarvel's hint lists them.
+// The missing modules, each with its importers and the object files near
+// its name, then the directories searched, as quarvel's hint lists them.
+// Long lists name the first few and count the rest; json has them whole.
 void ReportMissing(std::ostream& err, const Settings& settings,
                    const std::vector<MissingModule>& missing) {
   NearObjects near(settings.ObjDirList);
-  for (const MissingModule& m : missing) {
+  bool cut = NamesLeftOut(missing.size()) != 0;
+  for (std::size_t at = 0; at < missing.size() && at < kNamesListed; ++at) {
+    const MissingModule& m = missing[at];
     err << kProgram << "no object file " << m.name << ".o";
-    for (std::size_t i = 0; i < m.importers.size(); ++i)
-      err << (i == 0 ? " (imported by " : ", ") << m.importers[i];
-    err << (m.importers.empty() ? "" : ")");
+    NameList importers;
+    for (const std::string& importer : m.importers) importers.Add(importer);
+    if (!importers.empty()) err << " (imported by " << importers.Text() << ")";
+    cut = cut || importers.Cut();
     const std::string meant = DidYouMean(near.Of(m.name));
     err << (meant.empty() ? "" : "; ") << meant << '\n';
   }
+  if (const std::size_t more = NamesLeftOut(missing.size()); more != 0)
+    err << kProgram << "and " << more << " more modules without an object file\n";
+  if (cut)
+    err << kProgram << "quarvel-query json lists every missing module with all its importers\n";
   err << kProgram << "the object directories searched, in order:\n";
   for (const std::string& line : SearchedDirectoryLines(settings)) err << line << '\n';
 }

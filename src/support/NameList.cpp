@@ -1,0 +1,24 @@
+#include "support/NameList.h"
+
+namespace quarvel {
+inline namespace support {
+
+std::size_t NamesLeftOut(std::size_t count) {
+  return count > kNamesListed ? count - kNamesListed : 0;
+}
+
+void NameList::Add(std::string_view name) {
+  if (count_ < kNamesListed) {
+    if (count_ != 0) listed_ += ", ";
+    listed_ += name;
+  }
+  ++count_;
+}
+
+std::string NameList::Text() const {
+  const std::size_t more = NamesLeftOut(count_);
+  return more == 0 ? listed_ : listed_ + " and " + std::to_string(more) + " more";
+}
+
+}  // namespace support
+}  // namespace quarvel

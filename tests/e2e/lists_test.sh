@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Messages that list modules name the first five and count the rest, so
+# that a large program gives short lines; quarvel-query json keeps every
+# name.
+set -uo pipefail
+source "$QUARVEL_SRC/tests/e2e/lib.sh"
+e2e_init
+command -v jq >/dev/null || fail "jq is not installed"
+mkdir -p empty
+
+# Eight modules import the runtime, which no object directory holds.
+imports=()
+for i in 1 2 3 4 5 6 7; do
+  make_module rtsless M$i 00000000010$i --import $RTS --init
+  imports+=(--import M$i:00000000010$i)
+done
+make_module rtsless Main 000000000100 "${imports[@]}" --import $RTS --init
+QUARVEL_M2LIB=$WORK/empty query_in rtsless order Main
+check_eq "eight importers: exit code" 2 "$rc"
+check_eq "eight importers: the first five and how many more" \
+  "quarvel-query: no object file SystemRTS.o (imported by M1, M2, M3, M4, M5 and 3 more)
+quarvel-query: quarvel-query json lists every missing module with all its importers" \
+  "$(head -n 2 <<<"$err")"
+QUARVEL_M2LIB=$WORK/empty query_in rtsless json Main
+check_eq "eight importers: json names them all" "M1 M2 M3 M4 M5 M6 M7 Main" \
+  "$(jq -r '.missing[] | select(.name == "SystemRTS") | .importers | sort | join(" ")' <<<"$out")"
+
+# Seven modules without an object file.
+imports=()
+for i in 1 2 3 4 5 6 7; do imports+=(--import G$i:00000000020$i); done
+make_module gaps Main 000000000200 "${imports[@]}" --import $RTS --init
+query_in gaps order Main
+check_eq "seven missing modules: exit code" 2 "$rc"
+check_eq "seven missing modules: five of them and how many more" \
+  "quarvel-query: no object file G1.o (imported by Main)
+quarvel-query: no object file G2.o (imported by Main)
+quarvel-query: no object file G3.o (imported by Main)
+quarvel-query: no object file G4.o (imported by Main)
+quarvel-query: no object file G5.o (imported by Main)
+quarvel-query: and 2 more modules without an object file
+quarvel-query: quarvel-query json lists every missing module with all its importers" \
+  "$(sed '/the object directories searched/,$d' <<<"$err")"
+query_in gaps json Main
+check_eq "seven missing modules: json names them all" "G1 G2 G3 G4 G5 G6 G7" \
+  "$(jq -r '[.missing[].name] | sort | join(" ")' <<<"$out")"
+
+# Seven modules with a termination body and no initialisation body: the
+# stop, and a hint that names five of them.
+imports=()
+for i in 1 2 3 4 5 6 7; do
+  make_module odd T$i 00000000030$i --import $RTS --term
+  imports+=(--import T$i:00000000030$i)
+done
+make_module odd Main 000000000300 "${imports[@]}" --import $RTS --init
+quarvel_in odd Main
+check_contains "seven termination bodies: the stop" "$err" "FINALLY w/o any BEGIN is NYI"
+check_eq "seven termination bodies: the hint names five and counts the rest" \
+  "A termination body without an initialisation body (FINALLY without BEGIN) cannot be linked yet: T1, T2, T3, T4, T5 and 2 more" \
+  "$(tail -n 1 <<<"$err")"
+e2e_done
