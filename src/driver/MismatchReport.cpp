@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "objinfo/ImportMeetings.h"
+
 namespace quarvel {
 inline namespace driver {
 namespace {

@@ -8,91 +8,9 @@
 #include "objinfo/ObjectDirectories.h"
 #include "objinfo/ObjectFault.h"
 #include "objinfo/ObjectInfo.h"
-#include "support/TextTokens.h"
 
 namespace quarvel {
 inline namespace objinfo {
-
-std::string_view FoundProgram::Name(NameId name) const {
-  if (name >= nameEnds_.size()) return {};
-  const std::uint32_t begin = name == 0 ? 0 : nameEnds_[name - 1];
-  return std::string_view(nameText_).substr(begin, nameEnds_[name] - begin);
-}
-
-std::span<const FoundImport> FoundProgram::ImportsOf(const FoundModule& module) const {
-  return std::span(imports).subspan(module.firstImport, module.importCount);
-}
-
-const FoundModule* FoundProgram::ModuleOf(NameId name) const {
-  if (name >= moduleOfName_.size() || moduleOfName_[name] == kNoName) return nullptr;
-  return &modules[moduleOfName_[name]];
-}
-
-std::string FoundProgram::PathIn(std::uint16_t directory, const FoundModule& module) const {
-  const std::string_view dir =
-      directory < directories.size() ? directories[directory] : std::string_view();
-  return ConstructName(dir, Name(module.requested != kNoName ? module.requested : module.name),
-                       ".o");
-}
-
-std::string FoundProgram::ObjectPath(const FoundModule& module) const {
-  return PathIn(module.directory, module);
-}
-
-std::span<const ShadowedFile> FoundProgram::ShadowedOf(const FoundModule& module) const {
-  const auto [begin, end] = std::equal_range(
-      shadowed.begin(), shadowed.end(), ShadowedFile{module.name},
-      [](const ShadowedFile& a, const ShadowedFile& b) { return a.module < b.module; });
-  return {begin, end};
-}
-
-const SectionSizes* FoundProgram::SizesOf(const FoundModule& module) const {
-  const auto at =
-      std::lower_bound(sizes.begin(), sizes.end(), module.name,
-                       [](const ModuleSizes& entry, NameId name) { return entry.module < name; });
-  return at != sizes.end() && at->module == module.name ? &at->sizes : nullptr;
-}
-
-std::string FoundProgram::ShadowedPath(const FoundModule& module, const ShadowedFile& file) const {
-  return PathIn(file.directory, module);
-}
-
-std::size_t FoundProgram::SlotOf(std::string_view name) const {
-  const std::size_t mask = index_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(name)&mask;
-  while (index_[slot] != kNoName && Name(index_[slot]) != name) slot = (slot + 1) & mask;
-  return slot;
-}
-
-void FoundProgram::GrowIndex() {
-  std::vector<NameId> slots(std::max<std::size_t>(64, 2 * index_.size()), kNoName);
-  slots.swap(index_);
-  for (const NameId id : slots) {
-    if (id != kNoName) index_[SlotOf(Name(id))] = id;
-  }
-}
-
-NameId FoundProgram::Find(std::string_view name) const {
-  return index_.empty() ? kNoName : index_[SlotOf(name)];
-}
-
-NameId FoundProgram::Intern(std::string_view name) {
-  if (2 * (nameEnds_.size() + 1) > index_.size()) GrowIndex();
-  const std::size_t slot = SlotOf(name);
-  if (index_[slot] != kNoName) return index_[slot];
-  const auto id = static_cast<NameId>(nameEnds_.size());
-  nameText_.append(name);
-  nameEnds_.push_back(static_cast<std::uint32_t>(nameText_.size()));
-  moduleOfName_.push_back(kNoName);
-  index_[slot] = id;
-  return id;
-}
-
-void FoundProgram::Append(const FoundModule& module) {
-  if (moduleOfName_.at(module.name) == kNoName)
-    moduleOfName_[module.name] = static_cast<std::uint32_t>(modules.size());
-  modules.push_back(module);
-}
 
 namespace {
 
@@ -319,44 +237,6 @@ FoundProgram FindProgram(const ProgramSearch& search) {
     if (!walk.Root(root)) break;
   }
   return std::move(walk).Result();
-}
-
-void ForEachMeeting(const FoundProgram& found, const MeetingVisitor& visit) {
-  // The walk again, on the modules found: each module is entered at its
-  // first meeting and met again at every later one that is no cycle.
-  enum class Seen : std::uint8_t { Not, Entered, Found };
-  std::vector<Seen> seen(found.modules.size(), Seen::Not);
-  struct Entered {
-    std::size_t module;
-    std::uint32_t next;
-  };
-  std::vector<Entered> stack;
-  const auto meet = [&](const FoundModule* importer, const FoundImport* import, NameId name) {
-    const FoundModule* module = found.ModuleOf(name);
-    if (module == nullptr) return;
-    const std::size_t at = found.IndexOf(*module);
-    if (seen[at] == Seen::Entered) return;
-    if (importer != nullptr) visit(*importer, *import);
-    if (seen[at] == Seen::Not) {
-      seen[at] = Seen::Entered;
-      stack.push_back({at, 0});
-    }
-  };
-  for (const FoundModule& root : found.modules) {
-    if (root.enteredFrom != kNoName) continue;
-    meet(nullptr, nullptr, root.name);
-    while (!stack.empty()) {
-      Entered& top = stack.back();
-      const FoundModule& module = found.modules[top.module];
-      if (top.next == module.importCount) {
-        seen[top.module] = Seen::Found;
-        stack.pop_back();
-        continue;
-      }
-      const FoundImport& import = found.imports[module.firstImport + top.next++];
-      meet(&module, &import, import.module);
-    }
-  }
 }
 
 }  // namespace objinfo

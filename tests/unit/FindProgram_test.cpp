@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ObjFixture.h"
+#include "objinfo/ImportMeetings.h"
 #include "support/Overloaded.h"
 
 namespace quarvel {
