@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 
@@ -20,6 +21,7 @@
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
+#include "platform/Process.h"
 #include "support/Assertions.h"
 #include "support/Overloaded.h"
 #include "support/TextTokens.h"
@@ -234,6 +236,18 @@ Step KeepModuleObjects(const FoundProgram& found, const LinkPaths& paths) {
   return {};
 }
 
+// A directory at the program's or the map file's name would take ld's
+// output inside it, under a name of ld's choosing, so it is refused before
+// anything is written, as one at the startup source's name is.
+Step RefuseDirectoriesAtOutputs(const LinkPaths& paths) {
+  for (const std::string* path : {&paths.program, &paths.mapFile}) {
+    if (path->empty()) continue;
+    if (const Expected<void> writable = platform::CheckChildOutput(*path); !writable)
+      return ErrorLine(kErrCantOpenOutput, *path, writable.error().Text());
+  }
+  return {};
+}
+
 // Links of one program by one user take turns: the program's link script
 // has one name in "T:", which the console shows, so each link holds the
 // script's lock from the startup source's write until ld has ended. Links
@@ -346,6 +360,7 @@ void LinkProgram(Context& ctx, std::string name) {
   const Step failed = FirstFailure(
       [&] { return DiscoverModules(ctx, std::move(name), found); },
       [&] { return PrepareOutput(ctx, paths); }, [&] { return KeepModuleObjects(found, paths); },
+      [&] { return RefuseDirectoriesAtOutputs(paths); },
       [&] { return CheckDepfileNames(found, paths); }, [&] { return TakeTurn(ctx, paths, turn); },
       [&] { return WriteStartupSource(ctx, found, paths); }, [&] { return Assemble(ctx, paths); },
       [&] { return WriteLinkScript(ctx, found, paths); },

@@ -328,6 +328,16 @@ Expected<void> ClearForChild(const std::string& path) {
   return {};
 }
 
+Expected<void> CheckChildOutput(const std::string& path) {
+  struct stat status = {};
+  if (::lstat(path.c_str(), &status) != 0) return {};
+  if (S_ISDIR(status.st_mode)) return Error{path, std::strerror(EISDIR)};
+  if (!S_ISLNK(status.st_mode) || status.st_uid != ::getuid()) return {};
+  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+    return Error{path, "a symbolic link to a directory"};
+  return {};
+}
+
 Expected<bool> OutputSnapshot::RemoveIfChanged() const {
   const std::optional<Identity> now = Take(path_);
   if (!now || !now->regular || now == before_) return false;

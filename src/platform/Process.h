@@ -87,6 +87,14 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
 // child writes as it stands) stays. The error names the path when the removal fails.
 Expected<void> ClearForChild(const std::string& path);
 
+// Whether a child may be handed path to write: not when a directory stands
+// there, or a symbolic link of this user's own that leads to one, since a
+// tool writes into such a directory under a name of its own choosing (ld's
+// -Map DIR writes DIR/NAME.map), through any link planted in it. The error
+// names the path and why; nothing there, a file, or a link that
+// ClearForChild removes is fine.
+Expected<void> CheckChildOutput(const std::string& path);
+
 class OutputSnapshot {
  public:
   // Takes the snapshot of path now: absent, or the file's identity.

@@ -77,6 +77,29 @@ for case in "owned by another user|chown nobody|owned by another user" \
   check_eq "T: $what: nothing written there" "" "$(ls -A "$shared/")"
 done
 
+# --- A directory at the program's or the map file's name, or a link of
+# one's own to a directory there, into which ld would write under a name of
+# its choosing: refused before anything is written (error 6, the path and
+# the reason), and nothing is written into it.
+mkdir -p "$WORK/elsewhere"
+while IFS='|' read -r what path how reason; do
+  rm -rf app/out/*
+  $how "app/$path" || fail "$what: cannot prepare $path"
+  link -outdir out -listmap Prog.map Prog
+  check_eq "$what: exit code" 5 "$rc"
+  check_contains "$what: error line" "$out" \
+    "ERROR: Can't Open Output File '$path'!"$'\n'"Quarvel done ErrStatus: 0040"
+  check_contains "$what: reason" "$err" "$path: $reason"
+  check_lacks "$what: as ran" "$out" "as  -o"
+  check "$what: a startup source was written" test ! -e app/out/Prog_start.asm
+  check_eq "$what: written into" "" "$(find "app/$path/" "$WORK/elsewhere" -mindepth 1)"
+done <<EOF
+a directory at the program|out/Prog|mkdir|Is a directory
+a directory at the map file|out/Prog.map|mkdir|Is a directory
+a link to a directory at the map file|out/Prog.map|ln -s $WORK/elsewhere|a symbolic link to a directory
+EOF
+rm -rf app/out/*
+
 # --- Links of different programs at the same time, in one directory and
 # one output directory, each with its own imports: every program runs with
 # its own bodies.
