@@ -403,7 +403,7 @@ views_run() {
     dir=$WORK/N$n
     echo "== quarvel-query json with sizes, N = $n"
     make_program "$dir" --shape mixed --modules "$n" --seed 1
-    view "$dir" json | jq -e '.format == 3 and all(.modules[]; .retained >= (.size | .text + .data + .bss))' \
+    view "$dir" json | jq -e '.format == 4 and all(.modules[]; .retained >= (.size | .text + .data + .bss))' \
       >/dev/null || die "N = $n: json has no sizes"
     order=() json=()
     for ((i = 0; i < REPS; i++)); do

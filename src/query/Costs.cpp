@@ -5,8 +5,11 @@
 
 namespace quarvel::query {
 
-std::vector<std::uint64_t> RetainedOf(const FoundProgram& found,
-                                      const std::vector<SectionSizes>& sizes) {
+namespace {
+
+// The dominator tree of the imports between found modules; the roots are
+// the modules entered from no importer.
+DominatorTree ImportDominators(const FoundProgram& found) {
   Digraph graph;
   std::vector<std::uint32_t> roots;
   std::vector<std::uint32_t> successors;
@@ -20,10 +23,30 @@ std::vector<std::uint64_t> RetainedOf(const FoundProgram& found,
       roots.push_back(static_cast<std::uint32_t>(found.IndexOf(module)));
     graph.AddNode(successors);
   }
+  return Dominators(graph, roots);
+}
+
+std::vector<std::uint64_t> Totals(const std::vector<SectionSizes>& sizes) {
   std::vector<std::uint64_t> bytes;
   bytes.reserve(sizes.size());
   for (const SectionSizes& size : sizes) bytes.push_back(size.Total());
-  return Dominators(graph, roots).Retained(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> RetainedOf(const FoundProgram& found,
+                                      const std::vector<SectionSizes>& sizes) {
+  return ImportDominators(found).Retained(Totals(sizes));
+}
+
+void FillRetained(const FoundProgram& found, ModuleCosts& costs) {
+  DominatorTree tree = ImportDominators(found);
+  costs.retained = tree.Retained(Totals(costs.sizes));
+  costs.dominator = std::move(tree.idom);
+  for (std::uint32_t& module : costs.dominator) {
+    if (module == kEntry || module == kUnreachable) module = kNoDominator;
+  }
 }
 
 Expected<ModuleCosts> CostsOf(const FoundProgram& found) {
@@ -40,7 +63,7 @@ Expected<ModuleCosts> CostsOf(const FoundProgram& found) {
     if (!sizes) return std::move(sizes.error());
     costs.sizes.push_back(*sizes);
   }
-  costs.retained = RetainedOf(found, costs.sizes);
+  FillRetained(found, costs);
   return costs;
 }
 

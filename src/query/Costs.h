@@ -13,9 +13,16 @@
 
 namespace quarvel::query {
 
+// The immediate dominator of a module that no other module dominates: a
+// root, or a module that two roots bring in on separate ways.
+inline constexpr std::uint32_t kNoDominator = UINT32_MAX;
+
 struct ModuleCosts {
   std::vector<SectionSizes> sizes;      // by module, in initialisation order
   std::vector<std::uint64_t> retained;  // by module, in initialisation order
+  // By module, in initialisation order: the index of the module that
+  // immediately dominates it, or kNoDominator; empty when not worked out.
+  std::vector<std::uint32_t> dominator;
 };
 
 // The section sizes of every found module: those the search read with its
@@ -28,5 +35,8 @@ Expected<ModuleCosts> CostsOf(const FoundProgram& found);
 // importer.
 std::vector<std::uint64_t> RetainedOf(const FoundProgram& found,
                                       const std::vector<SectionSizes>& sizes);
+
+// What each module retains, as RetainedOf, and its immediate dominator.
+void FillRetained(const FoundProgram& found, ModuleCosts& costs);
 
 }  // namespace quarvel::query

@@ -283,7 +283,7 @@ std::vector<Mismatch> Mismatches(const FoundProgram& found) {
 // fixed order, so they are reached by position.
 class ModuleWriter {
  public:
-  ModuleWriter() : module_(ObjectOf(9)), import_(ObjectOf(3)) {
+  ModuleWriter() : module_(ObjectOf(10)), import_(ObjectOf(3)) {
     for (const char* name : {"name", "key", "file"}) module_.emplace(name, std::string());
     for (const char* name : {"init", "term"}) module_.emplace(name, false);
     module_.emplace("enteredFrom", nullptr);
@@ -291,6 +291,7 @@ class ModuleWriter {
     for (const char* name : {"text", "data", "bss"}) size.emplace(name, std::uint64_t{0});
     module_.emplace("size", std::move(size));
     module_.emplace("retained", std::uint64_t{0});
+    module_.emplace("dominator", nullptr);
     module_.emplace("imports", ordered_json::array());
     import_.emplace("name", std::string());
     import_.emplace("expected", std::string());
@@ -312,8 +313,11 @@ class ModuleWriter {
     Number(Member(size, 1)) = costs.sizes[at].data;
     Number(Member(size, 2)) = costs.sizes[at].bss;
     Number(Member(members, 7)) = costs.retained[at];
+    const bool dominated = at < costs.dominator.size() && costs.dominator[at] != kNoDominator;
+    SetTextOrNull(Member(members, 8),
+                  dominated ? found.Name(found.modules[costs.dominator[at]]) : std::string_view());
     const std::span<const FoundImport> from = found.ImportsOf(module);
-    auto& imports = Member(members, 8).get_ref<ordered_json::array_t&>();
+    auto& imports = Member(members, 9).get_ref<ordered_json::array_t&>();
     imports.resize(from.size(), import_);
     for (std::size_t i = 0; i < from.size(); ++i) {
       auto& fields = imports[i].get_ref<ordered_json::object_t&>();
@@ -387,7 +391,7 @@ std::size_t JsonSizeHint(const FoundProgram& found) {
 // than held in one tree, which would cost more than the discovery itself.
 std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
   ordered_json head = ObjectOf(2);
-  head.emplace("format", 3);
+  head.emplace("format", 4);
   head.emplace("program", found.program);
   ordered_json missing =
       ArrayOf(MissingModules(found), [](ordered_json& entry, const MissingModule& m) {

@@ -28,7 +28,7 @@ std::string OrderText(const FoundProgram& found);
 // objects: the object files in link-script order, one a line.
 std::string ObjectsText(const FoundProgram& found);
 
-// json: the whole program as one JSON document (format 3), with each
+// json: the whole program as one JSON document (format 4), with each
 // module's costs (one a module of found) and its shadowed object files.
 std::string JsonText(const FoundProgram& found, const ModuleCosts& costs);
 

@@ -71,9 +71,9 @@ check_eq "size: the total line is the sum of the modules'" \
   "$(tail -1 <<<"$sizes")"
 check "size: B has bss" test "$(awk -F'\t' '$1 == "B" { print $4 }' <<<"$sizes")" -ge 40
 
-# --- json: format 3, each module's size and what it retains.
+# --- json: format 4, each module's size, what it retains and its dominator.
 query_in app json Main
-check_eq "json: format" 3 "$(jq .format <<<"$out")"
+check_eq "json: format" 4 "$(jq .format <<<"$out")"
 check_eq "json's sizes are size's" "$(grep -v '^(total)' <<<"$sizes" | sort)" \
   "$(jq -r '.modules[] | [.name, .size.text, .size.data, .size.bss, .retained] | @tsv' <<<"$out" | sort)"
 # What each module retains: the bytes of the modules that nothing reaches
@@ -92,6 +92,10 @@ check_eq "each module retains what leaves the program without it" \
 check_eq "C retains D; A and B share C and retain themselves" "C D" \
   "$(jq -r '(.modules | map({(.name): (.size | .text + .data + .bss)}) | add) as $s
     | .modules[] | select(.name == "C") | if .retained == $s.C + $s.D then "C D" else .retained end' <<<"$out")"
+
+check_eq "json: the module that immediately dominates each, null for the roots" \
+  "A Main,B Main,C Main,D C,Main null,SystemRTS null" \
+  "$(jq -r '[.modules[] | "\(.name) \(.dominator)"] | sort | join(",")' <<<"$out")"
 
 # --- shadowed: later object files of a module's name, in search order.
 mkdir app/extra

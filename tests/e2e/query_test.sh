@@ -44,10 +44,10 @@ query_in app json P -o p.json
 check_eq "json: exit code" 0 "$rc"
 check_eq "json: nothing on standard output with -o" "" "$out"
 json=$(cat app/p.json)
-check_eq "format and program" "3 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
+check_eq "format and program" "4 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
 query_in app order P
 check_eq "modules in order" "$(cut -f1 <<<"$out")" "$(jq -r '.modules[].name' <<<"$json")"
-check_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"'"$RTS_KEY"'","matches":true}]}' \
+check_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","dominator":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"'"$RTS_KEY"'","matches":true}]}' \
   "$(jq -c '.modules[] | select(.name == "A") | del(.size, .retained)' <<<"$json")"
 check_eq "mismatches" '[{"module":"B","key":"00000000000B","importer":"A","expected":"000000000BAD"}]' \
   "$(jq -c '.mismatches' <<<"$json")"

@@ -92,7 +92,7 @@ TEST(QueryViews, SizeListsTheLargestRetainedFirstTiesInInitialisationOrderThenTh
   const FoundProgram model = Chain();
   // Base, Mid, Side, Top, Main; Main is the only root.
   const std::vector<SectionSizes> sizes{{10, 1, 0}, {10, 0, 1}, {8, 2, 1}, {4, 0, 0}, {1, 1, 1}};
-  const ModuleCosts costs{sizes, RetainedOf(model, sizes)};
+  const ModuleCosts costs{sizes, RetainedOf(model, sizes), {}};
   EXPECT_EQ(SizeText(model, costs),
             "Main\t1\t1\t1\t40\n"   // everything
             "Top\t4\t0\t0\t15\n"    // Top and Mid; Base is Side's too
