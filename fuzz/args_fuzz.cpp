@@ -57,8 +57,6 @@ void ProgramTemplate(std::string_view line) {
   Require(params && params->size() == 13, "the program's template has 13 items");
   const bool accepted = GetParams(std::string(line), kTemplate, *params);
   CheckOutcome(kTemplate, *params, accepted);
-  DisposeParamsArray(kTemplate, params);
-  Require(!params, "disposed");
 }
 
 void AnyTemplate(std::string_view tmpl, std::string_view line) {
@@ -87,7 +85,6 @@ void AnyTemplate(std::string_view tmpl, std::string_view line) {
     GetParams(std::string(line), tmpl, *other);
   } catch (const FatalStop&) {
   }
-  DisposeParamsArray(tmpl, params);
 }
 
 // Argv items separated by character 1 in the input: each one reaches the

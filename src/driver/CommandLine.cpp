@@ -83,7 +83,6 @@ void ProcessArgs(Context& ctx, ProgramArgs& args) {
   if (p[kVerbosePlus].given) ctx.settings.VerbosePlus = ctx.settings.Verbose = true;
   if (p[kDebug].given) ctx.settings.DebugTrace = true;
   Assert(!p[kVersion].given, "CLI arg NYI", kAtProcessArgs);
-  DisposeParamsArray(kTemplate, params);
 }
 
 }  // namespace driver

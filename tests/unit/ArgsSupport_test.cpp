@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/CommandLine.h"
+#include "support/ArgLine.h"
 #include "support/Assertions.h"
 #include "support/ProgramArgs.h"
 
@@ -58,6 +59,8 @@ TEST(Template, ProgramTemplateHasThirteenTypedEntries) {
     EXPECT_EQ(ParamTypeFromTemplate(kTemplate, i), want[i]) << i;
     EXPECT_EQ(params[i].type, want[i]) << i;
     EXPECT_FALSE(params[i].given);
+    EXPECT_EQ(params[i].num, 0);
+    EXPECT_FALSE(params[i].flag);
     EXPECT_FALSE(params[i].str.has_value());
     EXPECT_EQ(ParamFlavorFromTemplate(kTemplate, i), ParamFlavor::SingleFlavor);
   }
@@ -137,47 +140,11 @@ TEST(Template, ItemBeyondTheTemplateHalts) {
             "Bad template in ParamFlavorFromTemplate");
 }
 
-// --- Entries and the array -------------------------------------------------
+// --- The array -----------------------------------------------------------
 
-TEST(ParamEntry, InitClearAndDisposeTreatTheStringDifferently) {
-  ParamEntry entry;
-  entry.given = true;
-  entry.num = 7;
-  entry.flag = true;
-  entry.str = "text";
-  ClrParamEntry(entry);
-  EXPECT_FALSE(entry.given);
-  EXPECT_EQ(entry.num, 0);
-  EXPECT_FALSE(entry.flag);
-  ASSERT_TRUE(entry.str.has_value());
-  EXPECT_EQ(*entry.str, "");
-
-  DisposeParamEntry(entry);
-  EXPECT_FALSE(entry.str.has_value());
-
-  entry.str = "x";
-  entry.given = true;
-  InitParamEntry(NumParam, entry);
-  EXPECT_EQ(entry.type, NumParam);
-  EXPECT_FALSE(entry.given);
-  EXPECT_FALSE(entry.str.has_value());
-}
-
-TEST(ParamsArray, EmptyTemplateGivesNoneAndDisposeOfNoneDoesNothing) {
-  for (const char* tmpl : {"", " ", ",,"}) {
-    auto params = AllocParamsArray(tmpl);
-    EXPECT_FALSE(params.has_value()) << '"' << tmpl << '"';
-    DisposeParamsArray(tmpl, params);
-    EXPECT_FALSE(params.has_value());
-  }
-}
-
-TEST(ParamsArray, DisposeFreesTheArrayMadeFromTheSameTemplate) {
-  auto params = AllocParamsArray("A,B/N");
-  ASSERT_TRUE(params.has_value());
-  EXPECT_EQ(params->size(), 2u);
-  DisposeParamsArray("A,B/N", params);
-  EXPECT_FALSE(params.has_value());
+TEST(ParamsArray, TemplateWithoutItemsGivesNone) {
+  for (const char* tmpl : {"", " ", ",,"})
+    EXPECT_FALSE(AllocParamsArray(tmpl)) << '"' << tmpl << '"';
 }
 
 TEST(ParamsArray, TemplateOfMoreThanTenThousandItemsGivesNone) {
@@ -333,7 +300,7 @@ TEST(GetParams, OverlongArgvItemEndsTheItemsSoTheLineIsRejected) {
   for (const Items& items : cases) {
     ProgramArgs args(items);
     ParamsArray params = ProgramParams();
-    EXPECT_FALSE(dProcessCLI(kTemplate, args, params)) << items.back();
+    EXPECT_FALSE(ProcessCLI(kTemplate, args, params)) << items.back();
   }
   ProgramArgs args({"Main", "-indir", std::string(200, 'd')});
   ParamsArray params = ProgramParams();
