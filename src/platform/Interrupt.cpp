@@ -4,7 +4,7 @@ namespace quarvel {
 inline namespace platform {
 namespace {
 
-// Written only by the handler; both handled signals are blocked while it
+// Written only by the handler; every handled signal is blocked while it
 // runs, so the count cannot be torn by a second interrupt.
 volatile sig_atomic_t g_count = 0;
 volatile sig_atomic_t g_lastSignal = 0;
@@ -40,6 +40,23 @@ void IgnoreFileSizeSignal() {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGXFSZ, &action, nullptr);
 }
+
+std::string InterruptSignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGQUIT:
+      return "SIGQUIT";
+    default:
+      return "signal " + std::to_string(signal);
+  }
+}
+
+int SignalForChild(int interrupt) { return interrupt == SIGQUIT ? SIGTERM : interrupt; }
 
 bool Interrupted() { return g_count != 0; }
 

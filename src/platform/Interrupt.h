@@ -1,19 +1,24 @@
-// Interrupts of the run by the user: SIGINT (Ctrl-C) and SIGTERM are caught
-// and only counted, so that the driver can end the run in order (closing
-// line, exit code) at its next check, and a running child can be stopped.
+// Interrupts of the run: SIGINT (Ctrl-C), SIGTERM, SIGHUP (the terminal or
+// the ssh session went away) and SIGQUIT (Ctrl-\) are caught and only
+// counted, so that the driver can end the run in order (closing line, exit
+// code, no half-written output) at its next check, and a running child can
+// be stopped.
 #pragma once
 
 #include <signal.h>
+
+#include <string>
 
 #include "support/Assertions.h"
 
 namespace quarvel {
 inline namespace platform {
 
-// Catches SIGINT and SIGTERM for the rest of the run and unblocks them. A
+// Catches the interrupt signals for the rest of the run and unblocks them. A
 // signal that was ignored when the program started stays ignored (a
 // background job of a shell without job control is meant to survive a
-// Ctrl-C at the terminal), and its children inherit that.
+// Ctrl-C at the terminal, a job started by nohup a hang-up), and its
+// children inherit that.
 void InstallInterruptHandler();
 
 // Ignores SIGXFSZ for the rest of the run, so that a write past the file
@@ -22,7 +27,16 @@ void InstallInterruptHandler();
 void IgnoreFileSizeSignal();
 
 // The signals that InstallInterruptHandler catches.
-inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM};
+inline constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The name of an interrupt signal ("SIGINT", "SIGHUP", ...); "signal N" for
+// any other.
+std::string InterruptSignalName(int signal);
+
+// The signal that passes an interrupt on to a child: the interrupt's own,
+// but SIGTERM for SIGQUIT, whose default action would have the tool dump
+// core.
+int SignalForChild(int interrupt);
 
 // True once an interrupt has arrived; it stays true for the rest of the run.
 bool Interrupted();

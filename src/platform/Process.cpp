@@ -217,7 +217,7 @@ int StartChild(const std::string& file, std::vector<char*>& argv, const ChildSig
 }
 
 // Waits for the child, passing interrupts on: the first as the signal that
-// came, any further one as SIGKILL. Answers the result of the last waitpid.
+// came (SignalForChild), any further one as SIGKILL. Answers the result of the last waitpid.
 pid_t WaitForChild(pid_t pid, int& status, const ChildSignals& signals) {
   const int before = InterruptCount();
   int passedOn = 0;
@@ -226,7 +226,7 @@ pid_t WaitForChild(pid_t pid, int& status, const ChildSignals& signals) {
     if (waited != 0 && !(waited < 0 && errno == EINTR)) return waited;
     const int arrived = InterruptCount() - before;
     if (arrived > passedOn) {
-      ::kill(pid, passedOn == 0 && arrived == 1 ? LastInterruptSignal() : SIGKILL);
+      ::kill(pid, passedOn == 0 && arrived == 1 ? SignalForChild(LastInterruptSignal()) : SIGKILL);
       passedOn = arrived;
     }
     signals.WaitForSignal();

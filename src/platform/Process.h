@@ -58,8 +58,8 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 //
 // Interrupts (platform/Interrupt.h): the program is not started when the run
 // has already been interrupted. While it runs, the first interrupt is passed
-// on to it (a Ctrl-C at the terminal reaches it anyway, a signal sent to this
-// process alone does not); a further one kills it, so that a program that
+// on to it, a SIGQUIT as SIGTERM (a Ctrl-C at the terminal reaches it anyway,
+// a signal sent to this process alone does not); a further one kills it, so that a program that
 // ignores the interrupt cannot hold the run. The child is always waited for
 // before the call returns.
 //

@@ -317,7 +317,7 @@ int RunQuery(const QueryOptions& options, const platform::Environment& env, std:
 int FinalStatus(int status, std::ostream& err) {
   if (!platform::Interrupted()) return status;
   const int signal = platform::LastInterruptSignal();
-  err << kProgram << "interrupted by " << (signal == SIGINT ? "SIGINT" : "SIGTERM") << '\n';
+  err << kProgram << "interrupted by " << platform::InterruptSignalName(signal) << '\n';
   return kQueryInterrupted + signal;
 }
 

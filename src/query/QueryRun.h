@@ -11,7 +11,8 @@
 namespace quarvel::query {
 
 // Exit statuses: done; rebuild found something to recompile; an error; an
-// interrupt, plus its signal number (130 for SIGINT, 143 for SIGTERM, as a
+// interrupt, plus its signal number (130 for SIGINT, 143 for SIGTERM, 129
+// for SIGHUP, 131 for SIGQUIT, as a
 // shell gives for a command that the signal ended).
 inline constexpr int kQueryDone = 0;
 inline constexpr int kQueryNeedsRebuild = 1;

@@ -2,9 +2,10 @@
 # Interrupting a run with SIGINT: a hanging assembler is stopped (a second
 # interrupt kills one that ignores the first), the linker never runs, and the
 # run ends with its closing line and a non-zero exit code; a hanging linker
-# is stopped by SIGINT or SIGTERM and the program it began is removed, and
-# one that runs when quarvel is killed goes with it; an interrupt while no
-# tool runs ends the run at the next step.
+# is stopped by SIGINT, SIGTERM, SIGHUP or SIGQUIT and the program it began
+# is removed, and one that runs when quarvel is killed goes with it; an
+# interrupt while no tool runs ends the run at the next step. quarvel-query
+# ends on each of those signals with 128 plus its number.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -118,16 +119,18 @@ ignores-ctrl-c|trap '' INT|2|9|group
 EOF
 
 # --- A linker that hangs after it has begun the program, in place of an
-# old one: case, the signal sent to quarvel, its exit code. An interrupt
-# ends the linker and the part it wrote is removed; when quarvel is killed,
-# the linker goes with it.
+# old one: case, the signal sent to quarvel, its exit code, the signal that
+# quarvel passes on to the linker (SIGQUIT as SIGTERM, so no tool dumps
+# core). An interrupt ends the linker and the part it wrote is removed (a
+# hang-up of the terminal as much as a Ctrl-C); when quarvel is killed, the
+# linker goes with it.
 tools="$WORK/tools-ld/"
 mkdir -p "$tools"
 printf '#!/bin/sh\nexec %s "$@"\n' "$(command -v "$PPC_AS")" >"$tools/as"
 printf '#!/bin/sh\nprintf part > "$2"\necho $$ > "%s"\nexec sleep 30\n' "$tools/ld.pid" >"$tools/ld"
 chmod +x "$tools/as" "$tools/ld"
 launch=()
-while IFS='|' read -r name signal status; do
+while IFS='|' read -r name signal status ended; do
   rm -f "$tools/ld.pid"
   echo old >app/App
   QUARVEL_TOOLPREFIX=$tools start_quarvel app App
@@ -144,13 +147,17 @@ while IFS='|' read -r name signal status; do
   err=$(cat "$WORK/err")
   check_eq "$name: exit code" "$status" "$rc"
   check_contains "$name: ld Fail" "$err" "ld Fail"
+  check_contains "$name: how the linker ended" "$err" "killed by signal $ended"
+  check_contains "$name: interrupt said" "$err" "Quarvel run interrupted"
   check_contains "$name: the removal said" "$err" "App: removed: ld did not finish it"
   check "$name: the unfinished program is left" test ! -e app/App
   check "$name: the linker (pid $child) is still there" gone "$child"
 done <<'EOF'
-SIGINT|INT|5
-SIGTERM|TERM|5
-quarvel killed|KILL|
+SIGINT|INT|5|2
+SIGTERM|TERM|5|15
+SIGHUP|HUP|5|1
+SIGQUIT|QUIT|5|15
+quarvel killed|KILL||
 EOF
 rm -f app/App
 
@@ -227,6 +234,8 @@ while IFS='|' read -r signal status file words; do
 done <<CASES
 INT|130|app.json|json App -o $WORK/query-out/app.json
 TERM|143|app.json|json App -o $WORK/query-out/app.json
+HUP|129|app.json|json App -o $WORK/query-out/app.json
+QUIT|131|app.json|json App -o $WORK/query-out/app.json
 INT|130|app.svg|graph --svg App -o $WORK/query-out/app.svg
 TERM|143|order.txt|order App
 CASES
@@ -254,6 +263,7 @@ while IFS='|' read -r name then signal status message; do
 done <<'CASES'
 SIGINT to quarvel-query|exec sleep 30|INT|130|interrupted by SIGINT
 SIGTERM to quarvel-query|exec sleep 30|TERM|143|interrupted by SIGTERM
+SIGHUP to quarvel-query|exec sleep 30|HUP|129|interrupted by SIGHUP
 dot fails|exit 1||2|dot could not render the graph
 CASES
 e2e_done
