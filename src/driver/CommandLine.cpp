@@ -55,9 +55,10 @@ void ProcessArgs(Context& ctx, ProgramArgs& args) {
   }
 
   Settings& settings = ctx.settings;
-  Assert(ProgramFromPath(settings.env, p[kInfil].str.value_or(""), settings.PgmModName,
-                         settings.InfilDir),
-         "Bad CLI arg for Module name", kAtProcessArgs);
+  const std::string program = p[kInfil].str.value_or("");
+  const bool named = ProgramFromPath(settings.env, program, settings.PgmModName, settings.InfilDir);
+  if (!named) HintProgramPath(ctx, program);
+  Assert(named, "Bad CLI arg for Module name", kAtProcessArgs);
   if (p[kIndir].given) settings.InDir = DirectoryOption(settings.env, p[kIndir].str.value_or(""));
   if (p[kOutdir].given)
     settings.OutDir = DirectoryOption(settings.env, p[kOutdir].str.value_or(""));

@@ -21,6 +21,13 @@ void HintCommandLine(Context& ctx, const ArgLineFault& fault) {
   Hint(ctx, "Run 'quarvel --help' for the options, or see quarvel(1).");
 }
 
+void HintProgramPath(Context& ctx, std::string_view path) {
+  const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(path);
+  if (!fault) return;
+  Hint(ctx, "'" + std::string(path) + "' names no module: " + fault->reason + ".");
+  if (!fault->wayRound.empty()) Hint(ctx, "Instead, " + fault->wayRound + ".");
+}
+
 void HintMissingDirectories(Context& ctx) {
   constexpr ObjectDirectory::Origin kNamed[] = {ObjectDirectory::Origin::InDir,
                                                 ObjectDirectory::Origin::Library};

@@ -13,6 +13,10 @@ inline namespace driver {
 // what is wrong with it, and where the options are told.
 void HintCommandLine(Context& ctx, const ArgLineFault& fault);
 
+// A program path that names no module: the part of it at fault, the rule
+// it breaks, and the way round it where there is one.
+void HintProgramPath(Context& ctx, std::string_view path);
+
 // An -indir or "M2Lv3:" directory that does not exist.
 void HintMissingDirectories(Context& ctx);
 

@@ -1,5 +1,7 @@
 #include "objinfo/ObjectDirectories.h"
 
+#include <algorithm>
+
 #include "platform/Host.h"
 #include "support/DirUtils.h"
 #include "support/TextTokens.h"
@@ -21,6 +23,49 @@ bool ProgramFromPath(const platform::Environment& env, std::string_view path, st
   dir =
       platform::ResolveTypedPath(env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
   return true;
+}
+
+namespace {
+
+// A word as a POSIX shell reads it back: as it is when it holds only
+// characters that no shell treats specially, in single quotes otherwise.
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain = "._/-:@+^,%=";
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [&](char c) {
+    const char upper = UpperAscii(c);
+    return static_cast<unsigned char>(c) >= 0x80 || (upper >= 'A' && upper <= 'Z') ||
+           (c >= '0' && c <= '9') || kPlain.find(c) != std::string_view::npos;
+  });
+  if (plain) return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::optional<ProgramPathFault> ProgramPathFaultOf(std::string_view path) {
+  std::optional<SpecFault> fault = FileSpecFault(path, Wildcards::Refused);
+  if (!fault) return std::nullopt;
+  ProgramPathFault told{std::move(fault->reason), {}};
+  const bool inDirectories =
+      fault->part == SpecFault::Part::Directory || fault->part == SpecFault::Part::Device;
+  const std::size_t cut = path.find_last_of("/:");
+  if (!inDirectories || cut == std::string_view::npos) return told;
+  const std::string_view dir = path.substr(0, cut + 1);
+  const std::string_view name = path.substr(cut + 1);
+  if (FileSpecFault(name, Wildcards::Refused)) return told;
+  // ld's script language cannot name a file whose path holds a double
+  // quote, so such a directory can only be the current one.
+  if (dir.find('"') != std::string_view::npos) {
+    told.wayRound = "cd into the directory and name the module alone (" + ShellWord(name) +
+                    "); a directory with a double quote cannot stand in the link script";
+    return told;
+  }
+  told.wayRound = "use -indir for the directory and name the module alone (-indir " +
+                  ShellWord(dir) + " " + ShellWord(name) + ")";
+  if (dir.back() == '/') told.wayRound += ", or cd into the directory first";
+  return told;
 }
 
 std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings) {

@@ -24,6 +24,19 @@ std::string DirectoryOption(const platform::Environment& env, std::string_view t
 bool ProgramFromPath(const platform::Environment& env, std::string_view path, std::string& name,
                      std::string& dir);
 
+// Why ProgramFromPath refuses path, for the user: the part at fault and the
+// rule it breaks, and, when the fault is in the directories and the name
+// alone is good, the way round it: the directory through -indir and the
+// module by its name alone, or a cd into the directory (the only way for a
+// directory with a double quote, which the link script cannot name).
+struct ProgramPathFault {
+  std::string reason;    // "the directory 'prøg' holds 'ø', ..."
+  std::string wayRound;  // "use -indir for the directory ...", or empty
+};
+
+// The fault of path; none when ProgramFromPath takes it.
+std::optional<ProgramPathFault> ProgramPathFaultOf(std::string_view path);
+
 // An object directory and where it came from, for the user.
 struct ObjectDirectory {
   enum class Origin { ProgramDir, InDir, Library, CurrentDir };

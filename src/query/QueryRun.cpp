@@ -223,7 +223,10 @@ int Run(const QueryOptions& options, Context& ctx) {
   std::ostream& err = ctx.channels.err;
   Settings& settings = ctx.settings;
   if (!ProgramFromPath(settings.env, options.program, settings.PgmModName, settings.InfilDir)) {
-    err << kProgram << "'" << options.program << "' names no module\n";
+    const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(options.program);
+    err << kProgram << "'" << options.program << "' names no module"
+        << (fault ? ": " + fault->reason : "") << '\n';
+    if (fault && !fault->wayRound.empty()) err << kProgram << fault->wayRound << '\n';
     return kQueryFailed;
   }
   if (!options.inDir.empty()) settings.InDir = DirectoryOption(settings.env, options.inDir);

@@ -25,6 +25,41 @@ bool EdgeBlank(std::string_view text) {
   return !text.empty() && (text.front() == ' ' || text.back() == ' ');
 }
 
+// A part quoted for a message.
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// "the name 'X' is 33 characters long; it may have at most 32", the length
+// counted as counted says (" before its colon").
+std::string LengthRule(std::string_view part, std::string_view shown, std::size_t length,
+                       std::size_t most, std::string_view counted) {
+  return std::string(part) + " " + Quoted(shown) + " is " + std::to_string(length) +
+         " characters long" + std::string(counted) + "; it may have at most " +
+         std::to_string(most);
+}
+
+std::string LengthRule(std::string_view part, std::string_view text, std::size_t most,
+                       std::string_view counted = "") {
+  return LengthRule(part, text, text.size(), most, counted);
+}
+
+std::string BlankRule(std::string_view part, std::string_view text) {
+  return std::string(part) + " " + Quoted(text) + (text.front() == ' ' ? " begins" : " ends") +
+         " with a blank, which it may not";
+}
+
+// The character that starts at the front of text as a message shows it:
+// valid UTF-8 and printable ASCII as they are, any other byte as \xNN.
+std::string CharacterShown(std::string_view text) {
+  const auto byte = static_cast<unsigned char>(text.front());
+  const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 1;
+  bool valid = byte >= 0xC2 ? length <= text.size() : byte >= 0x20 && byte < 0x7F;
+  for (std::size_t i = 1; valid && i < length; ++i)
+    valid = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+  if (valid) return std::string(text.substr(0, length));
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  return std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+}
+
 template <std::size_t N>
 void CopyField(std::string_view text, std::array<char, N>& field) {
   field.fill('\0');
@@ -42,14 +77,21 @@ class SpecScanner {
   bool Explode(FileSpec& result) {
     Run();
     // Valid only when the scan reached the end of the input.
-    if (!ok_ || stop_ != '\0') return false;
-    if (device_.empty() && path_.empty() && name_.empty() && ext_.empty()) return false;
+    if (ok_ && stop_ != '\0') BadCharacter();
+    if (!ok_) return false;
+    if (device_.empty() && path_.empty() && name_.empty() && ext_.empty()) {
+      Refuse(SpecFault::Part::Whole, "the path is empty");
+      return false;
+    }
     CopyField(device_, result.device);
     CopyField(path_, result.path);
     CopyField(name_, result.name);
     CopyField(ext_, result.ext);
     return true;
   }
+
+  // Why the spec was refused; set whenever Explode answers false.
+  const std::optional<SpecFault>& Fault() const { return fault_; }
 
  private:
   enum class State { Start, FinDev, InPath, FinName, Done };
@@ -69,13 +111,19 @@ class SpecScanner {
           break;
         case State::FinDev:
           device_.push_back(':');
-          if (device_.size() > kMaxDevice || wild_) {
-            ok_ = false;
+          if (device_.size() > kMaxDevice) {
+            Refuse(SpecFault::Part::Device, LengthRule("the device", device_, device_.size() - 1,
+                                                       kMaxDevice - 1, " before its colon"));
+            break;
+          }
+          if (wild_) {
+            Refuse(SpecFault::Part::Device, Wildcard("the device", device_));
             break;
           }
           Scan();
           if (stop_ == ':') {
-            ok_ = false;  // a second device
+            Refuse(SpecFault::Part::Device, "'" + token_ + ":' is a second device after " +
+                                                Quoted(device_) + "; a path has at most one");
           } else {
             state = PathOrName();
           }
@@ -84,7 +132,9 @@ class SpecScanner {
           path_.push_back('/');
           Scan();
           if (stop_ == ':') {
-            ok_ = false;
+            Refuse(SpecFault::Part::Device, "the device '" + token_ +
+                                                ":' follows the directories " + Quoted(path_) +
+                                                "; a device may only stand first");
           } else if (stop_ == '/') {
             AddComponent();
           } else {
@@ -113,6 +163,59 @@ class SpecScanner {
   // Reading at or past the end gives a character 0 and still advances.
   char Read() { return pos_ < input_.size() ? input_[pos_++] : (++pos_, '\0'); }
 
+  // The first refusal is the one the fault tells.
+  void Refuse(SpecFault::Part part, std::string reason) {
+    if (ok_) fault_ = SpecFault{part, std::move(reason)};
+    ok_ = false;
+  }
+
+  static std::string Wildcard(std::string_view part, std::string_view text) {
+    return std::string(part) + " " + Quoted(text) +
+           " holds a wildcard character, which only the name may hold";
+  }
+
+  // The scan stopped at a character that is neither a name character nor a
+  // separator: the part it stands in, up to the next separator, and it.
+  void BadCharacter() {
+    const std::size_t at = pos_ - 1;
+    const std::size_t start = at - token_.size();
+    const std::size_t end = input_.find_first_of("/:", at);
+    const std::string_view part = input_.substr(start, end - start);
+    const char separator = end == std::string_view::npos ? '\0' : input_[end];
+    const bool ascii = static_cast<unsigned char>(input_[at]) < 0x80;
+    Refuse(separator == '/'   ? SpecFault::Part::Directory
+           : separator == ':' ? SpecFault::Part::Device
+                              : SpecFault::Part::Name,
+           std::string(separator == '/'   ? "the directory "
+                       : separator == ':' ? "the device "
+                                          : "the name ") +
+               Quoted(part) + " holds " +
+               (input_[at] == '\'' ? "\"'\"" : Quoted(CharacterShown(input_.substr(at)))) +
+               (ascii ? "" : ", a character outside ASCII") +
+               "; a path here may hold only the letters A to Z, digits, blanks and . $ & @ ! _ "
+               "^ -");
+  }
+
+  // A run of name characters longer than any part may be: told as the
+  // part it would have been.
+  void LongRun() {
+    if (stop_ == '/') {
+      Refuse(SpecFault::Part::Directory, LengthRule("the directory", token_, kMaxComponent));
+    } else if (stop_ == ':') {
+      Refuse(SpecFault::Part::Device, LengthRule("the device", token_ + ":", token_.size(),
+                                                 kMaxDevice - 1, " before its colon"));
+    } else if (lastDot_ && token_.size() - *lastDot_ > kMaxExt) {
+      Refuse(SpecFault::Part::Extension,
+             LengthRule("the extension", std::string_view(token_).substr(*lastDot_), kMaxExt,
+                        " with its dot"));
+    } else {
+      Refuse(SpecFault::Part::Name,
+             LengthRule("the name",
+                        std::string_view(token_).substr(0, lastDot_.value_or(token_.size())),
+                        kMaxName));
+    }
+  }
+
   bool IsNameChar(char c) const {
     if (c != '\0' && kNameChars.find(UpperAscii(c)) != std::string_view::npos) return true;
     return wildcardsAllowed_ && c != '\0' && kWildChars.find(c) != std::string_view::npos;
@@ -132,16 +235,23 @@ class SpecScanner {
       if (kWildChars.find(c) != std::string_view::npos) wild_ = true;
       token_.push_back(c);
     }
-    if (token_.size() > kMaxRun) ok_ = false;
+    if (token_.size() > kMaxRun) LongRun();
   }
 
   void AddComponent() {
-    if (token_.size() > kMaxComponent || path_.size() + token_.size() >= kMaxPath ||
-        EdgeBlank(token_) || wild_) {
-      ok_ = false;
-      return;
+    using Part = SpecFault::Part;
+    if (token_.size() > kMaxComponent) {
+      Refuse(Part::Directory, LengthRule("the directory", token_, kMaxComponent));
+    } else if (path_.size() + token_.size() >= kMaxPath) {
+      Refuse(Part::Directory, LengthRule("the directory part", path_ + token_ + "/", kMaxPath,
+                                         " with its last '/'"));
+    } else if (EdgeBlank(token_)) {
+      Refuse(Part::Directory, BlankRule("the directory", token_));
+    } else if (wild_) {
+      Refuse(Part::Directory, Wildcard("the directory", token_));
+    } else {
+      path_ += token_;
     }
-    path_ += token_;
   }
 
   void FinishName() {
@@ -152,9 +262,19 @@ class SpecScanner {
         name_ = token_.substr(0, *lastDot_);
         ext_ = token_.substr(*lastDot_);
       }
-      if (ext_.size() > kMaxExt || ext_.find(' ') != std::string::npos) ok_ = false;
+      if (ext_.size() > kMaxExt) {
+        Refuse(SpecFault::Part::Extension,
+               LengthRule("the extension", ext_, kMaxExt, " with its dot"));
+      } else if (ext_.find(' ') != std::string::npos) {
+        Refuse(SpecFault::Part::Extension,
+               "the extension " + Quoted(ext_) + " holds a blank, which it may not");
+      }
     }
-    if (!name_.empty() && (name_.size() > kMaxName || EdgeBlank(name_))) ok_ = false;
+    if (name_.size() > kMaxName) {
+      Refuse(SpecFault::Part::Name, LengthRule("the name", name_, kMaxName));
+    } else if (EdgeBlank(name_)) {
+      Refuse(SpecFault::Part::Name, BlankRule("the name", name_));
+    }
   }
 
   std::string_view input_;
@@ -166,6 +286,7 @@ class SpecScanner {
   bool ok_ = true;
   bool wild_ = false;
   std::string device_, path_, name_, ext_;
+  std::optional<SpecFault> fault_;
 };
 
 }  // namespace
@@ -180,6 +301,13 @@ void ClrFileSpec(FileSpec& spec) {
 bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& result) {
   ClrFileSpec(result);
   return SpecScanner(spec, wildcards == Wildcards::Allowed).Explode(result);
+}
+
+std::optional<SpecFault> FileSpecFault(std::string_view spec, Wildcards wildcards) {
+  SpecScanner scanner(spec, wildcards == Wildcards::Allowed);
+  FileSpec result;
+  if (scanner.Explode(result)) return std::nullopt;
+  return scanner.Fault();
 }
 
 }  // namespace support

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,18 @@ void ClrFileSpec(FileSpec& spec);
 // Whether the name part of a spec may hold the wildcard characters "#?|()".
 enum class Wildcards { Refused, Allowed };
 bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& result);
+
+// Why ExplodeFileName refuses a spec: the part at fault, and a sentence
+// that names it and the rule it breaks ("the directory 'prøg' holds 'ø', a
+// character outside ASCII; a path here may hold only ...").
+struct SpecFault {
+  enum class Part { Device, Directory, Name, Extension, Whole };
+  Part part;
+  std::string reason;
+};
+
+// The fault of spec; none when ExplodeFileName accepts it.
+std::optional<SpecFault> FileSpecFault(std::string_view spec, Wildcards wildcards);
 
 }  // namespace support
 }  // namespace quarvel

@@ -31,6 +31,56 @@ Other|Main Other
 x|Main -stack x
 LINES
 
+# A program path refused by the name rules: the stop stays; the hint names
+# the directory at fault and the rule it breaks, as quarvel-query does, and
+# the way round it that the hint gives links the program.
+long=$(printf 'd%.0s' {1..33})
+outside="a character outside ASCII; a path here may hold only"
+while IFS='|' read -r dir rule; do
+  dir=${dir/@33/$long}
+  make_module "refused/$dir" Main 0000000000E1 --import $RTS --init
+  quarvel_in refused "$dir/Main"
+  check_eq "program in '$dir': exit code" 20 "$rc"
+  check_contains "program in '$dir': the stop" "$err" "Bad CLI arg for Module name"
+  reason=$(after_box | head -n 1)
+  expected="'$dir/Main' names no module: the directory '$dir' $rule"
+  check_eq "program in '$dir': the part at fault and the rule" \
+    "$expected" "${reason:0:${#expected}}"
+  way=$(after_box | sed -n 2p)
+  way=${way#Instead, }
+  query_in refused order "$dir/Main"
+  check_eq "program in '$dir': quarvel-query's reason and way round are quarvel's" \
+    "quarvel-query: ${reason%.}"$'\n'"quarvel-query: ${way%.}" "$err"
+  rm -f refused/Main
+  if [[ $dir == *'"'* ]]; then
+    check_eq "program in '$dir': the way round is cd alone" \
+      "cd into the directory and name the module alone (Main); a directory with a double quote cannot stand in the link script." \
+      "$way"
+    quarvel_in "refused/$dir" Main
+    program=refused/$dir/Main
+  else
+    words=$(sed -n 's/^use -indir for the directory and name the module alone (\(.*\)), or cd into the directory first\.$/\1/p' <<<"$way")
+    eval "words=($words)"
+    quarvel_in refused "${words[@]}"
+    program=refused/Main
+  fi
+  check_eq "program in '$dir': the way round links it ($way)" 0 "$rc"
+  check_eq "program in '$dir': that program" "init Main" "$(run_ppc "$program")"
+done <<'CASES'
+prøg|holds 'ø', a character outside ASCII
+@33|is 33 characters long; it may have at most 32
+a'b|holds "'"
+a"b|holds '"'
+a(b|holds '('
+a)b|holds ')'
+a*b|holds '*'
+a=b|holds '='
+a,b|holds ','
+a#b|holds '#'
+a%b|holds '%'
+a~b|holds '~'
+a;b|holds ';'
+CASES
 QUARVEL_M2LIB=$M2LIB quarvel_in app sub/Main -indir inc
 check_eq "a missing module: exit code" 5 "$rc"
 check_eq "a missing module: standard output as without the hints" \

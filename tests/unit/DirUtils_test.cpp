@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,81 @@ TEST(ExplodeFileName, PartsOfAValidSpecGiveBackItsScannedPrefix) {
         std::string(FieldText(result.name)) + std::string(FieldText(result.ext));
     const std::string scanned = c.spec.substr(0, std::min(c.spec.find('\0'), std::size_t{134}));
     EXPECT_EQ(joined, scanned);
+  }
+}
+
+TEST(FileSpecFault, IsThereExactlyWhenTheSpecIsRefused) {
+  for (const Split& c : Cases()) {
+    const std::optional<SpecFault> fault = FileSpecFault(c.spec, c.wild);
+    EXPECT_EQ(fault.has_value(), !c.ok) << c.spec;
+    if (fault) {
+      EXPECT_FALSE(fault->reason.empty()) << c.spec;
+    }
+  }
+}
+
+TEST(FileSpecFault, NamesThePartAtFaultAndTheRuleItBreaks) {
+  using Part = SpecFault::Part;
+  struct Case {
+    std::string spec;
+    Wildcards wild;
+    Part part;
+    std::string reason;
+  };
+  const std::string chars =
+      "; a path here may hold only the letters A to Z, digits, blanks and "
+      ". $ & @ ! _ ^ -";
+  const std::vector<Case> cases = {
+      {"pr\xc3\xb8g/Main", kNoWild, Part::Directory,
+       "the directory 'pr\xc3\xb8g' holds '\xc3\xb8', a character outside ASCII" + chars},
+      {"a/x;y/Main", kNoWild, Part::Directory, "the directory 'x;y' holds ';'" + chars},
+      {"it's/Main", kNoWild, Part::Directory, "the directory 'it's' holds \"'\"" + chars},
+      {"Ma+in", kNoWild, Part::Name, "the name 'Ma+in' holds '+'" + chars},
+      {"Ma\tin.mod", kNoWild, Part::Name, "the name 'Ma\tin.mod' holds '\\x09'" + chars},
+      {"Caf\xe9/x", kNoWild, Part::Directory,
+       "the directory 'Caf\xe9' holds '\\xE9', a character outside ASCII" + chars},
+      {"De(v:x", kNoWild, Part::Device, "the device 'De(v' holds '('" + chars},
+      {quarvel::Run('p', 33) + "/x", kNoWild, Part::Directory,
+       "the directory '" + quarvel::Run('p', 33) +
+           "' is 33 characters long; it may have at most 32"},
+      {quarvel::Run('p', 70) + "/x", kNoWild, Part::Directory,
+       "the directory '" + quarvel::Run('p', 70) +
+           "' is 70 characters long; it may have at most 32"},
+      {kComp32 + kComp32 + kComp32 + quarvel::Run('c', 31) + "/q/", kNoWild, Part::Directory,
+       "the directory part '" + kComp32 + kComp32 + kComp32 + quarvel::Run('c', 31) +
+           "/q/' is 133 characters long with its last '/'; it may have at most 132"},
+      {"Dev /Main", kNoWild, Part::Directory,
+       "the directory 'Dev ' ends with a blank, which it may not"},
+      {quarvel::Run('d', 33) + ":x", kNoWild, Part::Device,
+       "the device '" + quarvel::Run('d', 33) +
+           ":' is 33 characters long before its colon; it may have "
+           "at most 32"},
+      {"a:b:c", kNoWild, Part::Device,
+       "'b:' is a second device after 'a:'; a path has at most one"},
+      {"a/b:c", kNoWild, Part::Device,
+       "the device 'b:' follows the directories 'a/'; a device may only stand first"},
+      {"De#v:x", kWild, Part::Device,
+       "the device 'De#v:' holds a wildcard character, which only the name may hold"},
+      {"#?/x", kWild, Part::Directory,
+       "the directory '#?' holds a wildcard character, which only the name may hold"},
+      {quarvel::Run('n', 33), kNoWild, Part::Name,
+       "the name '" + quarvel::Run('n', 33) + "' is 33 characters long; it may have at most 32"},
+      {" Main", kNoWild, Part::Name, "the name ' Main' begins with a blank, which it may not"},
+      {"a." + quarvel::Run('e', 33), kNoWild, Part::Extension,
+       "the extension '." + quarvel::Run('e', 33) +
+           "' is 34 characters long with its dot; it may have at most 33"},
+      {"a." + quarvel::Run('e', 70), kNoWild, Part::Extension,
+       "the extension '." + quarvel::Run('e', 70) +
+           "' is 71 characters long with its dot; it may have at most 33"},
+      {"Main.mo d", kNoWild, Part::Extension,
+       "the extension '.mo d' holds a blank, which it may not"},
+      {"", kNoWild, Part::Whole, "the path is empty"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<SpecFault> fault = FileSpecFault(c.spec, c.wild);
+    ASSERT_TRUE(fault.has_value()) << c.spec;
+    EXPECT_EQ(fault->part, c.part) << c.spec;
+    EXPECT_EQ(fault->reason, c.reason) << c.spec;
   }
 }
 

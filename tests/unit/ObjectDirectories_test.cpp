@@ -59,5 +59,31 @@ TEST(ObjectDirectories, BuildObjDirListTakesThePrefixesInSearchOrder) {
   EXPECT_EQ(settings.ObjDirList, (std::vector<std::string>{"prog/", "in/", "/lib/m2/", ""}));
 }
 
+TEST(ObjectDirectories, AProgramPathFaultOffersAWayRoundOnlyWhereOneWorks) {
+  struct Case {
+    std::string path;
+    std::string wayRound;
+  };
+  const std::string indir = "use -indir for the directory and name the module alone (-indir ";
+  const std::string cd = ", or cd into the directory first";
+  const std::vector<Case> cases = {
+      {"a;b/Main", indir + "'a;b/' Main)" + cd},
+      {"top/it's/Main", indir + "'top/it'\\''s/' Main)" + cd},
+      {"Wo,rk:Main", indir + "Wo,rk: Main)"},  // a device prefix: no directory to enter
+      {"a\"b/Main",
+       "cd into the directory and name the module alone (Main); a directory with a double quote "
+       "cannot stand in the link script"},
+      {"Ma+in", ""},      // the name itself is at fault
+      {"a;b/Ma+in", ""},  // and with it the directory
+  };
+  for (const Case& c : cases) {
+    const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(c.path);
+    ASSERT_TRUE(fault.has_value()) << c.path;
+    EXPECT_FALSE(fault->reason.empty()) << c.path;
+    EXPECT_EQ(fault->wayRound, c.wayRound) << c.path;
+  }
+  EXPECT_FALSE(ProgramPathFaultOf("dir/Main.mod").has_value());
+}
+
 }  // namespace
 }  // namespace quarvel
