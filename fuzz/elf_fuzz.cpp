@@ -63,7 +63,10 @@ void ClassifySymbols(const ElfImage& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto image = ElfImage::Parse(std::string(kName), std::as_bytes(std::span(data, size)));
-  if (!image) return 0;
+  if (!image) {
+    quarvel::ConsumeError(image);
+    return 0;
+  }
   ReadKeys(*image);
   ClassifySymbols(*image);
   return 0;

@@ -292,9 +292,16 @@ Step WriteStartupSource(Context& ctx, const FoundProgram& found, const LinkPaths
   return {};
 }
 
+// The stop of a tool run that failed, with the tool's error code; the run
+// has said on the error output why it failed.
+Step ToolStop(const Expected<void>& run, ErrCode code) {
+  if (run) return {};
+  static_cast<void>(run.error());
+  return StopLink({std::string(ErrorMessage(code)), kAtLinkProgram}, code);
+}
+
 Step Assemble(Context& ctx, const LinkPaths& paths) {
-  if (RunAssembler(ctx, paths)) return {};
-  return StopLink({std::string(ErrorMessage(kErrAsFail)), kAtLinkProgram}, kErrAsFail);
+  return ToolStop(RunAssembler(ctx, paths), kErrAsFail);
 }
 
 // OpenLnkFile says why the script did not open, and the failure says it
@@ -314,8 +321,7 @@ Step WriteLinkScript(Context& ctx, const FoundProgram& found, const LinkPaths& p
 }
 
 Step Link(Context& ctx, const LinkPaths& paths) {
-  if (RunLinker(ctx, paths)) return {};
-  return StopLink({std::string(ErrorMessage(kErrLdFail)), kAtLinkProgram}, kErrLdFail);
+  return ToolStop(RunLinker(ctx, paths), kErrLdFail);
 }
 
 // The object file of every module as opened, in link order: the

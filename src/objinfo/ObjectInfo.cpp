@@ -69,7 +69,10 @@ Expected<void> CheckObjectKind(const ElfImage& elf) {
 bool HasLtoSections(const ElfImage& elf) {
   const std::uint32_t count = elf.SectionCount();
   const Expected<std::uint32_t> names = FindSectionNameTable(elf, count);
-  if (!names) return false;
+  if (!names) {
+    ConsumeError(names);
+    return false;
+  }
   for (std::uint32_t i = 1; i < count; ++i) {
     const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
     if (!header) return false;

@@ -135,7 +135,8 @@ int Why(const QueryOptions& options, const Settings& settings, const FoundProgra
 void ShowDotMessages(const std::string& said, std::initializer_list<std::string_view> temporaries,
                      std::string_view shown, std::ostream& err) {
   const auto bytes = FileBytes::Read(said, std::numeric_limits<std::uint64_t>::max(), "");
-  if (!bytes) return;
+  // No file: dot did not start, and said nothing.
+  if (!bytes) return ConsumeError(bytes);
   const std::span<const std::byte> data = bytes->bytes();
   std::string text(reinterpret_cast<const char*>(data.data()), data.size());
   for (const std::string_view name : temporaries) {

@@ -29,11 +29,12 @@ TEST(Expected, HoldsAValueOrAnErrorThatSurvivesCopies) {
   EXPECT_EQ((Error{{}, "no file"}.Text()), "no file");
 }
 
-// Reaching the side that is not there is a fault of the caller: debug and
-// sanitizer builds stop on it at once.
-TEST(ExpectedDeathTest, ReachingTheMissingSideAbortsInDebugBuilds) {
-#ifdef NDEBUG
-  GTEST_SKIP() << "the checks are debug builds' own";
+// Reaching the side that is not there is a fault of the caller, and so is
+// an error that no one looks at: the builds the tests run stop on both at
+// once, whatever NDEBUG says.
+TEST(ExpectedDeathTest, ReachingTheMissingSideAborts) {
+#if !QUARVEL_CHECKED_ERRORS
+  GTEST_SKIP() << "built without QUARVEL_CHECKED_ERRORS";
 #else
   EXPECT_DEATH(static_cast<void>(*Answer(false)), "the value of an Expected that holds an error");
   EXPECT_DEATH(static_cast<void>(Answer(false)->size()), "the value of an Expected");
@@ -41,6 +42,36 @@ TEST(ExpectedDeathTest, ReachingTheMissingSideAbortsInDebugBuilds) {
   const Expected<void> done;
   EXPECT_DEATH(static_cast<void>(done.error()), "the error of an Expected that holds none");
 #endif
+}
+
+TEST(ExpectedDeathTest, AnErrorThatIsNeverExaminedAborts) {
+#if !QUARVEL_CHECKED_ERRORS
+  GTEST_SKIP() << "built without QUARVEL_CHECKED_ERRORS";
+#else
+  // Tested but never read: dropped when it goes out of scope.
+  EXPECT_DEATH(
+      {
+        if (Answer(false)) return;
+      },
+      "an error that was never examined: a.o: not an ELF file");
+  // Assigned over before anyone read it.
+  EXPECT_DEATH(
+      {
+        Expected<std::string> answer = Answer(false);
+        answer = Answer(true);
+      },
+      "an error that was never examined");
+  const auto failure = [] { return Expected<void>(Error{{}, "ld: exit status 1"}); };
+  EXPECT_DEATH(static_cast<void>(static_cast<bool>(failure())),
+               "never examined: ld: exit status 1");
+#endif
+  // Read once, however it is passed on, it may go.
+  Expected<std::string> read = Answer(false);
+  EXPECT_EQ(read.error().code, 7);
+  Expected<std::string> moved = std::move(read);
+  read = Answer(true);
+  EXPECT_TRUE(read);
+  static_cast<void>(Expected<void>{});
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Failed.h"
 #include "ScratchDir.h"
 #include "output/LinkScript.h"
 #include "platform/Host.h"
@@ -173,7 +174,7 @@ TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
   const Expected<void> assembled = RunAssembler(ctx, Paths());
   ASSERT_FALSE(assembled);
   EXPECT_EQ(assembled.error().Text(), prefix + "as: exit status 5");
-  EXPECT_FALSE(RunLinker(ctx, Paths()));
+  EXPECT_TRUE(test::Failed(RunLinker(ctx, Paths())));
   const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "as", {});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, 5);
@@ -181,7 +182,7 @@ TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
 
 TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
   ctx.settings.env = Environment((root / "nowhere").string() + "/");
-  EXPECT_FALSE(RunAssembler(ctx, Paths()));
+  EXPECT_TRUE(test::Failed(RunAssembler(ctx, Paths())));
   // The command line is echoed even so.
   EXPECT_EQ(console.str(), (root / "nowhere").string() + "/as  -o Hello_start.o Hello_start.asm\n");
   const Expected<platform::ProgramEnd> end =
@@ -193,7 +194,7 @@ TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
 
 TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   WriteScript(root / "bin" / "ld", "kill -KILL $$\n");
-  EXPECT_FALSE(RunLinker(ctx, Paths()));
+  EXPECT_TRUE(test::Failed(RunLinker(ctx, Paths())));
   EXPECT_NE(errors.str().find("Quarvel-ld-"), std::string::npos) << "labelled: " << errors.str();
   const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "ld", {});
   ASSERT_TRUE(end);
@@ -227,7 +228,7 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
     fs::remove(program);
     if (c.old) std::ofstream(program) << "old";
     WriteScript(root / "bin" / "ld", c.ld + "\n");
-    EXPECT_EQ(static_cast<bool>(RunLinker(ctx, Paths())), c.left == "new");
+    EXPECT_EQ(!test::Failed(RunLinker(ctx, Paths())), c.left == "new");
     std::ifstream in(program);
     std::stringstream left;
     left << in.rdbuf();
@@ -243,13 +244,13 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
   // The assembler's object file the same way; a link at the name stays.
   const fs::path object = out / "Hello_start.o";
   WriteScript(root / "bin" / "as", "printf part > \"$2\"; exit 1\n");
-  EXPECT_FALSE(RunAssembler(ctx, Paths()));
+  EXPECT_TRUE(test::Failed(RunAssembler(ctx, Paths())));
   EXPECT_FALSE(fs::exists(object));
   EXPECT_NE(errors.str().find(object.string() + ": removed: as did not finish it\n"),
             std::string::npos)
       << errors.str();
   fs::create_symlink(root / "record", object);
-  EXPECT_FALSE(RunAssembler(ctx, Paths()));
+  EXPECT_TRUE(test::Failed(RunAssembler(ctx, Paths())));
   EXPECT_TRUE(fs::is_symlink(object));
 }
 
