@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/Interrupt.h"
+#include "support/ScopeExit.h"
 #include "support/TextTokens.h"
 
 extern char** environ;
@@ -167,12 +168,8 @@ class ExecReport {
 // on without it; a parent that ended before that was set ends the child at
 // once.
 [[noreturn]] void ExecChild(const char* file, char* const argv[], const sigset_t& mask,
-                            pid_t parent, const char* errorFile, const ExecReport& report) {
-  if (errorFile != nullptr) {
-    const int fd = ::open(errorFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) AbandonChild(report, errno);
-    ::close(fd);
-  }
+                            pid_t parent, int errorFd, const ExecReport& report) {
+  if (errorFd >= 0 && ::dup2(errorFd, STDERR_FILENO) < 0) AbandonChild(report, errno);
   struct sigaction byDefault = {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -193,19 +190,19 @@ class ExecReport {
   AbandonChild(report, errno);
 }
 
-// Starts file as a child with argv; sets pid and answers 0, or answers the
-// errno of the fork or the exec when the program could not be started (a
-// child whose exec failed has been waited for).
+// Starts file as a child with argv, its standard error on errorFd unless
+// that is -1; sets pid and answers 0, or answers the errno of the fork or
+// the exec when the program could not be started (a child whose exec failed
+// has been waited for).
 int StartChild(const std::string& file, std::vector<char*>& argv, const ChildSignals& signals,
-               const std::string& errorFile, pid_t& pid) {
+               int errorFd, pid_t& pid) {
   ExecReport report;
   if (report.error() != 0) return report.error();
   const pid_t parent = ::getpid();
   pid = ::fork();
   if (pid < 0) return errno;
   if (pid == 0) {
-    ExecChild(file.c_str(), argv.data(), signals.original(), parent,
-              errorFile.empty() ? nullptr : errorFile.c_str(), report);
+    ExecChild(file.c_str(), argv.data(), signals.original(), parent, errorFd, report);
   }
   const int execError = report.Receive();
   if (execError != 0) {
@@ -279,15 +276,29 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const std::string& errorFile) {
-  const auto fail = [&program](std::string why) { return Error{program, std::move(why)}; };
+  const auto fail = [&program](std::string why, int code = 0) {
+    return Error{program, std::move(why), code};
+  };
   const ChildSignals signals;
   if (Interrupted()) return fail("not started: the run was interrupted");
   const Expected<std::string> file = FindExecutable(program, SearchPath());
-  if (!file) return fail(file.error().message);
+  if (!file) return fail(file.error().message, file.error().code);
+  // The error file is made here rather than in the child, so that a file
+  // that cannot be made is told as such, never as a program that cannot be
+  // run.
+  const int errorFd =
+      errorFile.empty()
+          ? -1
+          : ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (!errorFile.empty() && errorFd < 0)
+    return fail("cannot open its error file " + errorFile + ": " + std::strerror(errno));
+  const ScopeExit closeErrorFile([errorFd] {
+    if (errorFd >= 0) ::close(errorFd);
+  });
   std::vector<char*> argv = ArgumentVector(program, arguments);
   pid_t pid = -1;
-  if (const int startError = StartChild(*file, argv, signals, errorFile, pid); startError != 0) {
-    return fail(std::strerror(startError));
+  if (const int startError = StartChild(*file, argv, signals, errorFd, pid); startError != 0) {
+    return fail(std::strerror(startError), startError);
   }
   int status = 0;
   if (WaitForChild(pid, status, signals) < 0) {

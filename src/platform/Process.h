@@ -52,8 +52,10 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 // "/" is looked up on PATH (FindExecutable) before anything is started, so a
 // missing program is never started. Each argument reaches the program as one
 // literal word. The error, naming program, when it was not started (not
-// found, not executable, the run already interrupted) or could not be
-// waited for. Console output buffered by the caller must be flushed before
+// found, not executable, the run already interrupted, the error file
+// below not made) or could not be waited for; its code is the errno of a
+// program that could not be found or executed (ENOENT when there is no
+// such program), 0 for any other. Console output buffered by the caller must be flushed before
 // the call, so that it comes before the child's.
 //
 // Interrupts (platform/Interrupt.h): the program is not started when the run
@@ -70,7 +72,8 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 // program that exists but cannot be executed is not started either.
 //
 // With errorFile, the child's standard error goes to that file (made with
-// mode 0600, or emptied), for a caller that shows it in its own words.
+// mode 0600, or emptied, before the program is started; never through a
+// symbolic link), for a caller that shows it in its own words.
 Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const std::string& errorFile = {});

@@ -1,5 +1,6 @@
 #include "query/QueryRun.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -176,8 +177,11 @@ void WriteSvg(const QueryOptions& options, const platform::Environment& env, std
                   options.outFile.empty() ? "standard output" : options.outFile, err);
   StopIfInterrupted();
   if (!run) {
-    err << kProgram << "cannot run dot (" << run.error().message
-        << "): install Graphviz, Debian package graphviz\n";
+    // The advice to install it only when there is no dot to run: a full
+    // disk or a dot that may not be executed needs another fix.
+    err << kProgram << "cannot run dot (" << run.error().message << ")"
+        << (run.error().code == ENOENT ? ": install Graphviz, Debian package graphviz" : "")
+        << '\n';
     throw QueryError{};
   }
   if (!run->Succeeded()) {

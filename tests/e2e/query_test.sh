@@ -130,6 +130,20 @@ out=$(cd app && PATH=/nonexistent "$QUARVEL_QUERY" graph --svg P 2>&1)
 rc=$?
 check_eq "graph --svg without dot: exit code" 2 "$rc"
 check_contains "graph --svg without dot names the package" "$out" "graphviz"
+# The advice to install Graphviz only where dot is missing: case, PATH,
+# what quarvel-query says.
+mkdir -p "$WORK/noexec-dot"
+printf '#!/bin/sh\n' >"$WORK/noexec-dot/dot"
+chmod 0644 "$WORK/noexec-dot/dot"
+while IFS='|' read -r name path said; do
+  out=$(cd app && PATH=$path "$QUARVEL_QUERY" graph --svg P 2>&1)
+  rc=$?
+  check_eq "graph --svg, $name: exit code" 2 "$rc"
+  check_eq "graph --svg, $name: what it says" "quarvel-query: $said" "$out"
+done <<CASES
+no dot|/nonexistent|cannot run dot (No such file or directory): install Graphviz, Debian package graphviz
+a dot that may not be executed|$WORK/noexec-dot|cannot run dot (Permission denied)
+CASES
 # What dot says names the user's output, not the files it was handed.
 mkdir -p "$WORK/saying-dot"
 cat >"$WORK/saying-dot/dot" <<'EOF_DOT'

@@ -84,10 +84,11 @@ check_lnk_fail() {
 }
 
 # --- Full file systems.
-# tmpfs DIR SIZE full|empty: a tmpfs of SIZE at DIR, filled up with full.
+# tmpfs DIR SIZE full|empty [OPTION]: a tmpfs of SIZE at DIR, filled up
+# with full, mounted with OPTION too.
 tmpfs() {
   mkdir -p "$1"
-  mount -t tmpfs -o "size=$2,mode=0755" tmpfs "$1" 2>/dev/null || return 1
+  mount -t tmpfs -o "size=$2,mode=0755${4:+,$4}" tmpfs "$1" 2>/dev/null || return 1
   mounts+=("$1")
   mkdir -m 0700 "$1/quarvel-$uid"
   if [[ $3 == full ]]; then
@@ -121,6 +122,19 @@ else
   check_lnk_fail "large link script on a 16 KiB file system" Big out "$WORK/smalltmp" \
     "No space left on device"
   rm -rf out
+
+  # Room for the graph's DOT text in T: but no file more, for dot's error
+  # file: the fault is told, with no advice to install Graphviz.
+  tmpfs inodetmp 16k empty nr_inodes=3
+  out=$(cd small && TMPDIR=$WORK/inodetmp "$QUARVEL_QUERY" graph --svg Small 2>&1)
+  rc=$?
+  name="query graph --svg without room for dot's error file"
+  check_eq "$name: exit status" 2 "$rc"
+  check_contains "$name: the fault" "$out" \
+    "quarvel-query: cannot run dot (cannot open its error file $WORK/inodetmp/quarvel-$uid/graph-"
+  check_contains "$name: the reason" "$out" ": No space left on device)"
+  check_lacks "$name: the advice" "$out" "install Graphviz"
+  check_eq "$name: no temporary file" "" "$(ls -A "$WORK/inodetmp/quarvel-$uid")"
 fi
 
 # --- A file size limit (in KiB blocks), SIGXFSZ at its default action (it

@@ -83,20 +83,26 @@ TEST(Process, AProgramThatCannotBeExecutedIsNotStarted) {
   const fs::path plain = scratch.path() / "plain";
   std::ofstream(plain) << "#!/bin/sh\n";
   fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+  // The code is ENOENT only for a program that is not there: an error file
+  // that cannot be made (in a directory that is not there, too) is not.
+  const std::string noDir = (scratch.path() / "none" / "err").string();
   struct Case {
-    std::string program, error;
+    std::string program, errorFile, error;
+    int code;
   };
   const std::vector<Case> cases = {
-      {(scratch.path() / "missing").string(), "No such file or directory"},
-      {plain.string(), "Permission denied"},
-      {scratch.path().string(), "Permission denied"},
-      {"quarvel-no-such-program", "No such file or directory"},
+      {(scratch.path() / "missing").string(), "", "No such file or directory", ENOENT},
+      {plain.string(), "", "Permission denied", EACCES},
+      {scratch.path().string(), "", "Permission denied", EACCES},
+      {"quarvel-no-such-program", "", "No such file or directory", ENOENT},
+      {"sh", noDir, "cannot open its error file " + noDir + ": No such file or directory", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    const Expected<ProgramEnd> end = RunProgram(c.program, {});
+    const Expected<ProgramEnd> end = RunProgram(c.program, {"-c", "exit 0"}, c.errorFile);
     ASSERT_FALSE(end) << "started";
     EXPECT_EQ(end.error().Text(), c.program + ": " + c.error);
+    EXPECT_EQ(end.error().code, c.code);
   }
   const Expected<ProgramEnd> exited = RunProgram("sh", {"-c", "exit 3"});
   ASSERT_TRUE(exited);
