@@ -25,7 +25,7 @@
 
 namespace {
 
-using quarvel::query::Digraph;
+using quarvel::Digraph;
 using quarvel::query::DominatorTree;
 
 struct Sample {

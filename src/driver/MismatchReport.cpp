@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "objinfo/ImportGraph.h"
 #include "objinfo/ImportMeetings.h"
 
 namespace quarvel {
@@ -25,14 +26,15 @@ enum class Clients { Matching, Mismatching };
 
 // The clients of each module with a mismatching one, by the module's
 // place, in the order the walk met them.
-std::unordered_map<std::size_t, std::vector<Client>> MismatchedClients(const FoundProgram& found) {
+std::unordered_map<std::size_t, std::vector<Client>> MismatchedClients(const FoundProgram& found,
+                                                                       const ImportGraph& graph) {
   std::vector<bool> mismatched(found.modules.size(), false);
-  ForEachMeeting(found, [&](const FoundModule&, const FoundImport& import) {
+  ForEachMeeting(found, graph, [&](const FoundModule&, const FoundImport& import) {
     const FoundModule& module = *found.ModuleOf(import);
     if (!KeyMatch(import.expected, module.key)) mismatched[found.IndexOf(module)] = true;
   });
   std::unordered_map<std::size_t, std::vector<Client>> clients;
-  ForEachMeeting(found, [&](const FoundModule& importer, const FoundImport& import) {
+  ForEachMeeting(found, graph, [&](const FoundModule& importer, const FoundImport& import) {
     const std::size_t at = found.IndexOf(*found.ModuleOf(import));
     if (mismatched[at]) clients[at].push_back({importer.name, import.expected});
   });
@@ -62,7 +64,7 @@ void ClientSection(Context& ctx, const FoundProgram& found, const FoundModule& m
 
 void PrintKeyMismatches(Context& ctx, const FoundProgram& found) {
   ctx.channels.out << "\n---------------------\nModule Key Mismatches\n---------------------\n";
-  const auto clients = MismatchedClients(found);
+  const auto clients = MismatchedClients(found, ImportGraph(found));
   for (std::size_t at = 0; at < found.modules.size(); ++at) {
     const auto those = clients.find(at);
     if (those == clients.end()) continue;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "objinfo/FoundProgram.h"
+#include "objinfo/ImportGraph.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -17,7 +18,9 @@ inline namespace objinfo {
 // Imports of modules not found, and those met while the module was being
 // entered (which close a cycle), are left out.
 using MeetingVisitor = std::function<void(const FoundModule& importer, const FoundImport& import)>;
-void ForEachMeeting(const FoundProgram& found, const MeetingVisitor& visit);
+// graph is found's.
+void ForEachMeeting(const FoundProgram& found, const ImportGraph& graph,
+                    const MeetingVisitor& visit);
 
 }  // namespace objinfo
 }  // namespace quarvel

@@ -7,23 +7,9 @@ namespace quarvel::query {
 
 namespace {
 
-// The dominator tree of the imports between found modules; the roots are
-// the modules entered from no importer.
-DominatorTree ImportDominators(const FoundProgram& found) {
-  Digraph graph;
-  std::vector<std::uint32_t> roots;
-  std::vector<std::uint32_t> successors;
-  for (const FoundModule& module : found.modules) {
-    successors.clear();
-    for (const FoundImport& import : found.ImportsOf(module)) {
-      if (const FoundModule* imported = found.ModuleOf(import))
-        successors.push_back(static_cast<std::uint32_t>(found.IndexOf(*imported)));
-    }
-    if (module.enteredFrom == kNoName)
-      roots.push_back(static_cast<std::uint32_t>(found.IndexOf(module)));
-    graph.AddNode(successors);
-  }
-  return Dominators(graph, roots);
+// The dominator tree of the imports between found modules.
+DominatorTree ImportDominators(const ImportGraph& graph) {
+  return Dominators(graph.Edges(), graph.Roots());
 }
 
 std::vector<std::uint64_t> Totals(const std::vector<SectionSizes>& sizes) {
@@ -35,13 +21,13 @@ std::vector<std::uint64_t> Totals(const std::vector<SectionSizes>& sizes) {
 
 }  // namespace
 
-std::vector<std::uint64_t> RetainedOf(const FoundProgram& found,
+std::vector<std::uint64_t> RetainedOf(const ImportGraph& graph,
                                       const std::vector<SectionSizes>& sizes) {
-  return ImportDominators(found).Retained(Totals(sizes));
+  return ImportDominators(graph).Retained(Totals(sizes));
 }
 
-void FillRetained(const FoundProgram& found, ModuleCosts& costs) {
-  DominatorTree tree = ImportDominators(found);
+void FillRetained(const ImportGraph& graph, ModuleCosts& costs) {
+  DominatorTree tree = ImportDominators(graph);
   costs.retained = tree.Retained(Totals(costs.sizes));
   costs.dominator = std::move(tree.idom);
   for (std::uint32_t& module : costs.dominator) {
@@ -49,7 +35,7 @@ void FillRetained(const FoundProgram& found, ModuleCosts& costs) {
   }
 }
 
-Expected<ModuleCosts> CostsOf(const FoundProgram& found) {
+Expected<ModuleCosts> CostsOf(const FoundProgram& found, const ImportGraph& graph) {
   ModuleCosts costs;
   costs.sizes.reserve(found.modules.size());
   for (const FoundModule& module : found.modules) {
@@ -63,7 +49,7 @@ Expected<ModuleCosts> CostsOf(const FoundProgram& found) {
     if (!sizes) return std::move(sizes.error());
     costs.sizes.push_back(*sizes);
   }
-  FillRetained(found, costs);
+  FillRetained(graph, costs);
   return costs;
 }
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "objinfo/FindProgram.h"
+#include "objinfo/FoundProgram.h"
+#include "objinfo/ImportGraph.h"
 #include "objinfo/SectionSizes.h"
 #include "support/Expected.h"
 
@@ -27,16 +28,16 @@ struct ModuleCosts {
 
 // The section sizes of every found module: those the search read with its
 // object file, or else read again from the file as it was opened; the
-// error names the file that could not be read.
-Expected<ModuleCosts> CostsOf(const FoundProgram& found);
+// error names the file that could not be read. graph is found's.
+Expected<ModuleCosts> CostsOf(const FoundProgram& found, const ImportGraph& graph);
 
 // What each module retains of sizes (one a module), from the imports
 // between found modules; the roots are the modules entered from no
 // importer.
-std::vector<std::uint64_t> RetainedOf(const FoundProgram& found,
+std::vector<std::uint64_t> RetainedOf(const ImportGraph& graph,
                                       const std::vector<SectionSizes>& sizes);
 
 // What each module retains, as RetainedOf, and its immediate dominator.
-void FillRetained(const FoundProgram& found, ModuleCosts& costs);
+void FillRetained(const ImportGraph& graph, ModuleCosts& costs);
 
 }  // namespace quarvel::query

@@ -158,11 +158,6 @@ class SemiDominators {
 
 }  // namespace
 
-void Digraph::AddNode(std::span<const std::uint32_t> successors) {
-  targets_.insert(targets_.end(), successors.begin(), successors.end());
-  firstEdge_.push_back(static_cast<std::uint32_t>(targets_.size()));
-}
-
 DominatorTree Dominators(const Digraph& graph, std::span<const std::uint32_t> roots) {
   const Walk walk(graph, roots);
   const SemiDominators dominators(walk);

@@ -19,26 +19,9 @@
 #include <span>
 #include <vector>
 
+#include "support/Digraph.h"
+
 namespace quarvel::query {
-
-// A directed graph over the nodes 0..n-1, each node's successors in a row:
-// those of node v are targets[firstEdge[v]] up to targets[firstEdge[v + 1]].
-class Digraph {
- public:
-  // Appends node NodeCount() with the given successors, which must be nodes
-  // of the graph once it is complete.
-  void AddNode(std::span<const std::uint32_t> successors);
-
-  std::uint32_t NodeCount() const { return static_cast<std::uint32_t>(firstEdge_.size() - 1); }
-  std::size_t EdgeCount() const { return targets_.size(); }
-  std::span<const std::uint32_t> Successors(std::uint32_t node) const {
-    return std::span(targets_).subspan(firstEdge_[node], firstEdge_[node + 1] - firstEdge_[node]);
-  }
-
- private:
-  std::vector<std::uint32_t> firstEdge_{0};
-  std::vector<std::uint32_t> targets_;
-};
 
 // The immediate dominator of a node that only the virtual entry dominates:
 // a root, or a node that two roots reach on separate ways.

@@ -33,7 +33,7 @@ struct Walk {
   std::vector<std::uint32_t> rank;  // each module's place in reached
 };
 
-Walk WalkFromRoots(const FoundProgram& found, std::uint32_t end) {
+Walk WalkFromRoots(const FoundProgram& found, const ImportGraph& graph, std::uint32_t end) {
   const std::size_t count = found.modules.size();
   Walk walk{std::vector<std::uint32_t>(count, kUnreached),
             {},
@@ -49,20 +49,17 @@ Walk WalkFromRoots(const FoundProgram& found, std::uint32_t end) {
     for (; next < walk.reached.size(); ++next) {
       const std::uint32_t at = walk.reached[next];
       if (at == end) continue;
-      for (const FoundImport& import : found.ImportsOf(found.modules[at])) {
-        if (const FoundModule* imported = found.ModuleOf(import))
-          reach(found.IndexOf(*imported), at);
-      }
+      for (const std::uint32_t imported : graph.Imports(at)) reach(imported, at);
     }
   };
   if (const FoundModule* program = ProgramModule(found)) {
     reach(found.IndexOf(*program), kUnreached);
     drain(0);
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    if (found.modules[i].enteredFrom != kNoName || walk.rank[i] != kUnreached) continue;
+  for (const std::uint32_t root : graph.Roots()) {
+    if (walk.rank[root] != kUnreached) continue;
     const std::size_t start = walk.reached.size();
-    reach(i, kUnreached);
+    reach(root, kUnreached);
     drain(start);
   }
   return walk;
@@ -82,24 +79,22 @@ ImportChain ChainTo(const FoundProgram& found, const Walk& walk, std::uint32_t m
 }  // namespace
 
 std::optional<std::vector<ImportChain>> ImportChains(const FoundProgram& found,
+                                                     const ImportGraph& graph,
                                                      std::string_view module, bool all) {
   const FoundModule* target = found.ModuleOf(found.Find(module));
   if (target == nullptr) return std::nullopt;
   const auto index = static_cast<std::uint32_t>(found.IndexOf(*target));
-  const Walk walk = WalkFromRoots(found, index);
+  const Walk walk = WalkFromRoots(found, graph, index);
   if (!all || walk.from[index] == kUnreached)
     return std::vector<ImportChain>{ChainTo(found, walk, index)};
   std::vector<std::uint32_t> importers;
-  for (std::size_t i = 0; i < found.modules.size(); ++i) {
-    const auto imports = found.ImportsOf(found.modules[i]);
-    const bool importsTarget = std::any_of(imports.begin(), imports.end(), [&](const auto& import) {
-      return found.ModuleOf(import) == target;
-    });
-    if (importsTarget && walk.rank[i] != kUnreached && i != index)
-      importers.push_back(static_cast<std::uint32_t>(i));
+  for (const std::uint32_t importer : graph.Importers(index)) {
+    if (walk.rank[importer] != kUnreached && importer != index) importers.push_back(importer);
   }
   std::sort(importers.begin(), importers.end(),
             [&](std::uint32_t a, std::uint32_t b) { return walk.rank[a] < walk.rank[b]; });
+  // A module that imports module twice is one importer.
+  importers.erase(std::unique(importers.begin(), importers.end()), importers.end());
   std::vector<ImportChain> chains;
   for (const std::uint32_t importer : importers)
     chains.push_back(ChainTo(found, walk, importer, found.Name(*target)));

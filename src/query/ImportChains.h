@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "objinfo/FindProgram.h"
+#include "objinfo/FoundProgram.h"
+#include "objinfo/ImportGraph.h"
 
 namespace quarvel::query {
 
@@ -25,7 +26,9 @@ using ImportChain = std::vector<std::string_view>;
 // the shortest first and those of equal length in the order the walk
 // reaches their importers, so that the first is the one without all.
 // None when module is no module of found.
+// graph is found's.
 std::optional<std::vector<ImportChain>> ImportChains(const FoundProgram& found,
+                                                     const ImportGraph& graph,
                                                      std::string_view module, bool all);
 
 // The chains one a line, the names joined by " -> ".

@@ -11,6 +11,7 @@
 
 #include "model/Keys.h"
 #include "objinfo/FindProgram.h"
+#include "objinfo/ImportGraph.h"
 #include "objinfo/ObjectDirectories.h"
 #include "objinfo/SearchReport.h"
 #include "platform/FileBytes.h"
@@ -122,7 +123,7 @@ void Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
 // why: the chains to the module, or a module that is not in the program.
 int Why(const QueryOptions& options, const Settings& settings, const FoundProgram& found,
         std::ostream& out, std::ostream& err) {
-  const auto chains = ImportChains(found, options.module, options.all);
+  const auto chains = ImportChains(found, ImportGraph(found), options.module, options.all);
   if (!chains) {
     ReportUnknown(err, settings, "why " + options.module, options.module);
     return kQueryFailed;
@@ -202,7 +203,7 @@ void WriteSvg(const QueryOptions& options, const platform::Environment& env, std
 // The costs of the found modules, for the views that show them; a file
 // that cannot be read again is told and ends the run.
 ModuleCosts Costs(const FoundProgram& found, std::ostream& err) {
-  Expected<ModuleCosts> costs = CostsOf(found);
+  Expected<ModuleCosts> costs = CostsOf(found, ImportGraph(found));
   if (!costs) {
     err << kProgram << costs.error().Text() << '\n';
     throw QueryError{};
@@ -282,7 +283,8 @@ int Run(const QueryOptions& options, Context& ctx) {
       Write(options, ctx.channels.out, err, ShadowedText(found));
       return kQueryDone;
     case Command::Graph: {
-      const auto dot = DotText(found, {options.around, options.depth, options.allEdges});
+      const auto dot =
+          DotText(found, ImportGraph(found), {options.around, options.depth, options.allEdges});
       if (!dot) {
         ReportUnknown(err, settings, "--around " + options.around, options.around);
         return kQueryFailed;
@@ -299,7 +301,8 @@ int Run(const QueryOptions& options, Context& ctx) {
     case Command::Why:
       return Why(options, settings, found, ctx.channels.out, err);
     case Command::Rebuild: {
-      const std::vector<Recompile> modules = ModulesToRecompile(found, options.all);
+      const std::vector<Recompile> modules =
+          ModulesToRecompile(found, ImportGraph(found), options.all);
       Write(options, ctx.channels.out, err, RebuildText(modules, options.why));
       return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
     }

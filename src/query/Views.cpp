@@ -34,27 +34,6 @@ bool Matches(const FoundProgram& found, const FoundImport& import) {
 
 std::string Text(std::string_view name) { return std::string(name); }
 
-// The import edges between catalogued modules, by position: what each
-// module imports and what imports it.
-struct ImportEdges {
-  std::vector<std::vector<std::size_t>> imports;
-  std::vector<std::vector<std::size_t>> importers;
-};
-
-ImportEdges EdgesOf(const FoundProgram& found) {
-  ImportEdges edges{std::vector<std::vector<std::size_t>>(found.modules.size()),
-                    std::vector<std::vector<std::size_t>>(found.modules.size())};
-  for (std::size_t i = 0; i < found.modules.size(); ++i) {
-    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
-      if (const auto to = ImportedIndex(found, import)) {
-        edges.imports[i].push_back(*to);
-        edges.importers[*to].push_back(i);
-      }
-    }
-  }
-  return edges;
-}
-
 // --- graph -------------------------------------------------------------------
 
 std::string Quoted(std::string_view label) { return "\"" + std::string(label) + "\""; }
@@ -78,14 +57,14 @@ bool IsPlain(const FoundProgram& found, const FoundImport& import) {
 // that makes it a hub (more than half of the modules shown, and at least
 // kHubImporters), whose plain imports are not drawn one by one; 0 for any
 // other module.
-std::vector<std::size_t> HubImporters(const FoundProgram& found, const std::vector<bool>& shown) {
-  std::vector<std::size_t> importers(found.modules.size(), 0);
+std::vector<std::size_t> HubImporters(const ImportGraph& graph, const std::vector<bool>& shown) {
+  std::vector<std::size_t> importers(graph.ModuleCount(), 0);
   std::size_t shownCount = 0;
-  for (std::size_t i = 0; i < found.modules.size(); ++i) {
+  for (std::uint32_t i = 0; i < graph.ModuleCount(); ++i) {
     if (!shown[i]) continue;
     ++shownCount;
-    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
-      if (const auto to = ImportedIndex(found, import); to && shown[*to]) ++importers[*to];
+    for (const std::uint32_t to : graph.Imports(i)) {
+      if (shown[to]) ++importers[to];
     }
   }
   for (std::size_t& count : importers) {
@@ -96,19 +75,18 @@ std::vector<std::size_t> HubImporters(const FoundProgram& found, const std::vect
 
 // The modules within depth imports of the module at start, following
 // imports down and importers up (not both in one path).
-std::vector<bool> Neighbourhood(const FoundProgram& found, std::size_t start, int depth) {
-  const ImportEdges graph = EdgesOf(found);
-  std::vector<bool> shown(found.modules.size(), false);
+std::vector<bool> Neighbourhood(const ImportGraph& graph, std::uint32_t start, int depth) {
+  std::vector<bool> shown(graph.ModuleCount(), false);
   shown[start] = true;
-  for (const auto* edges : {&graph.imports, &graph.importers}) {
-    std::vector<int> distance(found.modules.size(), -1);
-    std::deque<std::size_t> queue{start};
+  for (const bool down : {true, false}) {
+    std::vector<int> distance(graph.ModuleCount(), -1);
+    std::deque<std::uint32_t> queue{start};
     distance[start] = 0;
     while (!queue.empty()) {
-      const std::size_t at = queue.front();
+      const std::uint32_t at = queue.front();
       queue.pop_front();
       if (distance[at] == depth) continue;
-      for (const std::size_t next : (*edges)[at]) {
+      for (const std::uint32_t next : down ? graph.Imports(at) : graph.Importers(at)) {
         if (distance[next] >= 0) continue;
         distance[next] = distance[at] + 1;
         shown[next] = true;
@@ -435,7 +413,8 @@ std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
   return text;
 }
 
-std::optional<DotGraph> DotText(const FoundProgram& found, const GraphRequest& request) {
+std::optional<DotGraph> DotText(const FoundProgram& found, const ImportGraph& graph,
+                                const GraphRequest& request) {
   std::vector<bool> shown(found.modules.size(), true);
   std::unordered_set<std::string_view> shownMissing;
   std::size_t centre = found.modules.size();
@@ -445,16 +424,16 @@ std::optional<DotGraph> DotText(const FoundProgram& found, const GraphRequest& r
                      [&](const FoundModule& m) { return found.Name(m) == request.around; });
     if (start == found.modules.end()) return std::nullopt;
     centre = found.IndexOf(*start);
-    shown = Neighbourhood(found, centre, request.depth);
+    shown = Neighbourhood(graph, static_cast<std::uint32_t>(centre), request.depth);
   }
   const std::vector<std::size_t> hubs = request.allEdges
                                             ? std::vector<std::size_t>(found.modules.size(), 0)
-                                            : HubImporters(found, shown);
-  DotGraph graph;
+                                            : HubImporters(graph, shown);
+  DotGraph drawn;
   std::string dot;
   for (std::size_t i = 0; i < found.modules.size(); ++i) {
     if (!shown[i]) continue;
-    ++graph.nodes;
+    ++drawn.nodes;
     dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(found, found.modules[i], hubs[i]);
     dot += i == centre ? ", peripheries=2, style=bold];\n" : "];\n";
   }
@@ -469,32 +448,33 @@ std::optional<DotGraph> DotText(const FoundProgram& found, const GraphRequest& r
       if (const auto to = ImportedIndex(found, import)) {
         if (!shown[*to] || (hubs[*to] != 0 && IsPlain(found, import))) continue;
         AppendEdge(dot, from, "m" + std::to_string(*to), import, found.modules[*to].key);
-        ++graph.edges;
+        ++drawn.edges;
       } else if (const auto gone = missingIndex.find(name); gone != missingIndex.end()) {
         const std::string node = "x" + std::to_string(gone->second);
         if (shownMissing.insert(name).second) {
           dot += "  " + node + " [label=" + Quoted(DotLabel(name) + "\\n(missing)") +
                  ", style=dashed, color=grey, fontcolor=grey];\n";
-          ++graph.nodes;
+          ++drawn.nodes;
         }
         AppendEdge(dot, from, node, import, std::nullopt);
-        ++graph.edges;
+        ++drawn.edges;
       }
     }
   }
-  graph.text = "digraph " + Quoted(DotLabel(found.program)) + " {\n";
+  drawn.text = "digraph " + Quoted(DotLabel(found.program)) + " {\n";
   // A large graph: fewer rounds of dot's crossing reduction and of its
   // network simplex for the x coordinates, which take dot minutes at full
   // strength on a thousand modules (the layout stays readable).
-  if (graph.nodes + graph.edges > kQuickLayout)
-    graph.text += "  graph [nslimit=0.2, mclimit=0.3];\n";
-  graph.text += "  node [shape=box];\n";
-  graph.text += dot;
-  graph.text += "}\n";
-  return graph;
+  if (drawn.nodes + drawn.edges > kQuickLayout)
+    drawn.text += "  graph [nslimit=0.2, mclimit=0.3];\n";
+  drawn.text += "  node [shape=box];\n";
+  drawn.text += dot;
+  drawn.text += "}\n";
+  return drawn;
 }
 
-std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, bool all) {
+std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const ImportGraph& graph,
+                                          bool all) {
   std::vector<std::string> reason(found.modules.size());
   std::deque<std::size_t> added;
   for (std::size_t i = 0; i < found.modules.size(); ++i) {
@@ -507,11 +487,10 @@ std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, bool all) {
     if (!reason[i].empty()) added.push_back(i);
   }
   if (all) {
-    const ImportEdges graph = EdgesOf(found);
     while (!added.empty()) {
       const std::size_t at = added.front();
       added.pop_front();
-      for (const std::size_t importer : graph.importers[at]) {
+      for (const std::uint32_t importer : graph.Importers(static_cast<std::uint32_t>(at))) {
         if (!reason[importer].empty()) continue;
         reason[importer] =
             "imports " + Text(found.Name(found.modules[at])) + ", which is recompiled";

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "objinfo/FindProgram.h"
+#include "objinfo/FoundProgram.h"
+#include "objinfo/ImportGraph.h"
 #include "query/Costs.h"
 
 namespace quarvel::query {
@@ -67,7 +68,8 @@ struct DotGraph {
 // graph: the import graph in Graphviz DOT; with around, only that module
 // (drawn with a double border) and what it imports and what imports it, up
 // to depth imports away. None when around names no module of the program.
-std::optional<DotGraph> DotText(const FoundProgram& found, const GraphRequest& request);
+std::optional<DotGraph> DotText(const FoundProgram& found, const ImportGraph& graph,
+                                const GraphRequest& request);
 
 struct Recompile {
   std::string name;
@@ -77,7 +79,8 @@ struct Recompile {
 // rebuild: every importer whose expected key of a module differs from that
 // module's own key; with all, also every module that imports one of them,
 // transitively; in initialisation order.
-std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, bool all);
+std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const ImportGraph& graph,
+                                          bool all);
 std::string RebuildText(const std::vector<Recompile>& modules, bool why);
 
 }  // namespace quarvel::query

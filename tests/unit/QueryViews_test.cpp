@@ -52,10 +52,11 @@ FoundProgram Chain() {
 
 TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
   const FoundProgram model = Chain();
-  EXPECT_EQ(RebuildText(ModulesToRecompile(model, false), true),
+  EXPECT_EQ(RebuildText(ModulesToRecompile(model, ImportGraph(model), false), true),
             "Side\tcompiled against Base 000000000009, which is now 000000000001\n");
-  EXPECT_EQ(RebuildText(ModulesToRecompile(model, true), false), "Side\nMain\n");
-  EXPECT_EQ(RebuildText(ModulesToRecompile(model, true), true),
+  EXPECT_EQ(RebuildText(ModulesToRecompile(model, ImportGraph(model), true), false),
+            "Side\nMain\n");
+  EXPECT_EQ(RebuildText(ModulesToRecompile(model, ImportGraph(model), true), true),
             "Side\tcompiled against Base 000000000009, which is now 000000000001\n"
             "Main\timports Side, which is recompiled\n");
 }
@@ -63,7 +64,7 @@ TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
 TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
   const FoundProgram model = Chain();
   const auto nodes = [&](std::string_view around, int depth) {
-    const auto dot = DotText(model, {around, depth});
+    const auto dot = DotText(model, ImportGraph(model), {around, depth});
     std::string names;
     if (!dot) return std::string("none");
     for (const FoundModule& m : model.modules) {
@@ -92,7 +93,7 @@ TEST(QueryViews, SizeListsTheLargestRetainedFirstTiesInInitialisationOrderThenTh
   const FoundProgram model = Chain();
   // Base, Mid, Side, Top, Main; Main is the only root.
   const std::vector<SectionSizes> sizes{{10, 1, 0}, {10, 0, 1}, {8, 2, 1}, {4, 0, 0}, {1, 1, 1}};
-  const ModuleCosts costs{sizes, RetainedOf(model, sizes), {}};
+  const ModuleCosts costs{sizes, RetainedOf(ImportGraph(model), sizes), {}};
   EXPECT_EQ(SizeText(model, costs),
             "Main\t1\t1\t1\t40\n"   // everything
             "Top\t4\t0\t0\t15\n"    // Top and Mid; Base is Side's too
