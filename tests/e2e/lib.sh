@@ -21,6 +21,17 @@
 #   defined_key_symbols FILE the defined key symbols (NAME$KEY) of an ELF
 #                            file, one per line, sorted
 #   in_dir DIR COMMAND...    runs COMMAND in DIR (the caller stays where it is)
+#   second_user WHAT         prepares runs as a second user, uid SECOND_UID,
+#                            through setpriv: copies of the built quarvel and
+#                            quarvel-query with the library beside them in
+#                            $WORK/second-user, since the build tree may lie
+#                            in a directory that only its owner can enter
+#                            (root's home, a mktemp -d); SECOND_QUARVEL and
+#                            SECOND_QUERY, the words that start the copies;
+#                            $WORK open to that user. When it cannot (not
+#                            root, no setpriv, $WORK out of that user's
+#                            reach), says "SKIP: WHAT: " and why, and fails
+#   as_second COMMAND...     runs COMMAND as that user
 #
 # Checks. Each one counts as passed or failed; a failed one says what on
 # standard error, and the script goes on, so that one run shows every case
@@ -175,6 +186,49 @@ make_module() {
 
 in_dir() {
   (cd "$1" && shift && "$@")
+}
+
+SECOND_UID=65534
+
+as_second() { setpriv --reuid=$SECOND_UID --regid=$SECOND_UID --clear-groups "$@"; }
+
+# built_program PROGRAM: the file that PROGRAM of the build tree runs: in
+# the emulated tree of a cross build the program beside its script,
+# .NAME.elf (tests/EmulatedTree.cmake), otherwise PROGRAM itself.
+built_program() {
+  local elf
+  elf=$(dirname "$1")/.$(basename "$1").elf
+  if [[ -f $elf ]]; then echo "$elf"; else echo "$1"; fi
+}
+
+second_user() {
+  local what=$1
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "SKIP: $what: needs root, to run as a second user"
+    return 1
+  fi
+  if ! command -v setpriv >/dev/null; then
+    echo "SKIP: $what: needs setpriv, to run as a second user"
+    return 1
+  fi
+  chmod 0755 "$WORK"
+  if ! as_second test -x "$WORK"; then
+    echo "SKIP: $what: the second user (uid $SECOND_UID) cannot enter $WORK; set TMPDIR to a directory that others can enter"
+    return 1
+  fi
+  local dir=$WORK/second-user
+  if [[ ! -d $dir ]]; then
+    mkdir -p "$dir/bin" "$dir/lib/m2lv3" || fail "cannot make $dir"
+    cp "$(built_program "$QUARVEL")" "$dir/bin/quarvel" &&
+      cp "$(built_program "$QUARVEL_QUERY")" "$dir/bin/quarvel-query" &&
+      cp "$M2LIB"*.o "$dir/lib/m2lv3/" && chmod -R a+rX "$dir" ||
+      fail "cannot copy the built programs to $dir"
+  fi
+  local -a command
+  built_command "$dir/bin/quarvel"
+  SECOND_QUARVEL=("${command[@]}")
+  built_command "$dir/bin/quarvel-query"
+  SECOND_QUERY=("${command[@]}")
 }
 
 run_ppc() {

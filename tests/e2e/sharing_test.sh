@@ -114,16 +114,12 @@ done
 
 # --- As another user: a "T:" that someone else made, and a startup source
 # that someone else owns in an output directory both may write.
-if [[ $(id -u) -ne 0 ]] || ! command -v setpriv >/dev/null; then
-  echo "SKIP: another user's T: and startup source: needs root and setpriv"
-else
-  user=65534
-  as_user() { setpriv --reuid=$user --regid=$user --clear-groups "$@"; }
-  chmod 0755 "$WORK"
+if second_user "another user's T: and startup source"; then
+  user=$SECOND_UID
   base=$WORK/sticky
   mkdir -m 1777 "$base"
   mkdir -m 0700 "$base/quarvel-$user" # made by root, not by the user
-  out=$(cd "$WORK/d0" && TMPDIR=$base as_user timeout 60 "$QUARVEL" Main -outdir "$base/" \
+  out=$(cd "$WORK/d0" && TMPDIR=$base as_second timeout 60 "${SECOND_QUARVEL[@]}" Main -outdir "$base/" \
     2>"$WORK/err" </dev/null)
   check_eq "another's T:: exit code" 5 "$?"
   check_contains "another's T:: reason" "$(cat "$WORK/err")" \
@@ -142,7 +138,7 @@ else
   chmod 0666 "$WORK/map-victim"
   ln -s "$WORK/map-victim" "$shared/Main.map"
   mkdir -m 0700 "$WORK/usertmp" && chown $user "$WORK/usertmp"
-  out=$(cd "$WORK/d0" && TMPDIR=$WORK/usertmp as_user timeout 60 "$QUARVEL" Main \
+  out=$(cd "$WORK/d0" && TMPDIR=$WORK/usertmp as_second timeout 60 "${SECOND_QUARVEL[@]}" Main \
     -outdir "$shared/" -listmap Main.map 2>"$WORK/err" </dev/null)
   check_eq "another's startup source: exit code ($out $(cat "$WORK/err"))" 0 "$?"
   check_eq "the startup source is the user's own" "$user" "$(stat -c %u "$shared/Main_start.asm")"
