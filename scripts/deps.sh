@@ -4,19 +4,24 @@
 # exact command and fails.
 #
 # Usage: scripts/deps.sh [--for-tests] [--cross]
-#   without options: what building Quarvel and linking the sample need
+#   without options: what building Quarvel and linking the sample need,
+#                    among them node-d3-hierarchy, the treemap layout that
+#                    quarvel-query's report page embeds
 #   --for-tests      also what the whole test run needs: clang and its
 #                    fuzzer and sanitizer runtime, clang-format (the format
 #                    check), groff and man (the manual pages), dpkg-dev (the
 #                    package's library dependencies), lintian (the
 #                    package check), GCC for PowerPC (modules compiled
-#                    from C and C++) and python3 (the interrupt test's
-#                    signal helper)
+#                    from C and C++), python3 (the interrupt test's
+#                    signal helper), and chromium, chromium-driver,
+#                    python3-selenium and iproute2 (the report page's
+#                    tests in a headless browser without a network)
 #   --cross          also the PowerPC cross compiler and C library of the
 #                    cross build (scripts/cross-test.sh)
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev nlohmann-json3-dev binutils-powerpc-linux-gnu qemu-user)
+packages=(cmake g++ make libgtest-dev nlohmann-json3-dev node-d3-hierarchy binutils-powerpc-linux-gnu
+  qemu-user)
 for_tests=false
 for option in "$@"; do
   case $option in
@@ -51,7 +56,8 @@ clang_runtime() {
 updated=false
 if $for_tests; then
   packages+=(clang clang-format groff-base man-db dpkg-dev lintian graphviz ninja-build jq
-    gcc-powerpc-linux-gnu g++-powerpc-linux-gnu python3)
+    gcc-powerpc-linux-gnu g++-powerpc-linux-gnu python3 chromium chromium-driver python3-selenium
+    iproute2)
   runtime=$(clang_runtime)
   if [[ -z $runtime && $(id -u) -eq 0 ]]; then
     # The package lists may be missing or old: look again after an update.

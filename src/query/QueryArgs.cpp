@@ -17,7 +17,7 @@ struct CommandName {
 constexpr CommandName kCommands[] = {
     {"order", Command::Order},       {"objects", Command::Objects}, {"json", Command::Json},
     {"graph", Command::Graph},       {"rebuild", Command::Rebuild}, {"size", Command::Size},
-    {"shadowed", Command::Shadowed}, {"why", Command::Why},
+    {"shadowed", Command::Shadowed}, {"why", Command::Why},         {"report", Command::Report},
 };
 
 std::optional<Command> CommandNamed(std::string_view word) {
@@ -171,6 +171,10 @@ Commands:
              RETAINED a line, the largest retained first, then (total)
   shadowed   object files that a module's object hides in later
              directories: NAME<TAB>USED<TAB>SHADOWED... a line
+  report     one HTML page that a browser opens from the file, without
+             network: the totals, a table of the modules, a treemap of
+             what each retains, each module's imports, importers and why
+             chain, the stale imports and what to rebuild (use -o FILE.html)
 
 Options:
   -indir DIR     one more object directory, searched after the program's own

@@ -11,7 +11,7 @@
 
 namespace quarvel::query {
 
-enum class Command { Order, Objects, Json, Graph, Rebuild, Size, Shadowed, Why };
+enum class Command { Order, Objects, Json, Graph, Rebuild, Size, Shadowed, Why, Report };
 
 struct QueryOptions {
   Command command = Command::Order;

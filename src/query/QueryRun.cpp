@@ -19,6 +19,7 @@
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
 #include "query/ImportChains.h"
+#include "query/Report.h"
 #include "query/Views.h"
 #include "support/NameList.h"
 #include "support/Overloaded.h"
@@ -241,13 +242,14 @@ int Run(const QueryOptions& options, Context& ctx) {
   // about it; the query goes on.
   constexpr ObjectDirectory::Origin kInDir[] = {ObjectDirectory::Origin::InDir};
   for (const std::string& line : MissingDirectoryLines(settings, kInDir)) err << line << '\n';
-  const FoundProgram found = FindProgram(
-      {.program = settings.PgmModName,
-       .directories = settings.ObjDirList,
-       .missing = ProgramSearch::Missing::GoOn,
-       .stop = platform::Interrupted,
-       .shadowed = options.command == Command::Json || options.command == Command::Shadowed,
-       .sizes = options.command == Command::Json || options.command == Command::Size});
+  const bool wholeProgram = options.command == Command::Json || options.command == Command::Report;
+  const FoundProgram found =
+      FindProgram({.program = settings.PgmModName,
+                   .directories = settings.ObjDirList,
+                   .missing = ProgramSearch::Missing::GoOn,
+                   .stop = platform::Interrupted,
+                   .shadowed = wholeProgram || options.command == Command::Shadowed,
+                   .sizes = wholeProgram || options.command == Command::Size});
   if (found.interrupted) StopIfInterrupted();
   if (found.stopped) {
     ReportStop(err, found.problems.back());
@@ -261,7 +263,7 @@ int Run(const QueryOptions& options, Context& ctx) {
       return kQueryFailed;
     }
   }
-  const bool showsMissing = options.command == Command::Json || options.command == Command::Graph;
+  const bool showsMissing = wholeProgram || options.command == Command::Graph;
   if (const auto missing = MissingModules(found); !missing.empty() && !showsMissing) {
     ReportMissing(err, settings, missing);
     return kQueryFailed;
@@ -275,6 +277,9 @@ int Run(const QueryOptions& options, Context& ctx) {
       return kQueryDone;
     case Command::Json:
       Write(options, ctx.channels.out, err, JsonText(found, Costs(found, err)));
+      return kQueryDone;
+    case Command::Report:
+      Write(options, ctx.channels.out, err, ReportText(JsonText(found, Costs(found, err))));
       return kQueryDone;
     case Command::Size:
       Write(options, ctx.channels.out, err, SizeText(found, Costs(found, err)));

@@ -1,0 +1,13 @@
+// The text of the report page around its data: the build makes it from the
+// files of src/query/report/ and the tree layout library (ReportPage.cmake).
+#pragma once
+
+#include <string_view>
+
+namespace quarvel::query {
+
+// Everything up to the content of the data element, and everything after it.
+extern const std::string_view kReportHead;
+extern const std::string_view kReportTail;
+
+}  // namespace quarvel::query
