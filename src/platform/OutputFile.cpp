@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "platform/Interrupt.h"
 
@@ -60,13 +62,52 @@ std::string ErrnoText(const char* what) { return std::string(what) + ": " + std:
 
 enum class InPlace { Written, Failed, NotSpecial };
 
+bool IsFifo(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// How often a FIFO without a reader is tried again.
+constexpr std::chrono::milliseconds kReaderPoll{20};
+
+// Opens the special file at path for writing, as a plain open does, with
+// errno set and -1 when that fails. A FIFO that no process reads yet is
+// waited for in steps, so that an interrupt ends the wait: a plain open
+// would be restarted after the signal and wait for ever. Interrupted is set
+// when the wait ended that way.
+int OpenSpecial(const std::string& path, bool& interrupted) {
+  interrupted = false;
+  for (;;) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      // Writes wait for the reader as they would without O_NONBLOCK.
+      const int flags = ::fcntl(fd, F_GETFL);
+      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+      }
+      return fd;
+    }
+    // ENXIO: a FIFO without a reader (or a device without its driver).
+    if (errno != ENXIO || !IsFifo(path)) return -1;
+    if (Interrupted()) {
+      interrupted = true;
+      return -1;
+    }
+    std::this_thread::sleep_for(kReaderPoll);
+  }
+}
+
 // Writes text into the special file at path as it stands; error says what
 // failed. NotSpecial when what was opened turned out to be a regular file
 // after all, which is then replaced in the usual way.
 InPlace WriteInPlace(const std::string& path, std::string_view text, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  bool interrupted = false;
+  const int fd = OpenSpecial(path, interrupted);
   if (fd < 0) {
-    error = ErrnoText("cannot open");
+    error = interrupted ? "interrupted while waiting for a reader" : ErrnoText("cannot open");
     return InPlace::Failed;
   }
   struct stat st {};

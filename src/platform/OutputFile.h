@@ -66,9 +66,11 @@ class OutputFile {
 // Replaces the file at path with text as one step, as OutputFile writes a
 // file. Something at path that is not a regular file (a device such as
 // /dev/null, a FIFO, the terminal or pipe that standard output names) is
-// written in place instead and never replaced. The error (naming the file
-// and the fault) when that fails or the run has been interrupted; a
-// regular file at path is then unchanged and nothing is left beside it.
+// written in place instead and never replaced; a FIFO that no process
+// reads is waited for until one does or the run is interrupted. The error
+// (naming the file and the fault) when that fails or the run has been
+// interrupted; a regular file at path is then unchanged and nothing is left
+// beside it.
 Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
 }  // namespace platform

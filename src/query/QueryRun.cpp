@@ -106,8 +106,9 @@ class RemovedAtEnd {
 void Replace(const std::string& path, std::string_view text, std::ostream& err) {
   const Expected<void> written = ReplaceFile(path, text);
   if (written) return;
+  const Error& error = written.error();
   StopIfInterrupted();
-  err << kProgram << written.error().Text() << '\n';
+  err << kProgram << error.Text() << '\n';
   throw QueryError{};
 }
 

@@ -266,4 +266,41 @@ SIGTERM to quarvel-query|exec sleep 30|TERM|143|interrupted by SIGTERM
 SIGHUP to quarvel-query|exec sleep 30|HUP|129|interrupted by SIGHUP
 dot fails|exit 1||2|dot could not render the graph
 CASES
+
+# --- An output that is a FIFO no process reads: the run waits for a reader,
+# an interrupt ends the wait with the usual message and status, and a
+# reader that comes late gets the whole text, as a regular file would have
+# it. Case, the signal (none: a reader comes), the exit status, what
+# standard error says, the command (its output named OUT).
+fifo=$WORK/fifo
+while IFS='|' read -r name signal status said words; do
+  rm -f "$fifo" "$WORK/plain" app/App
+  mkfifo "$fifo"
+  # shellcheck disable=SC2086 # the words are split
+  (cd app && trap - INT && exec env ${words//OUT/$fifo} >"$WORK/out" 2>"$WORK/err" </dev/null) &
+  pid=$!
+  until_true 5 catches_sigint "$pid" || fail "$name: it does not catch SIGINT"
+  # Long enough for the link or the query to have reached its output.
+  sleep 1
+  check "$name: waits for a reader" kill -0 "$pid"
+  if [[ -n $signal ]]; then
+    kill "-$signal" "$pid"
+    finish_quarvel
+  else
+    got=$(timeout 10 cat "$fifo")
+    finish_quarvel
+    # shellcheck disable=SC2086 # the words are split
+    (cd app && env ${words//OUT/$WORK/plain} >/dev/null 2>&1 </dev/null)
+    check_eq "$name: what the reader got" "$(cat "$WORK/plain")" "$got"
+  fi
+  check_eq "$name: exit status" "$status" "$rc"
+  check_contains "$name: what it says" "$(cat "$WORK/err")" "$said"
+done <<CASES
+depfile, SIGINT|INT|5|Quarvel run interrupted|QUARVEL_DEPFILE=OUT $QUARVEL App
+depfile, SIGHUP|HUP|5|Quarvel run interrupted|QUARVEL_DEPFILE=OUT $QUARVEL App
+depfile, a late reader||0||QUARVEL_DEPFILE=OUT $QUARVEL App
+query json -o, SIGINT|INT|130|quarvel-query: interrupted by SIGINT|$QUARVEL_QUERY json App -o OUT
+query json -o, SIGTERM|TERM|143|quarvel-query: interrupted by SIGTERM|$QUARVEL_QUERY json App -o OUT
+query json -o, a late reader||0||$QUARVEL_QUERY json App -o OUT
+CASES
 e2e_done

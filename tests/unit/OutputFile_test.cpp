@@ -6,10 +6,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ScratchDir.h"
 
@@ -203,6 +205,26 @@ TEST_F(OutputFileTest, ReplaceFileWritesASpecialFileInPlace) {
   ASSERT_TRUE(intoDevice) << intoDevice.error().Text();
   EXPECT_TRUE(fs::is_character_file(null));
   EXPECT_EQ(EntriesIn(dir), null == "/dev/null" ? 1u : 2u) << "nothing is left beside";
+}
+
+// A FIFO that no process reads yet is waited for, and the reader that comes
+// gets the whole text, also one larger than the pipe holds (which the
+// writes must wait for too).
+TEST_F(OutputFileTest, ReplaceFileWaitsForTheReaderOfAFifo) {
+  const fs::path fifo = dir / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string text;
+  for (int line = 0; text.size() < 256 * 1024; ++line) text += std::to_string(line) + "\n";
+  std::string got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    got = Read(fifo);
+  });
+  const Expected<void> written = ReplaceFile(fifo.string(), text);
+  reader.join();
+  ASSERT_TRUE(written) << written.error().Text();
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
 }
 
 // A symbolic link at the name of a replaced file is replaced itself: the
