@@ -1,5 +1,6 @@
 #include "driver/LinkSequence.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
@@ -17,6 +18,7 @@
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
+#include "platform/FileBytes.h"
 #include "platform/FileLock.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
@@ -189,12 +191,15 @@ LinkFailure StopAfterDiscovery(Context& ctx, const Problem& problem) {
 // run at once.
 Step DiscoverModules(Context& ctx, std::string program, FoundProgram& found) {
   LinkObserver observer(ctx);
-  ProgramSearch search{.program = std::move(program),
-                       .directories = ctx.settings.ObjDirList,
-                       .cLibrary = ctx.settings.UseLibc,
-                       .stop = platform::Interrupted,
-                       .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
-                       .observer = &observer};
+  ProgramSearch search{
+      .program = std::move(program),
+      .directories = ctx.settings.ObjDirList,
+      .cLibrary = ctx.settings.UseLibc,
+      .stop = platform::Interrupted,
+      .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
+      .observer = &observer,
+      // The startup object: KeepModuleObjects refuses a module's object.
+      .written = platform::IdentityOf(LinkPathsOf(ctx.settings, {}).startupObject)};
   found = FindProgram(search);
   if (found.interrupted) StopIfInterrupted();
   if (found.stopped) return StopAfterDiscovery(ctx, found.problems.back());
@@ -222,11 +227,14 @@ Step PrepareOutput(Context& ctx, LinkPaths& paths) {
 // The startup object is OutDir P_start.o; when that is the object file of
 // a module of the program (one named P_start, found in OutDir), the
 // assembler would overwrite the module, and every later link would fail
-// on it. Nothing is written for such a program.
+// on it. Nothing is written for such a program. Discovery noted the
+// modules whose object file it is, from the identity of the file that each
+// module's read had open.
 Step KeepModuleObjects(const FoundProgram& found, const LinkPaths& paths) {
   const std::string& startObject = paths.startupObject;
+  const auto& over = found.writtenOver;
   for (const FoundModule& module : found.modules) {
-    if (!platform::SameFile(found.ObjectPath(module), startObject)) continue;
+    if (std::find(over.begin(), over.end(), module.name) == over.end()) continue;
     return ErrorLine(kErrCantOpenOutput, startObject,
                      startObject + ": the object file of module " +
                          std::string(found.Name(module)) + ", which the startup object of " +

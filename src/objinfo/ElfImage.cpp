@@ -166,16 +166,37 @@ Error ElfImage::Fail(std::string_view problem) const {
   return ObjectError(name_, ObjectFault::kSymbolTable, std::string(problem));
 }
 
-Expected<ElfFile> ElfFile::Open(const std::string& path) {
-  // Offsets of an ELF32 file are 32-bit: nothing beyond 4 GiB can be used.
-  Expected<FileBytes> bytes = FileBytes::Read(path, std::numeric_limits<std::uint32_t>::max(),
-                                              "too large for an ELF32 file");
-  if (!bytes) {
-    return ObjectError(path, ObjectFault::kUnreadable, std::move(bytes.error().message));
-  }
-  Expected<ElfImage> image = ElfImage::Parse(path, bytes->bytes());
+namespace {
+
+// Offsets of an ELF32 file are 32-bit: nothing beyond 4 GiB can be used.
+constexpr std::uint64_t kElf32Limit = std::numeric_limits<std::uint32_t>::max();
+constexpr std::string_view kTooLarge = "too large for an ELF32 file";
+
+Error Unreadable(const std::string& path, Error error) {
+  return ObjectError(path, ObjectFault::kUnreadable, std::move(error.message));
+}
+
+}  // namespace
+
+Expected<ElfFile> ElfFile::Parse(const std::string& path, FileBytes bytes) {
+  Expected<ElfImage> image = ElfImage::Parse(path, bytes.bytes());
   if (!image) return std::move(image.error());
-  return ElfFile(std::move(*bytes), std::move(*image));
+  return ElfFile(std::move(bytes), std::move(*image));
+}
+
+Expected<ElfFile> ElfFile::Open(const std::string& path) {
+  Expected<FileBytes> bytes = FileBytes::Read(path, kElf32Limit, kTooLarge);
+  if (!bytes) return Unreadable(path, std::move(bytes.error()));
+  return Parse(path, std::move(*bytes));
+}
+
+Expected<std::optional<ElfFile>> ElfFile::OpenIfPresent(const std::string& path) {
+  Expected<std::optional<FileBytes>> bytes = FileBytes::ReadIfPresent(path, kElf32Limit, kTooLarge);
+  if (!bytes) return Unreadable(path, std::move(bytes.error()));
+  if (!*bytes) return std::optional<ElfFile>();
+  Expected<ElfFile> file = Parse(path, std::move(**bytes));
+  if (!file) return std::move(file.error());
+  return std::optional<ElfFile>(std::move(*file));
 }
 
 }  // namespace objinfo

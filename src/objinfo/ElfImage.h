@@ -219,11 +219,17 @@ class ElfImage {
 class ElfFile {
  public:
   static Expected<ElfFile> Open(const std::string& path);
+  // As Open, but a path that cannot be opened answers no file instead of
+  // an error (FileBytes::ReadIfPresent).
+  static Expected<std::optional<ElfFile>> OpenIfPresent(const std::string& path);
 
   const ElfImage& image() const { return image_; }
+  // The file as its fstat told it.
+  FileIdentity identity() const { return bytes_.identity(); }
 
  private:
   ElfFile(FileBytes bytes, ElfImage image) : bytes_(std::move(bytes)), image_(std::move(image)) {}
+  static Expected<ElfFile> Parse(const std::string& path, FileBytes bytes);
 
   FileBytes bytes_;  // the image looks at these; they do not move with the object
   ElfImage image_;

@@ -26,7 +26,7 @@ void DebugExit(const ProgramSearch& search, std::string_view operation) {
 // the order of every list is that of the recursive depth-first walk.
 class ProgramWalk {
  public:
-  explicit ProgramWalk(const ProgramSearch& search) : search_(search) {
+  explicit ProgramWalk(const ProgramSearch& search) : search_(search), files_(search.directories) {
     found_.program = search.program;
     found_.directories = search.directories;
   }
@@ -64,6 +64,7 @@ class ProgramWalk {
   std::string Text(NameId name) const { return std::string(found_.Name(name)); }
 
   const ProgramSearch& search_;
+  ObjectFileSearch files_;  // the object directories, listed where that pays
   FoundProgram found_;
   std::vector<State> state_;  // by name
   // The modules being entered, the most recent last, and how many of each
@@ -146,8 +147,12 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
     found_.interrupted = true;
     return false;
   }
-  Expected<ObjectRead> read = ReadObjectInfo(search_.directories, found_.Name(name),
-                                             search_.sizes ? ReadSizes::Yes : ReadSizes::No);
+  // The names met and not yet looked for, about: those of the table less
+  // the modules entered, found or missing.
+  const std::size_t met = found_.modules.size() + entered_.size() + missing_.size();
+  files_.Expect(state_.size() > met ? state_.size() - met : 0);
+  Expected<ObjectRead> read =
+      ReadObjectInfo(files_, found_.Name(name), search_.sizes ? ReadSizes::Yes : ReadSizes::No);
   if (!read) return Refused(name, ProblemOf(Text(name), Text(client), std::move(read.error())));
   const KeyScanInfo& scan = read->scan;
   const NameId own = Intern(scan.ownName);
@@ -176,6 +181,7 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
   DebugExit(search_, "NewModule ok");
   if (search_.shadowed) FindShadowed(own, name, read->directory);
   if (search_.sizes) found_.sizes.push_back({own, read->sizes});
+  if (search_.written == read->file) found_.writtenOver.push_back(own);
   state_[own] = State::Entered;
   name = own;
   if (search_.observer != nullptr) search_.observer->Entered(found_, entered_.back());
@@ -185,15 +191,10 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
 // The object files of the name a module was asked for in the directories
 // after the one it was found in, searched as the link searches them.
 void ProgramWalk::FindShadowed(NameId own, NameId asked, std::size_t directory) {
-  const std::span<const std::string> dirs(search_.directories);
   const std::string fileName = Text(asked) + ".o";
-  for (std::size_t next = directory + 1; next < dirs.size();) {
-    std::string path = fileName;
-    const std::optional<std::size_t> at = ScanDirList(dirs.subspan(next), path);
-    if (!at) break;
-    next += *at;
-    found_.shadowed.push_back({own, static_cast<std::uint16_t>(next)});
-    ++next;
+  for (std::optional<std::size_t> at = files_.FindReadable(directory + 1, fileName); at;
+       at = files_.FindReadable(*at + 1, fileName)) {
+    found_.shadowed.push_back({own, static_cast<std::uint16_t>(*at)});
   }
 }
 

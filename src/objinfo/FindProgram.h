@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ struct ProgramSearch {
   bool shadowed = false;
   // Also read each module's section sizes, while its object file is open.
   bool sizes = false;
+  // An existing file that the link will write over (its identity as
+  // IdentityOf tells it): the modules whose object file it is are noted in
+  // FoundProgram::writtenOver, from the fstat of their reads.
+  std::optional<FileIdentity> written = std::nullopt;
 };
 
 FoundProgram FindProgram(const ProgramSearch& search);

@@ -78,6 +78,9 @@ class FoundProgram {
   // When the search asked for them: each module's section sizes, by module
   // name.
   std::vector<ModuleSizes> sizes;
+  // When the search named a file that the link will write: the modules
+  // whose object file it is, in the order they were read.
+  std::vector<NameId> writtenOver;
   // The walk ended at the last problem: a malformed file, an object file
   // without key information, no memory, or (unless going on past them) a
   // missing object file. The modules are then those the walk had finished.

@@ -88,15 +88,65 @@ void BuildObjDirList(Settings& settings) {
     settings.ObjDirList.push_back(std::move(dir.prefix));
 }
 
-std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::string& fileName) {
-  for (std::size_t index = 0; index < dirs.size(); ++index) {
-    std::string candidate = dirs[index] + fileName;
-    if (platform::IsReadable(candidate)) {
-      fileName = std::move(candidate);
-      return index;
-    }
+namespace {
+
+// A failed try of a path costs about as much as reading six to twenty
+// directory entries (more when the kernel meets the name for the first
+// time; bench/RESULTS.md): each failed try in a directory, those made and
+// those to come as its rate of misses so far foretells them, pays for
+// kEntriesPerMiss entries of its listing. Reading begins once that pays
+// for the whole listing, as its size estimates it, so that a huge
+// directory tried a few times is not read in vain; a directory of a few
+// entries is read at its first failed try.
+constexpr std::size_t kEntriesPerMiss = 16;
+constexpr std::size_t kFirstEntries = 64;
+
+}  // namespace
+
+ObjectFileSearch::ObjectFileSearch(std::span<const std::string> prefixes) : prefixes_(prefixes) {
+  directories_.reserve(prefixes.size());
+  for (const std::string& prefix : prefixes) {
+    const std::size_t slash = prefix.rfind('/');
+    const std::size_t lead = slash == std::string::npos ? 0 : slash + 1;
+    directories_.push_back(
+        {platform::DirectoryListing(prefix.substr(0, lead), ".o"), prefix.substr(lead)});
+  }
+}
+
+bool ObjectFileSearch::MayHold(std::size_t directory, std::string_view fileName) const {
+  const Directory& dir = directories_[directory];
+  if (!dir.listing.Complete()) return true;
+  if (dir.lead.empty()) return dir.listing.MayHold(fileName);
+  return dir.listing.MayHold(dir.lead + std::string(fileName));
+}
+
+void ObjectFileSearch::Tried(std::size_t directory, bool found) {
+  Directory& dir = directories_[directory];
+  ++dir.tries;
+  if (found || dir.listing.Complete()) return;
+  ++dir.misses;
+  const double missRate = static_cast<double>(dir.misses) / static_cast<double>(dir.tries);
+  const auto misses = dir.misses + static_cast<std::size_t>(missRate * namesToCome_);
+  const std::size_t budget = kFirstEntries + kEntriesPerMiss * (misses - 1);
+  if (!dir.listing.Begun() && budget < dir.listing.EstimatedEntries()) return;
+  dir.listing.ReadTo(budget);
+}
+
+std::optional<std::size_t> ObjectFileSearch::FindReadable(std::size_t first,
+                                                          std::string_view fileName) {
+  for (std::size_t index = first; index < prefixes_.size(); ++index) {
+    if (!MayHold(index, fileName)) continue;
+    const bool readable = platform::IsReadable(prefixes_[index] + std::string(fileName));
+    Tried(index, readable);
+    if (readable) return index;
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::string& fileName) {
+  const std::optional<std::size_t> found = ObjectFileSearch(dirs).FindReadable(0, fileName);
+  if (found) fileName = dirs[*found] + fileName;
+  return found;
 }
 
 }  // namespace objinfo

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Context.h"
+#include "platform/DirectoryListing.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -54,6 +55,52 @@ std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings);
 // ObjDirList from the settings: the prefixes of ObjectDirectoriesOf, in
 // search order.
 void BuildObjDirList(Settings& settings);
+
+// The search of object files behind the object directories' prefixes, in
+// search order. A path is tried (opened, or tested with access) only where
+// its directory may hold it: each directory's listing is read once the
+// paths tried there in vain have cost about as much as reading it would
+// (a few entries a failed try, read a bounded number at a time), and from
+// then on a name that the listing lacks costs no system call. A directory
+// that finds what is looked for at the first try is never listed, nor is a
+// huge one that a small program tries a few times. The listing only ever
+// says "not there": what is found is what trying the path finds, so the
+// order and the outcome are those of trying every directory in turn.
+class ObjectFileSearch {
+ public:
+  explicit ObjectFileSearch(std::span<const std::string> prefixes);
+
+  std::size_t size() const { return prefixes_.size(); }
+  const std::string& Prefix(std::size_t directory) const { return prefixes_[directory]; }
+  // Whether the directory's listing has been read whole.
+  bool Listed(std::size_t directory) const { return directories_[directory].listing.Complete(); }
+  // False when the directory certainly holds no fileName, so that trying
+  // the path there can be left out.
+  bool MayHold(std::size_t directory, std::string_view fileName) const;
+  // A try of fileName in the directory: it found it, or nothing (which
+  // pays towards the directory's listing).
+  void Tried(std::size_t directory, bool found);
+  // How many more names the search will be asked about, at least, as far
+  // as its user knows (a walk: the imports met and not yet looked for):
+  // a directory that misses often then gets listed early.
+  void Expect(std::size_t names) { namesToCome_ = names; }
+  // The first directory from first on whose prefix and fileName give an
+  // existing path that may be read, as the access test says; none when
+  // there is no such directory.
+  std::optional<std::size_t> FindReadable(std::size_t first, std::string_view fileName);
+
+ private:
+  struct Directory {
+    platform::DirectoryListing listing;
+    std::string lead;  // the prefix's text after its directory's name, before each file name
+    std::size_t tries = 0;
+    std::size_t misses = 0;
+  };
+
+  std::span<const std::string> prefixes_;
+  std::vector<Directory> directories_;
+  std::size_t namesToCome_ = 0;
+};
 
 // Looks for fileName behind each prefix of dirs in order: the position of
 // the first that holds it, fileName then being the full path; none when no

@@ -149,30 +149,41 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
   return 0u;
 }
 
-Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories, std::string_view name,
+Expected<ObjectRead> ReadObjectInfo(ObjectFileSearch& search, std::string_view name,
                                     ReadSizes sizes) {
   ObjectRead read;
-  read.path = std::string(name) + ".o";
-  const std::optional<std::size_t> found = ScanDirList(directories, read.path);
-  if (!found) return ObjectError(read.path, ObjectFault::kNotFound, "no such object file");
-  read.directory = *found;
-  {
+  const std::string fileName = std::string(name) + ".o";
+  for (std::size_t dir = 0; dir < search.size(); ++dir) {
+    if (!search.MayHold(dir, fileName)) continue;
+    read.path = search.Prefix(dir) + fileName;
     // The file is released at the end of this block, or on any way out.
-    Expected<ElfFile> file = ElfFile::Open(read.path);
+    Expected<std::optional<ElfFile>> file = ElfFile::OpenIfPresent(read.path);
     if (!file) return std::move(file.error());
-    if (Expected<void> symbols = ReadKeySymbols(file->image(), read.scan); !symbols) {
+    search.Tried(dir, file->has_value());
+    if (!*file) continue;
+    read.directory = dir;
+    read.file = (*file)->identity();
+    const ElfImage& image = (*file)->image();
+    if (Expected<void> symbols = ReadKeySymbols(image, read.scan); !symbols) {
       return std::move(symbols.error());
     }
     if (sizes == ReadSizes::Yes) {
-      Expected<SectionSizes> loaded = ReadSectionSizes(file->image());
+      Expected<SectionSizes> loaded = ReadSectionSizes(image);
       if (!loaded) return std::move(loaded.error());
       read.sizes = *loaded;
     }
+    if (read.scan.ownName.empty()) {
+      return ObjectError(read.path, ObjectFault::kNoKeyInfo, "no own key symbol");
+    }
+    return read;
   }
-  if (read.scan.ownName.empty()) {
-    return ObjectError(read.path, ObjectFault::kNoKeyInfo, "no own key symbol");
-  }
-  return read;
+  return ObjectError(fileName, ObjectFault::kNotFound, "no such object file");
+}
+
+Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories, std::string_view name,
+                                    ReadSizes sizes) {
+  ObjectFileSearch search(directories);
+  return ReadObjectInfo(search, name, sizes);
 }
 
 }  // namespace objinfo

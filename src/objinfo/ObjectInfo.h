@@ -9,6 +9,7 @@
 
 #include "objinfo/ElfImage.h"
 #include "objinfo/KeySymbols.h"
+#include "objinfo/ObjectDirectories.h"
 #include "objinfo/SectionSizes.h"
 #include "support/Expected.h"
 
@@ -19,6 +20,7 @@ inline namespace objinfo {
 struct ObjectRead {
   std::string path;           // the file as opened
   std::size_t directory = 0;  // the object directory it was found in
+  FileIdentity file;          // which file that was, as its fstat told
   KeyScanInfo scan;           // its own name and key, its imports and bodies
   SectionSizes sizes;         // its loaded bytes, when they were asked for
 };
@@ -33,6 +35,12 @@ enum class ReadSizes { No, Yes };
 // a malformed file's fault, or kNoKeyInfo. The file is closed on every way
 // out.
 Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories, std::string_view name,
+                                    ReadSizes sizes = ReadSizes::No);
+// The same in the directories of search, which a walk keeps for all its
+// modules: each module costs the open, fstat, read and close of its file,
+// and a try of a directory that may hold it only until that directory's
+// listing says it does not.
+Expected<ObjectRead> ReadObjectInfo(ObjectFileSearch& search, std::string_view name,
                                     ReadSizes sizes = ReadSizes::No);
 
 // Index of the SHT_NOBITS section named "Mod2Key", 0 when there is none;

@@ -42,15 +42,18 @@ std::string ReadAll(int fd, std::byte* data, std::size_t size) {
 
 }  // namespace
 
-Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSize,
-                                    std::string_view tooLarge) {
-  const auto refuse = [&path](std::string why) { return Error{path, std::move(why)}; };
-  // O_NONBLOCK: a FIFO planted under the file's name must not hang the open;
-  // it is refused below as not a regular file.
-  const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return refuse(std::strerror(errno));
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) return refuse(std::strerror(errno));
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Expected<FileBytes> FileBytes::ReadOpen(int fd, const std::string& path, std::uint64_t maxSize,
+                                        std::string_view tooLarge) {
+  const auto refuse = [&path](std::string why) { return Error{path, std::move(why)}; };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return refuse(std::strerror(errno));
   if (S_ISDIR(info.st_mode)) return refuse("is a directory");
   if (!S_ISREG(info.st_mode)) return refuse("not a regular file");
   if (static_cast<std::uintmax_t>(info.st_size) > maxSize) return refuse(std::string(tooLarge));
@@ -61,10 +64,36 @@ Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSi
   } catch (const std::bad_alloc&) {
     return refuse("not enough memory to read the file");
   }
-  if (std::string why = ReadAll(fd.get(), data.get(), size); !why.empty()) {
-    return refuse(std::move(why));
+  if (std::string why = ReadAll(fd, data.get(), size); !why.empty()) return refuse(std::move(why));
+  return FileBytes(
+      std::move(data), size,
+      {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+}
+
+// O_NONBLOCK: a FIFO planted under the file's name must not hang the open;
+// it is refused as not a regular file.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+
+Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSize,
+                                    std::string_view tooLarge) {
+  const FileDescriptor fd(::open(path.c_str(), kOpenFlags));
+  if (fd.get() < 0) return Error{path, std::strerror(errno)};
+  return ReadOpen(fd.get(), path, maxSize, tooLarge);
+}
+
+Expected<std::optional<FileBytes>> FileBytes::ReadIfPresent(const std::string& path,
+                                                            std::uint64_t maxSize,
+                                                            std::string_view tooLarge) {
+  const FileDescriptor fd(::open(path.c_str(), kOpenFlags));
+  if (fd.get() < 0) {
+    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
+      return Error{path, std::strerror(errno)};
+    }
+    return std::optional<FileBytes>();
   }
-  return FileBytes(std::move(data), size);
+  Expected<FileBytes> bytes = ReadOpen(fd.get(), path, maxSize, tooLarge);
+  if (!bytes) return std::move(bytes.error());
+  return std::optional<FileBytes>(std::move(*bytes));
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,18 @@
 namespace quarvel {
 inline namespace platform {
 
+// Which file a path led to: its device and inode, as one fstat or stat
+// tells them.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file at path (through links); none when it cannot be
+// had.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
 class FileBytes {
  public:
   // The bytes of the file at path, or the error (naming path) that says why
@@ -22,16 +35,29 @@ class FileBytes {
   // message is then tooLarge), or cannot be read whole.
   static Expected<FileBytes> Read(const std::string& path, std::uint64_t maxSize,
                                   std::string_view tooLarge);
+  // As Read, but a path that cannot be opened (it does not exist, or may
+  // not be read) answers no bytes instead of an error, so that a search
+  // can go on to its next place with one system call spent. Running out of
+  // file descriptors or memory is still an error.
+  static Expected<std::optional<FileBytes>> ReadIfPresent(const std::string& path,
+                                                          std::uint64_t maxSize,
+                                                          std::string_view tooLarge);
 
   // The bytes stay where they are when the object is moved.
   std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
+  // The file they were read from, as its fstat told.
+  FileIdentity identity() const { return identity_; }
 
  private:
-  FileBytes(std::unique_ptr<std::byte[]> data, std::size_t size)
-      : data_(std::move(data)), size_(size) {}
+  // The bytes of the open file fd, whose name is path.
+  static Expected<FileBytes> ReadOpen(int fd, const std::string& path, std::uint64_t maxSize,
+                                      std::string_view tooLarge);
+  FileBytes(std::unique_ptr<std::byte[]> data, std::size_t size, FileIdentity identity)
+      : data_(std::move(data)), size_(size), identity_(identity) {}
 
   std::unique_ptr<std::byte[]> data_;
   std::size_t size_ = 0;
+  FileIdentity identity_;
 };
 
 }  // namespace platform

@@ -206,13 +206,6 @@ std::vector<std::string> ObjectFileNames(const std::string& dir) {
   return names;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa {};
-  struct stat sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 std::string FullPath(const std::string& path) {

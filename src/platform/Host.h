@@ -73,9 +73,6 @@ bool IsReadable(const std::string& path);
 // ".o", without it, in byte order; none when the directory cannot be read.
 std::vector<std::string> ObjectFileNames(const std::string& dir);
 
-// Whether the two paths name one existing file (through links).
-bool SameFile(const std::string& a, const std::string& b);
-
 // The absolute path of an existing file or directory; empty on failure.
 std::string FullPath(const std::string& path);
 

@@ -155,4 +155,30 @@ check_eq "term-only exit code" 20 "$rc"
 check_contains "term-only stop" "$err" "FINALLY w/o any BEGIN is NYI"
 check_contains "term-only closing line" "$out" "Quarvel done ErrStatus: 0000"
 
+# --- The startup object as a link to a module's object file found in
+# another directory: it is that file, whatever its path, and nothing is
+# written. A hard link and a symbolic link alike.
+mkdir -p linked/lib
+make_module linked/lib Helper 00000000E001 --import $RTS --init
+make_module linked Main 00000000E002 --import Helper:00000000E001 --import $RTS --init
+cp linked/lib/Helper.o "$WORK/helper.keep"
+for kind in hard symbolic; do
+  rm -rf linked/out && mkdir linked/out
+  if [[ $kind == hard ]]; then
+    ln linked/lib/Helper.o linked/out/Main_start.o
+  else
+    ln -s ../lib/Helper.o linked/out/Main_start.o
+  fi
+  run linked Main -indir lib/ -outdir out/
+  check_eq "startup object, a $kind link to a module's object: exit code" 5 "$rc"
+  check_contains "startup object, a $kind link: the note" "$err" \
+    "out/Main_start.o: the object file of module Helper, which the startup object of Main would overwrite"
+  check "startup object, a $kind link: a startup source was written" test ! -e linked/out/Main_start.asm
+  check "startup object, a $kind link: the module's object was overwritten" \
+    cmp -s linked/lib/Helper.o "$WORK/helper.keep"
+done
+rm -rf linked/out && mkdir linked/out
+run linked Main -indir lib/ -outdir out/
+check_eq "the same program with no link at the startup object ($err)" 0 "$rc"
+
 e2e_done
