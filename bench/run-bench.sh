@@ -386,10 +386,16 @@ million_run() {
 # quarvel-query's views that cost more than discovery: json with every
 # module's sizes (each object file's section headers read again) and what
 # it retains (the dominator tree), against order, the same discovery with
-# a small text, at 10,000 and 100,000 modules; and graph --svg through dot
-# at 1,000 modules, and at 10,000, where it is refused before dot runs.
+# a small text, at 10,000 and 100,000 modules; report against json in the
+# same rounds, the page's size against the document's, and how quickly
+# headless Chromium loads it (bench/report-load.py); and graph --svg
+# through dot at 1,000 modules, and at 10,000, where it is refused before
+# dot runs.
 
 VIEW_ROWS=()
+REPORT_ROWS=()
+SIZE_ROWS=()
+LOAD_ROWS=()
 GRAPH_ROWS=()
 view() {  # view DIR COMMAND ARGS: quarvel-query COMMAND on program DIR
   local dir=$1 command=$2
@@ -397,23 +403,67 @@ view() {  # view DIR COMMAND ARGS: quarvel-query COMMAND on program DIR
   TMPDIR=$dir/tmp QUARVEL_M2LIB=$dir/lib \
     "$QUERY" "$command" "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" "$@"
 }
+# Debian's python3 with python3-selenium, also when another python3 comes
+# first on PATH.
+selenium_python() {
+  local python
+  for python in python3 /usr/bin/python3; do
+    if "$python" -c 'import selenium' 2>/dev/null; then
+      echo "$python"
+      return
+    fi
+  done
+  die "python3-selenium is missing (bash scripts/deps.sh --for-tests)"
+}
+
+# The page of program DIR against its json document: the bytes of each,
+# the code around the data (the page less its data element's text), and
+# the data against the document (above 1 only for each '<' in a name).
+report_sizes() {
+  local dir=$1 n=$2 page json data
+  page=$(stat -c %s "$dir/out/program.html")
+  json=$(stat -c %s "$dir/out/program.json")
+  data=$(sed -n 's/.*<script type="application\/json" id="quarvel-program">//p' "$dir/out/program.html" |
+    sed 's/<\/script>.*//' | tr -d '\n' | wc -c)
+  local code=$((page - data)) r
+  r=$(ratio "$data" "$json")
+  SIZE_ROWS+=("| $n | $json | $page | $code | $r | 1.5 | $(verdict "$r" 1.5) |")
+}
+
 views_run() {
-  local n dir order json i
+  local n dir order json report i python
+  python=$(selenium_python)
+  command -v chromedriver >/dev/null || die "chromedriver is missing (bash scripts/deps.sh --for-tests)"
   for n in 10000 100000; do
     dir=$WORK/N$n
     echo "== quarvel-query json with sizes, N = $n"
     make_program "$dir" --shape mixed --modules "$n" --seed 1
     view "$dir" json | jq -e '.format == 4 and all(.modules[]; .retained >= (.size | .text + .data + .bss))' \
       >/dev/null || die "N = $n: json has no sizes"
-    order=() json=()
+    order=() json=() report=()
     for ((i = 0; i < REPS; i++)); do
       order+=("$(micros view "$dir" order)")
       json+=("$(micros view "$dir" json -o "$dir/out/program.json")")
+      report+=("$(micros view "$dir" report -o "$dir/out/program.html")")
     done
     order=$(printf '%s\n' "${order[@]}" | median)
     json=$(printf '%s\n' "${json[@]}" | median)
+    report=$(printf '%s\n' "${report[@]}" | median)
     VIEW_ROWS+=("| $n | $(ms "$order") | $(ms "$json") | $(ratio "$json" "$order") | $(awk -v t="$json" -v n="$n" 'BEGIN { printf "%.1f", t / n }') |")
-    rm -f "$dir/out/program.json"
+    report_sizes "$dir" "$n"
+    local r limit
+    r=$(ratio "$report" "$json")
+    REPORT_ROWS+=("| $n | $(ms "$json") | $(ms "$report") | $r | 1.3 | $(verdict "$r" 1.3) |")
+    echo "== quarvel-query report in headless Chromium, N = $n"
+    local -A load=()
+    local name value
+    while read -r name value; do
+      load[$name]=$value
+    done < <(HOME=$dir/tmp "$python" "$SRC/bench/report-load.py" "$dir/out/program.html" 3)
+    [[ -n ${load[load]:-} ]] || die "N = $n: the page did not load in Chromium"
+    limit=$(( n <= 10000 ? 1000 : 5000 ))
+    LOAD_ROWS+=("| $n | $(( $(stat -c %s "$dir/out/program.html") / 1048576 )) | ${load[load]} | $limit | $(verdict "${load[load]}" "$limit") | ${load[sort]} | ${load[scroll]} | ${load[filter]} | ${load[treemap]} |")
+    rm -f "$dir/out/program.json" "$dir/out/program.html"
   done
   for n in 1000 10000; do
     dir=$WORK/N$n
@@ -510,6 +560,23 @@ table() {
     echo "| quarvel-query, N modules | order (ms) | json with sizes and retained (ms) | json/order | json µs a module |"
     echo "|---|---|---|---|---|"
     printf '%s\n' "${VIEW_ROWS[@]}"
+    echo
+    echo "| quarvel-query report, N modules | json (ms) | report (ms) | report/json | Limit | |"
+    echo "|---|---|---|---|---|---|"
+    printf '%s\n' "${REPORT_ROWS[@]}"
+    echo
+    echo "| report page, N modules | json document (bytes) | page (bytes) | code around the data (bytes) | data/json | Limit | |"
+    echo "|---|---|---|---|---|---|---|"
+    printf '%s\n' "${SIZE_ROWS[@]}"
+    echo
+    echo "The page in headless Chromium from file:// (bench/report-load.py, medians of 3 loads),"
+    echo "in ms: navigation start to the end of the load event, then a click on Retained until"
+    echo "the rows are drawn, a jump to the middle of the table, a letter typed into the filter,"
+    echo "and opening the treemap, each until the next frame."
+    echo
+    echo "| report page, N modules | MiB | load (ms) | Limit | | sort | scroll | filter | treemap |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${LOAD_ROWS[@]}"
     echo
     echo "| quarvel-query graph --svg, N modules | time (ms) | exit status | |"
     echo "|---|---|---|---|"

@@ -6,11 +6,13 @@
 
 namespace quarvel::query {
 
-std::string ScriptSafeJson(std::string_view json) {
-  constexpr std::string_view kLessThan = "\\u003c";
-  const auto count = static_cast<std::size_t>(std::count(json.begin(), json.end(), '<'));
-  std::string text;
-  text.reserve(json.size() + count * (kLessThan.size() - 1));
+namespace {
+
+constexpr std::string_view kLessThan = "\\u003c";
+
+// Appends json to text with every '<' as kLessThan, in as many pieces as
+// there are '<'.
+void AppendScriptSafe(std::string& text, std::string_view json) {
   for (std::size_t at = 0; at < json.size();) {
     const std::size_t next = std::min(json.find('<', at), json.size());
     text.append(json, at, next - at);
@@ -18,15 +20,29 @@ std::string ScriptSafeJson(std::string_view json) {
     text += kLessThan;
     at = next + 1;
   }
+}
+
+std::size_t ScriptSafeSize(std::string_view json) {
+  const auto count = static_cast<std::size_t>(std::count(json.begin(), json.end(), '<'));
+  return json.size() + count * (kLessThan.size() - 1);
+}
+
+}  // namespace
+
+std::string ScriptSafeJson(std::string_view json) {
+  std::string text;
+  text.reserve(ScriptSafeSize(json));
+  AppendScriptSafe(text, json);
   return text;
 }
 
+// The page is made in one buffer of its size, the escaped document written
+// straight into it: a large program's page costs one copy of its json text.
 std::string ReportText(std::string_view json) {
   std::string page;
-  const std::string data = ScriptSafeJson(json);
-  page.reserve(kReportHead.size() + data.size() + kReportTail.size());
+  page.reserve(kReportHead.size() + ScriptSafeSize(json) + kReportTail.size());
   page += kReportHead;
-  page += data;
+  AppendScriptSafe(page, json);
   page += kReportTail;
   return page;
 }

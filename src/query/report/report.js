@@ -189,8 +189,10 @@ function moduleLink(p, name) {
   return el("a", { href: moduleHref(name), class: "module-link" }, name);
 }
 
+const numbers = new Intl.NumberFormat("en");
+
 function bytes(n) {
-  return n.toLocaleString("en");
+  return numbers.format(n);
 }
 
 // A list of module links joined by separator.
@@ -371,6 +373,7 @@ class Treemap {
     this.p = p;
     this.svg = document.getElementById("treemap-svg");
     this.path = document.getElementById("treemap-path");
+    this.svg.addEventListener("click", (event) => this.click(event));
     const children = p.modules.map(() => []);
     const tops = [];
     p.modules.forEach((m, i) => {
@@ -410,25 +413,33 @@ class Treemap {
       .hierarchy(this.nodeOf(focus), (n) => this.childrenOf(n))
       .sum((n) => (n.own || !n.kids.length ? (n.module < 0 ? 0 : ownBytes(this.p.modules[n.module])) : 0));
     d3.treemap().size([width, height]).tile(d3.treemapSquarify).paddingOuter(2).paddingTop((n) => (n.depth === 0 ? 2 : 14)).round(false)(root);
+    // Three levels below the focus. A module's children are all drawn when
+    // they have a few pixels each on average; of very many, only those
+    // large enough to be seen and clicked (what is left out is left out
+    // with all below it, being smaller). What retains nothing has no area.
+    // A click zooms in to what is too small here.
+    const kLevels = 3;
+    const kAverage = 16; // square pixels
+    const kSmallest = 100;
+    const area = (n) => (n.x1 - n.x0) * (n.y1 - n.y0);
     const drawn = [];
-    const maxRects = 4000;
     root.each((n) => {
       if (n.depth === 0 && focus < 0) return;
-      if (n.depth > 3 || drawn.length >= maxRects) return;
-      // What retains nothing has no area; below a few pixels, nothing
-      // can be seen or clicked.
-      if (n.depth > 0 && (n.value === 0 || (n.depth > 1 && (n.x1 - n.x0) * (n.y1 - n.y0) < 2))) return;
+      if (n.depth > kLevels || (n.depth > 0 && n.value === 0)) return;
+      const parent = n.parent;
+      if (n.depth > 1 && !parent.shown) return;
+      if (n.depth > 1 && area(parent) / parent.children.length < kAverage && area(n) < kSmallest) return;
+      n.shown = true;
       drawn.push(n);
     });
     const frag = document.createDocumentFragment();
     const colours = ["#8fb3de", "#a7d0a0", "#f2c57c", "#e3a0a0", "#c3a8db", "#9fd5d1"];
-    for (const n of drawn) frag.append(this.rect(n, colours));
+    for (const n of drawn) frag.append(...this.rect(n, colours));
     this.svg.replaceChildren(frag);
   }
 
   rect(n, colours) {
     const m = this.p.modules[n.data.module];
-    const g = svgEl("g");
     const w = n.x1 - n.x0;
     const h = n.y1 - n.y0;
     const rect = svgEl("rect", {
@@ -444,18 +455,23 @@ class Treemap {
       ? `${m.name} itself: ${bytes(ownBytes(m))} bytes (text ${bytes(m.size.text)}, data ${bytes(m.size.data)}, bss ${bytes(m.size.bss)})`
       : `${m.name}: retains ${bytes(m.retained)} bytes; itself text ${bytes(m.size.text)}, data ${bytes(m.size.data)}, bss ${bytes(m.size.bss)}`;
     rect.append(title);
-    const zooms = !n.data.own && this.children[n.data.module].length > 0 && n.depth > 0;
-    rect.addEventListener("click", (event) => {
-      event.stopPropagation();
-      location.hash = zooms ? "#treemap/" + encodeURIComponent(m.name) : moduleHref(m.name);
-    });
-    g.append(rect);
+    if (!n.data.own && this.children[n.data.module].length > 0 && n.depth > 0) rect.dataset.zooms = "";
+    const drawn = [rect];
     if (w > 40 && h > 12) {
       const label = svgEl("text", { x: (n.x0 + 3).toFixed(2), y: (n.y0 + 11).toFixed(2) });
       label.textContent = n.data.own ? "(itself)" : m.name;
-      g.append(label);
+      drawn.push(label);
     }
-    return g;
+    return drawn;
+  }
+
+  // A click on a module that dominates others zooms into it, on any other
+  // opens its view.
+  click(event) {
+    const rect = event.target.closest("rect");
+    if (!rect) return;
+    const name = rect.dataset.module;
+    location.hash = "zooms" in rect.dataset ? "#treemap/" + encodeURIComponent(name) : moduleHref(name);
   }
 
   // The way back: the program, then each dominator down to the focus.

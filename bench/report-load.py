@@ -1,0 +1,82 @@
+"""How quickly headless Chromium shows a report page of quarvel-query.
+
+Usage: report-load.py PAGE ROUNDS
+
+Opens PAGE from file:// ROUNDS times, each in a new tab state (about:blank
+between), and prints the medians in milliseconds, one "NAME VALUE" a line:
+  load       navigation start to the end of the load event (the data read,
+             the totals, the problems and the visible rows of the table)
+  sort       a click on the Retained heading until the rows are drawn
+  filter     one letter typed into the filter until the rows are drawn
+  treemap    opening the treemap until it is drawn
+  scroll     a jump to the middle of the table until its rows are drawn
+"""
+
+import statistics
+import sys
+import urllib.parse
+
+from selenium import webdriver
+
+
+def browser():
+    options = webdriver.ChromeOptions()
+    # Chromium's sandbox cannot start as root.
+    options.add_argument("--no-sandbox")
+    options.add_argument("--headless=new")
+    options.add_argument("--window-size=1400,1000")
+    options.add_argument("--host-resolver-rules=MAP * ~NOTFOUND")
+    return webdriver.Chrome(options=options)
+
+
+# Runs a step in the page and measures it up to the next frame painted.
+TIMED = """
+const done = arguments[arguments.length - 1];
+const t0 = performance.now();
+(%s)();
+requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
+"""
+
+
+def timed(driver, step):
+    return driver.execute_async_script(TIMED % step)
+
+
+def main():
+    page, rounds = sys.argv[1], int(sys.argv[2])
+    driver = browser()
+    driver.set_script_timeout(120)
+    driver.set_page_load_timeout(300)
+    figures = {"load": [], "sort": [], "filter": [], "treemap": [], "scroll": []}
+    try:
+        for _ in range(rounds):
+            driver.get("about:blank")
+            driver.get("file://" + urllib.parse.quote(page))
+            figures["load"].append(driver.execute_script(
+                "const t = performance.getEntriesByType('navigation')[0];"
+                "return t.loadEventEnd - t.startTime"))
+            figures["sort"].append(timed(driver, """() =>
+                document.querySelector('#module-table th[data-key="retained"]').click()"""))
+            figures["scroll"].append(timed(driver, """() => {
+                const s = document.getElementById('table-scroll');
+                s.scrollTop = s.scrollHeight / 2;
+                s.dispatchEvent(new Event('scroll'));
+            }"""))
+            figures["filter"].append(timed(driver, """() => {
+                const f = document.getElementById('filter');
+                f.value = 'M1';
+                f.dispatchEvent(new Event('input'));
+            }"""))
+            figures["treemap"].append(timed(driver, "() => { location.hash = '#treemap'; }"))
+            count = driver.execute_script(
+                "return document.querySelectorAll('#treemap-svg rect').length")
+            if count == 0:
+                raise SystemExit("the treemap drew nothing")
+    finally:
+        driver.quit()
+    for name, values in figures.items():
+        print(f"{name} {statistics.median(values):.1f}")
+
+
+if __name__ == "__main__":
+    main()
