@@ -2,11 +2,13 @@
 // spec's parts, joined, give back the scanned part of the spec (up to its
 // first character 0, at most 134 characters) and keep their limits; an
 // invalid spec leaves every field empty; a spec valid without wildcards
-// splits the same way with them.
+// splits the same way with them; a spec has a fault, which says what is
+// wrong, exactly when it is invalid.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +33,11 @@ std::string Joined(const FileSpec& spec) {
 
 bool Check(std::string_view input, Wildcards wildcards, FileSpec& spec) {
   const bool ok = ExplodeFileName(input, wildcards, spec);
+  const std::optional<SpecFault> fault = FileSpecFault(input, wildcards);
+  Require(fault.has_value() != ok, "a spec has a fault exactly when it is invalid");
   if (!ok) {
     Require(Joined(spec).empty(), "an invalid spec leaves every field empty");
+    Require(!fault->reason.empty(), "a fault says what is wrong");
     return false;
   }
   const std::string_view scanned = input.substr(0, std::min(input.find('\0'), std::size_t{134}));
