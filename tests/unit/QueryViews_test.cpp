@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "query/Views.h"
+#include "query/DotGraph.h"
+#include "query/Rebuild.h"
+#include "query/TextViews.h"
 
 namespace quarvel::query {
 namespace {

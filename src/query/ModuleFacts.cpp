@@ -1,0 +1,19 @@
+#include "query/ModuleFacts.h"
+
+#include "model/Keys.h"
+
+namespace quarvel::query {
+
+std::string BodyFlags(const FoundModule& module) {
+  if (module.hasInit && module.hasTerm) return "init,term";
+  if (module.hasInit) return "init";
+  if (module.hasTerm) return "term";
+  return "-";
+}
+
+bool ImportMatches(const FoundProgram& found, const FoundImport& import) {
+  const FoundModule* module = found.ModuleOf(import);
+  return module != nullptr && KeyMatch(import.expected, module->key);
+}
+
+}  // namespace quarvel::query
