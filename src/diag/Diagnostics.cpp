@@ -78,7 +78,7 @@ void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_v
 void PrintErr(Context& ctx, ErrCode code, std::string_view text) { PrintErr2(ctx, code, text, {}); }
 
 void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
-                std::string_view name) {
+                std::string_view name, bool verbose) {
   ProcessErrorCode(ctx, code, ErrorPrefix::Print);
   ctx.channels.out << ErrorMessage(code);
   bool printing = false;
@@ -86,7 +86,7 @@ void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> na
   bool found = false;
   for (auto entry = names.begin(); !found && entry != names.end(); ++entry) {
     found = *entry == name;
-    if (!printing || found || ctx.settings.Verbose) {
+    if (!printing || found || verbose) {
       ctx.channels.out << ' ' << *entry;
       printing = true;
     } else {

@@ -56,10 +56,10 @@ void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix);
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2);
 void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 // Prints the code's message and a chain of names, from the first up to the
-// one equal to name (all of them when none is): with -verbose every name,
-// otherwise the first and the last with a dot for each between.
+// one equal to name (all of them when none is): with verbose (-verbose)
+// every name, otherwise the first and the last with a dot for each between.
 void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
-                std::string_view name);
+                std::string_view name, bool verbose);
 // Records code silently and stops with message (or the code's message).
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where);

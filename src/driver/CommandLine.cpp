@@ -33,16 +33,13 @@ enum Arg : std::size_t {
 
 }  // namespace
 
-void InitSettings(Context& ctx) {
+void BeginRun(Context& ctx) {
   ctx.channels.StartupChan.Discard();
   ctx.channels.LnkChan.Discard();
-  platform::Environment env = std::move(ctx.settings.env);
-  ctx.settings = Settings{};
-  ctx.settings.env = std::move(env);
   ctx.channels.out << kBanner << "\n\n";
 }
 
-void ProcessArgs(Context& ctx, ProgramArgs& args) {
+LinkOptions ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env) {
   std::optional<ParamsArray> params = AllocParamsArray(kTemplate);
   Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
@@ -54,36 +51,36 @@ void ProcessArgs(Context& ctx, ProgramArgs& args) {
     Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
   }
 
-  Settings& settings = ctx.settings;
+  LinkOptions options;
+  options.env = std::move(env);
   const std::string program = p[kInfil].str.value_or("");
-  const bool named = ProgramFromPath(settings.env, program, settings.PgmModName, settings.InfilDir);
+  const bool named = ProgramFromPath(options.env, program, options.program, options.programDir);
   if (!named) HintProgramPath(ctx, program);
   Assert(named, "Bad CLI arg for Module name", kAtProcessArgs);
-  if (p[kIndir].given) settings.InDir = DirectoryOption(settings.env, p[kIndir].str.value_or(""));
-  if (p[kOutdir].given)
-    settings.OutDir = DirectoryOption(settings.env, p[kOutdir].str.value_or(""));
+  if (p[kIndir].given) options.inDir = DirectoryOption(options.env, p[kIndir].str.value_or(""));
+  if (p[kOutdir].given) options.outDir = DirectoryOption(options.env, p[kOutdir].str.value_or(""));
   if (p[kStack].given) {
     Assert(p[kStack].num >= 0, "Negative stack size?", kAtProcessArgs);
-    ctx.settings.MinStack = p[kStack].num;
+    options.minStack = p[kStack].num;
   }
   if (p[kLibname].given) {
-    const std::string lib =
-        platform::ResolveTypedPath(ctx.settings.env, p[kLibname].str.value_or(""));
-    Assert(AddMLName(ctx.settings.LinkLibList, lib, NullKey), "AddMLName to LinkLibList FAIL",
-           kAtProcessArgs);
+    std::string lib = platform::ResolveTypedPath(options.env, p[kLibname].str.value_or(""));
     if (ContainsNoCase(lib, "libm.a")) {
-      ctx.settings.UseLibm = true;
+      options.usesLibm = true;
     } else if (ContainsNoCase(lib, "libc.so")) {
-      ctx.settings.UseLibc = true;
+      options.usesLibc = true;
     }
-    ++ctx.settings.NumLinkLibs;
+    options.libraries.push_back(std::move(lib));
   }
-  if (p[kListmap].given) ctx.settings.MapFileName = p[kListmap].str.value_or("");
-  if (p[kInclDbg].given) ctx.settings.InclDbg = true;
-  if (p[kVerbose].given) ctx.settings.Verbose = true;
-  if (p[kVerbosePlus].given) ctx.settings.VerbosePlus = ctx.settings.Verbose = true;
-  if (p[kDebug].given) ctx.settings.DebugTrace = true;
+  if (p[kListmap].given) options.mapFile = p[kListmap].str.value_or("");
+  if (p[kInclDbg].given) options.inclDbg = true;
+  if (p[kVerbose].given) options.verbose = true;
+  if (p[kVerbosePlus].given) options.verbosePlus = options.verbose = true;
+  if (p[kDebug].given) options.debugTrace = true;
+  options.objectDirectories =
+      PrefixesOf(ObjectDirectoriesOf(options.env, options.programDir, options.inDir));
   Assert(!p[kVersion].given, "CLI arg NYI", kAtProcessArgs);
+  return options;
 }
 
 }  // namespace driver

@@ -1,10 +1,12 @@
-// The command line of quarvel: the banner, the template, and the settings
+// The command line of quarvel: the banner, the template, and the options
 // it gives.
 #pragma once
 
 #include <string_view>
 
 #include "model/Context.h"
+#include "model/LinkOptions.h"
+#include "platform/Host.h"
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
@@ -15,12 +17,13 @@ inline constexpr std::string_view kTemplate =
     "-infil/A,-indir/K,-outdir/K,-stack/K/N,-g=-incldbg/S,-libname/K,-listmap/K,"
     "-listfil/K,-verbose/S,-verbose+/S,-debug/S,-version/S,-help/S";
 
-// The settings at their defaults, and the banner.
-void InitSettings(Context& ctx);
-// The settings from the command line of args, which it consumes; a line
-// that does not fit the template, or a value that cannot be taken, stops
-// the run.
-void ProcessArgs(Context& ctx, ProgramArgs& args);
+// The start of a run: no output file open, and the banner.
+void BeginRun(Context& ctx);
+// The options of the link from the command line of args, which it
+// consumes, and the environment env, read once: the object directories
+// are made from them here. A line that does not fit the template, or a
+// value that cannot be taken, stops the run.
+LinkOptions ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env);
 
 }  // namespace driver
 }  // namespace quarvel

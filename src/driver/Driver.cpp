@@ -7,7 +7,6 @@
 #include "driver/CommandLine.h"
 #include "driver/Hints.h"
 #include "driver/LinkSequence.h"
-#include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/Assertions.h"
@@ -18,7 +17,7 @@ namespace {
 
 // The assertion box of a fatal stop, on the error output.
 void ShowAssertion(Context& ctx, const FatalStop& stop) {
-  const std::string title = AssertionTitle(ctx.settings.env.programName, stop.where());
+  const std::string title = AssertionTitle(ctx.programName, stop.where());
   ctx.channels.err << title << '\n'
                    << AssertionBody(stop.message(), title.size()) << '\n'
                    << std::flush;
@@ -36,20 +35,15 @@ void FinishRun(Context& ctx) {
 
 void Driver::Body() {
   initialised_ = true;
-  InitSettings(ctx_);
-  ProcessArgs(ctx_, args_);
-  if (ctx_.settings.DebugTrace) {
+  BeginRun(ctx_);
+  const LinkOptions options = ReadOptions(ctx_, args_, std::move(env_));
+  if (options.debugTrace) {
     ctx_.debug.DebugOn();
-    ctx_.debug.DebugPause("MinStack", ctx_.settings.MinStack);
+    ctx_.debug.DebugPause("MinStack", options.minStack);
   }
   StopIfInterrupted();
-  BuildObjDirList(ctx_.settings);
-  HintMissingDirectories(ctx_);
-  Assert(AddMLName(ctx_.settings.PgmModList, ctx_.settings.PgmModName, NullKey),
-         "AddMLName FAIL for PgmModName", "Quarvel.Body");
-  ResetList(ctx_.settings.PgmModList);
-  for (MLNode* node = nullptr; ReadList(ctx_.settings.PgmModList, node);)
-    LinkProgram(ctx_, node->name);
+  HintMissingDirectories(ctx_, options);
+  LinkProgram(ctx_, options);
 }
 
 void Driver::Terminate() {

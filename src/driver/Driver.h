@@ -1,8 +1,10 @@
-// The driver: one run of quarvel, from the settings and the command line
-// through the link sequence for the program module to the closing step.
+// The driver: one run of quarvel, from the command line and the environment
+// (read once into the link's options) through the link sequence for the
+// program module to the closing step.
 #pragma once
 
 #include "model/Context.h"
+#include "platform/Host.h"
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
@@ -16,8 +18,10 @@ void FinishRun(Context& ctx);
 // Run answers the process's exit code; fatal stops end in it too.
 class Driver {
  public:
-  // args: the command line's items, which the run reads once.
-  Driver(Context& ctx, ProgramArgs args) : ctx_(ctx), args_(std::move(args)) {}
+  // env and args: the environment and the command line's items, which the
+  // run reads once.
+  Driver(Context& ctx, platform::Environment env, ProgramArgs args)
+      : ctx_(ctx), env_(std::move(env)), args_(std::move(args)) {}
   int Run();
 
  private:
@@ -25,6 +29,7 @@ class Driver {
   void Terminate();
 
   Context& ctx_;
+  platform::Environment env_;
   ProgramArgs args_;
   bool initialised_ = false;
   bool terminated_ = false;

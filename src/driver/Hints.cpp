@@ -13,6 +13,10 @@ namespace {
 
 void Hint(Context& ctx, std::string line) { ctx.channels.hints.push_back(std::move(line)); }
 
+std::vector<ObjectDirectory> DirectoriesOf(const LinkOptions& options) {
+  return ObjectDirectoriesOf(options.env, options.programDir, options.inDir);
+}
+
 }  // namespace
 
 void HintCommandLine(Context& ctx, const ArgLineFault& fault) {
@@ -28,22 +32,23 @@ void HintProgramPath(Context& ctx, std::string_view path) {
   if (!fault->wayRound.empty()) Hint(ctx, "Instead, " + fault->wayRound + ".");
 }
 
-void HintMissingDirectories(Context& ctx) {
+void HintMissingDirectories(Context& ctx, const LinkOptions& options) {
   constexpr ObjectDirectory::Origin kNamed[] = {ObjectDirectory::Origin::InDir,
                                                 ObjectDirectory::Origin::Library};
-  for (std::string& line : MissingDirectoryLines(ctx.settings, kNamed)) Hint(ctx, std::move(line));
+  for (std::string& line : MissingDirectoryLines(DirectoriesOf(options), kNamed))
+    Hint(ctx, std::move(line));
 }
 
-void HintMissingModule(Context& ctx, const MissingObject& missing) {
+void HintMissingModule(Context& ctx, const LinkOptions& options, const MissingObject& missing) {
   std::string line = missing.module + ".o, ";
   line +=
       missing.importer.empty() ? "a root of the program," : "imported by " + missing.importer + ",";
   line += " is in none of the object directories:";
   Hint(ctx, line);
-  for (std::string& dir : SearchedDirectoryLines(ctx.settings)) Hint(ctx, std::move(dir));
+  for (std::string& dir : SearchedDirectoryLines(DirectoriesOf(options))) Hint(ctx, std::move(dir));
   // The walk stops at the first missing module: the directories are listed
   // once in a run.
-  const std::string near = DidYouMean(NearObjects(ctx.settings.ObjDirList).Of(missing.module));
+  const std::string near = DidYouMean(NearObjects(options.objectDirectories).Of(missing.module));
   if (!near.empty()) Hint(ctx, missing.module + ": " + near);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/Context.h"
+#include "model/LinkOptions.h"
 #include "objinfo/FindProgram.h"
 #include "support/ArgsSupport.h"
 
@@ -18,12 +19,12 @@ void HintCommandLine(Context& ctx, const ArgLineFault& fault);
 void HintProgramPath(Context& ctx, std::string_view path);
 
 // An -indir or "M2Lv3:" directory that does not exist.
-void HintMissingDirectories(Context& ctx);
+void HintMissingDirectories(Context& ctx, const LinkOptions& options);
 
 // A module whose object file was not found: who imports it, every
 // directory searched, in order, with where each came from, and the object
 // files there whose names are near its name ("did you mean ...?").
-void HintMissingModule(Context& ctx, const MissingObject& missing);
+void HintMissingModule(Context& ctx, const LinkOptions& options, const MissingObject& missing);
 
 // An object file whose own key symbol names another module than its file
 // name: the link script will name the module's own file.

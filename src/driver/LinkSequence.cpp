@@ -87,10 +87,10 @@ Step FirstFailure(Steps&&... steps) {
 // place among the listing's lines.
 class LinkObserver : public ProgramObserver {
  public:
-  explicit LinkObserver(Context& ctx) : ctx_(ctx) {}
+  LinkObserver(Context& ctx, const LinkOptions& options) : ctx_(ctx), options_(options) {}
 
   void Entered(const FoundProgram& found, const FoundModule& module) override {
-    if (ctx_.settings.Verbose) ListModule(ctx_, found, module);
+    if (options_.verbose) ListModule(ctx_, found, module, options_.verbosePlus);
     HintOtherModuleName(ctx_, found, module);
   }
 
@@ -102,7 +102,7 @@ class LinkObserver : public ProgramObserver {
                      if (!p.reason.empty()) {
                        ctx_.channels.err << p.fileName << ": " << p.reason << '\n';
                      } else {
-                       HintMissingModule(ctx_, p);
+                       HintMissingModule(ctx_, options_, p);
                      }
                    },
                    [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
@@ -114,7 +114,7 @@ class LinkObserver : public ProgramObserver {
                        chain.push_back(found.Name(*at));
                        if (chain.back() == p.module) break;
                      }
-                     PrintErrML(ctx_, kWarnMutualImport, chain, p.module);
+                     PrintErrML(ctx_, kWarnMutualImport, chain, p.module, options_.verbose);
                    },
                    // These end the walk; the link stops after it, and says so then.
                    [](const MalformedObject&) {},
@@ -125,6 +125,7 @@ class LinkObserver : public ProgramObserver {
 
  private:
   Context& ctx_;
+  const LinkOptions& options_;
 };
 
 // The place of the stop at a malformed object file: the step of the
@@ -189,34 +190,45 @@ LinkFailure StopAfterDiscovery(Context& ctx, const Problem& problem) {
 // nothing more.
 // An interrupt ends the walk before the next object file is read, and the
 // run at once.
-Step DiscoverModules(Context& ctx, std::string program, FoundProgram& found) {
-  LinkObserver observer(ctx);
-  ProgramSearch search{
-      .program = std::move(program),
-      .directories = ctx.settings.ObjDirList,
-      .cLibrary = ctx.settings.UseLibc,
-      .stop = platform::Interrupted,
-      .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
-      .observer = &observer,
-      // The startup object: KeepModuleObjects refuses a module's object.
-      .written = platform::IdentityOf(LinkPathsOf(ctx.settings, {}).startupObject)};
+Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& found) {
+  LinkObserver observer(ctx, options);
+  ProgramSearch search{.program = options.program,
+                       .directories = options.objectDirectories,
+                       .cLibrary = options.usesLibc,
+                       .stop = platform::Interrupted,
+                       .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
+                       .observer = &observer,
+                       // The startup object: KeepModuleObjects refuses a module's object.
+                       .written = platform::IdentityOf(LinkPathsOf(options, {}).startupObject)};
   found = FindProgram(search);
   if (found.interrupted) StopIfInterrupted();
   if (found.stopped) return StopAfterDiscovery(ctx, found.problems.back());
   if (!AnyError(ctx)) return {};
-  if (HasError(ctx, kErrKeyMismatch)) PrintKeyMismatches(ctx, found);
+  if (HasError(ctx, kErrKeyMismatch)) PrintKeyMismatches(ctx, found, options.verbose);
   return AlreadyReported();
 }
 
+// What a link makes, named once from the options: its paths and the
+// command lines of its tools.
+struct LinkPlan {
+  LinkPaths paths;
+  ToolCommand assembler;
+  ToolCommand linker;
+};
+
 // Before any output: no interrupt came, and "T:" is accepted, so that a
 // refused one costs no assembler run (the link then ends as when the link
-// script cannot be opened). The link's paths are made here, once.
-Step PrepareOutput(Context& ctx, LinkPaths& paths) {
+// script cannot be opened). The link's paths and tool commands are made
+// here, once.
+Step PrepareOutput(Context& ctx, const LinkOptions& options, LinkPlan& plan) {
   StopIfInterrupted();
-  if (ctx.settings.DebugTrace) ctx.debug.DebugOn();
+  if (options.debugTrace) ctx.debug.DebugOn();
   platform::TempDirRefusal refused;
-  const std::string tempDir = platform::TempDir(ctx.settings.env, refused);
-  paths = LinkPathsOf(ctx.settings, tempDir.empty() ? "T:" : tempDir);
+  const std::string tempDir = platform::TempDir(options.env, refused);
+  plan.paths = LinkPathsOf(options, tempDir.empty() ? "T:" : tempDir);
+  plan.assembler = AssemblerCommand(options, plan.paths);
+  plan.linker = LinkerCommand(options, plan.paths);
+  const LinkPaths& paths = plan.paths;
   if (!tempDir.empty()) return {};
   return ErrorLine(kErrUnclassified, paths.linkScript,
                    "Temporary directory refused: " + refused.reason +
@@ -280,20 +292,24 @@ Step TakeTurn(Context& ctx, const LinkPaths& paths, platform::FileLock& turn) {
   return ErrorLine(kErrUnclassified, script, error);
 }
 
-Step WriteStartupSource(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
+Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundProgram& found,
+                        const LinkPaths& paths) {
   Channels& channels = ctx.channels;
+  OutputFile& file = channels.StartupChan;
   HintTerminationOnly(ctx, found);
   if (const auto fits = StartupSourceFits(found); !fits) {
     return StopLink({fits.error().message, kAtLinkProgram});
   }
-  if (!OpenStartupFile(ctx, paths)) {
-    return ErrorLine(kErrCantOpenOutput, paths.startupSource, channels.StartupChan.error());
+  if (!OpenStartupFile(file, paths)) {
+    return ErrorLine(kErrCantOpenOutput, paths.startupSource, file.error());
   }
-  IntroStartupFile(ctx, found, paths);
-  if (const auto calls = CallsStartupFile(ctx, found, paths); !calls) {
+  IntroStartupFile(file, found, paths, options.minStack);
+  const StartupConsole console{.echo = options.verbose ? &channels.out : nullptr,
+                               .trace = ctx.debug};
+  if (const auto calls = CallsStartupFile(file, found, paths, console); !calls) {
     return StopLink({calls.error().message, kAtCallsStartupFile});
   }
-  FinishStartupFile(ctx, kCompilerId);
+  FinishStartupFile(file, kCompilerId);
   if (!channels.StartupChan.Close()) {
     return ErrorLine(kErrCantOpenOutput, paths.startupSource, channels.StartupChan.error());
   }
@@ -308,18 +324,19 @@ Step ToolStop(const Expected<void>& run, ErrCode code) {
   return StopLink({std::string(ErrorMessage(code)), kAtLinkProgram}, code);
 }
 
-Step Assemble(Context& ctx, const LinkPaths& paths) {
-  return ToolStop(RunAssembler(ctx, paths), kErrAsFail);
+Step Assemble(Context& ctx, const LinkPlan& plan) {
+  return ToolStop(RunTool(plan.assembler, ctx.channels.out, ctx.channels.err), kErrAsFail);
 }
 
 // OpenLnkFile says why the script did not open, and the failure says it
 // again.
-Step WriteLinkScript(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
+Step WriteLinkScript(Context& ctx, const LinkOptions& options, const FoundProgram& found,
+                     const LinkPaths& paths) {
   Channels& channels = ctx.channels;
-  if (!OpenLnkFile(ctx, paths)) {
+  if (!OpenLnkFile(channels.LnkChan, channels.err, paths)) {
     return ErrorLine(kErrUnclassified, paths.linkScript, channels.LnkChan.error());
   }
-  if (const auto written = DoLnkFile(ctx, found, paths); !written) {
+  if (const auto written = DoLnkFile(channels.LnkChan, found, paths, options.libraries); !written) {
     return StopLink({written.error().message, kAtDoLnkFile});
   }
   if (!channels.LnkChan.Close()) {
@@ -328,8 +345,8 @@ Step WriteLinkScript(Context& ctx, const FoundProgram& found, const LinkPaths& p
   return {};
 }
 
-Step Link(Context& ctx, const LinkPaths& paths) {
-  return ToolStop(RunLinker(ctx, paths), kErrLdFail);
+Step Link(Context& ctx, const LinkPlan& plan) {
+  return ToolStop(RunTool(plan.linker, ctx.channels.out, ctx.channels.err), kErrLdFail);
 }
 
 // The object file of every module as opened, in link order: the
@@ -366,24 +383,27 @@ Step WriteDepfile(const FoundProgram& found, const LinkPaths& paths) {
 
 }  // namespace
 
-void LinkProgram(Context& ctx, std::string name) {
-  ctx.channels.out << "\n    " << name << '\n';
+void LinkProgram(Context& ctx, const LinkOptions& options) {
+  ctx.channels.out << "\n    " << options.program << '\n';
   FoundProgram found;
-  LinkPaths paths;
+  LinkPlan plan;
+  const LinkPaths& paths = plan.paths;
   platform::FileLock turn;
-  const Step failed = FirstFailure(
-      [&] { return DiscoverModules(ctx, std::move(name), found); },
-      [&] { return PrepareOutput(ctx, paths); }, [&] { return KeepModuleObjects(found, paths); },
-      [&] { return RefuseDirectoriesAtOutputs(paths); },
-      [&] { return CheckDepfileNames(found, paths); }, [&] { return TakeTurn(ctx, paths, turn); },
-      [&] { return WriteStartupSource(ctx, found, paths); }, [&] { return Assemble(ctx, paths); },
-      [&] { return WriteLinkScript(ctx, found, paths); },
-      [&] {
-        const Step linkedProgram = Link(ctx, paths);
-        turn.Release();
-        return linkedProgram;
-      },
-      [&] { return WriteDepfile(found, paths); });
+  const Step failed = FirstFailure([&] { return DiscoverModules(ctx, options, found); },
+                                   [&] { return PrepareOutput(ctx, options, plan); },
+                                   [&] { return KeepModuleObjects(found, paths); },
+                                   [&] { return RefuseDirectoriesAtOutputs(paths); },
+                                   [&] { return CheckDepfileNames(found, paths); },
+                                   [&] { return TakeTurn(ctx, paths, turn); },
+                                   [&] { return WriteStartupSource(ctx, options, found, paths); },
+                                   [&] { return Assemble(ctx, plan); },
+                                   [&] { return WriteLinkScript(ctx, options, found, paths); },
+                                   [&] {
+                                     const Step linkedProgram = Link(ctx, plan);
+                                     turn.Release();
+                                     return linkedProgram;
+                                   },
+                                   [&] { return WriteDepfile(found, paths); });
   if (failed) Fail(ctx, *failed);
 }
 

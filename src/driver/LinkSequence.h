@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "model/Context.h"
+#include "model/LinkOptions.h"
 
 namespace quarvel {
 inline namespace driver {
 
 inline constexpr std::string_view kCompilerId = "Vantu PPC Mod2 v3.2 Compiler (24.6.2012)";
 
-void LinkProgram(Context& ctx, std::string name);
+// Links options.program as options ask.
+void LinkProgram(Context& ctx, const LinkOptions& options);
 
 }  // namespace driver
 }  // namespace quarvel

@@ -6,9 +6,10 @@
 namespace quarvel {
 inline namespace driver {
 
-void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module) {
+void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module,
+                bool withImports) {
   const std::string name(found.Name(module));
-  if (!ctx.settings.VerbosePlus) {
+  if (!withImports) {
     ctx.channels.out << name << '\n';
     return;
   }

@@ -8,8 +8,10 @@
 namespace quarvel {
 inline namespace driver {
 
-// Lists one module of found, with its imports as its object file names them.
-void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module);
+// Lists one module of found: its name, and with withImports (-verbose+) its
+// key and its imports as its object file names them.
+void ListModule(Context& ctx, const FoundProgram& found, const FoundModule& module,
+                bool withImports);
 
 }  // namespace driver
 }  // namespace quarvel

@@ -44,7 +44,7 @@ std::unordered_map<std::size_t, std::vector<Client>> MismatchedClients(const Fou
 // One client section: the label, then the names (five to a line, the
 // continuation lines indented to the label's width).
 void ClientSection(Context& ctx, const FoundProgram& found, const FoundModule& module,
-                   const std::vector<Client>& clients, Clients which) {
+                   const std::vector<Client>& clients, Clients which, bool withKeys) {
   const bool matching = which == Clients::Matching;
   const std::string_view label = matching ? kMatchingLabel : kMismatchingLabel;
   std::string line(label);
@@ -54,7 +54,7 @@ void ClientSection(Context& ctx, const FoundProgram& found, const FoundModule& m
     if (count > 0 && count % kNamesPerLine == 0) line += "\n" + std::string(label.size(), ' ');
     line += " ";
     line += found.Name(c.importer);
-    if (!matching && ctx.settings.Verbose) line += " " + KeyToHexStr(c.expected);
+    if (!matching && withKeys) line += " " + KeyToHexStr(c.expected);
     ++count;
   }
   ctx.channels.out << line << '\n';
@@ -62,7 +62,7 @@ void ClientSection(Context& ctx, const FoundProgram& found, const FoundModule& m
 
 }  // namespace
 
-void PrintKeyMismatches(Context& ctx, const FoundProgram& found) {
+void PrintKeyMismatches(Context& ctx, const FoundProgram& found, bool withKeys) {
   ctx.channels.out << "\n---------------------\nModule Key Mismatches\n---------------------\n";
   const auto clients = MismatchedClients(found, ImportGraph(found));
   for (std::size_t at = 0; at < found.modules.size(); ++at) {
@@ -70,10 +70,10 @@ void PrintKeyMismatches(Context& ctx, const FoundProgram& found) {
     if (those == clients.end()) continue;
     const FoundModule& module = found.modules[at];
     ctx.channels.out << found.Name(module);
-    if (ctx.settings.Verbose) ctx.channels.out << ' ' << KeyToHexStr(module.key);
+    if (withKeys) ctx.channels.out << ' ' << KeyToHexStr(module.key);
     ctx.channels.out << '\n';
-    ClientSection(ctx, found, module, those->second, Clients::Matching);
-    ClientSection(ctx, found, module, those->second, Clients::Mismatching);
+    ClientSection(ctx, found, module, those->second, Clients::Matching, withKeys);
+    ClientSection(ctx, found, module, those->second, Clients::Mismatching, withKeys);
     ctx.channels.out << '\n';
   }
   ctx.channels.out << '\n';

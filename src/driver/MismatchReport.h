@@ -9,7 +9,9 @@
 namespace quarvel {
 inline namespace driver {
 
-void PrintKeyMismatches(Context& ctx, const FoundProgram& found);
+// With withKeys (-verbose), the keys of each module and of each mismatching
+// importer's expectation.
+void PrintKeyMismatches(Context& ctx, const FoundProgram& found, bool withKeys);
 
 }  // namespace driver
 }  // namespace quarvel

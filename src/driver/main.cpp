@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
   }
   platform::InstallInterruptHandler();
   platform::IgnoreFileSizeSignal();
+  platform::Environment env = platform::ReadEnvironment(argc > 0 ? argv[0] : "quarvel");
   Context ctx(std::cout, std::cerr, platform::StandardInputIsTerminal() ? &std::cin : nullptr,
-              platform::ReadEnvironment(argc > 0 ? argv[0] : "quarvel"));
-  return Driver(ctx, ProgramArgs(argc, argv)).Run();
+              env.programName);
+  return Driver(ctx, std::move(env), ProgramArgs(argc, argv)).Run();
 }

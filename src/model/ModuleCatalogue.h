@@ -1,6 +1,5 @@
-// The name list of the settings (the program modules, the libraries) and of
-// an object file's imports as the key-symbol scan meets them: a singly
-// linked list of named, keyed nodes with a read cursor.
+// The name list of an object file's imports as the key-symbol scan meets
+// them: a singly linked list of named, keyed nodes with a read cursor.
 #pragma once
 
 #include <memory>

@@ -68,24 +68,27 @@ std::optional<ProgramPathFault> ProgramPathFaultOf(std::string_view path) {
   return told;
 }
 
-std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings) {
+std::vector<ObjectDirectory> ObjectDirectoriesOf(const platform::Environment& env,
+                                                 const std::string& programDir,
+                                                 const std::string& inDir) {
   using Origin = ObjectDirectory::Origin;
   std::vector<ObjectDirectory> dirs;
-  dirs.push_back({settings.InfilDir, Origin::ProgramDir,
-                  settings.InfilDir.empty() ? "the program module's directory, the current one"
-                                            : "the program module's directory"});
-  if (!settings.InDir.empty()) dirs.push_back({settings.InDir, Origin::InDir, "-indir"});
-  dirs.push_back({platform::ResolveAssign(settings.env, "M2Lv3:"), Origin::Library,
-                  settings.env.m2LibFromVariable ? "\"M2Lv3:\", set by QUARVEL_M2LIB"
-                                                 : "\"M2Lv3:\", the library beside the program"});
-  if (!settings.InfilDir.empty()) dirs.push_back({"", Origin::CurrentDir, "the current directory"});
+  dirs.push_back({programDir, Origin::ProgramDir,
+                  programDir.empty() ? "the program module's directory, the current one"
+                                     : "the program module's directory"});
+  if (!inDir.empty()) dirs.push_back({inDir, Origin::InDir, "-indir"});
+  dirs.push_back({platform::ResolveAssign(env, "M2Lv3:"), Origin::Library,
+                  env.m2LibFromVariable ? "\"M2Lv3:\", set by QUARVEL_M2LIB"
+                                        : "\"M2Lv3:\", the library beside the program"});
+  if (!programDir.empty()) dirs.push_back({"", Origin::CurrentDir, "the current directory"});
   return dirs;
 }
 
-void BuildObjDirList(Settings& settings) {
-  settings.ObjDirList.clear();
-  for (ObjectDirectory& dir : ObjectDirectoriesOf(settings))
-    settings.ObjDirList.push_back(std::move(dir.prefix));
+std::vector<std::string> PrefixesOf(std::span<const ObjectDirectory> dirs) {
+  std::vector<std::string> prefixes;
+  prefixes.reserve(dirs.size());
+  for (const ObjectDirectory& dir : dirs) prefixes.push_back(dir.prefix);
+  return prefixes;
 }
 
 namespace {

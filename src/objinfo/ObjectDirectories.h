@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Context.h"
 #include "platform/DirectoryListing.h"
+#include "platform/Host.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -46,15 +46,17 @@ struct ObjectDirectory {
   std::string originText;
 };
 
-// The object directories of the settings, in search order: the program
-// module's directory (always, even when empty), -indir when given, the
-// library "M2Lv3:", and the current directory when the program module was
-// named with a directory.
-std::vector<ObjectDirectory> ObjectDirectoriesOf(const Settings& settings);
+// The object directories of a program module in programDir, with -indir
+// inDir (empty when not given), in search order: the program module's
+// directory (always, even when empty), -indir when given, the library
+// "M2Lv3:", and the current directory when the program module was named
+// with a directory.
+std::vector<ObjectDirectory> ObjectDirectoriesOf(const platform::Environment& env,
+                                                 const std::string& programDir,
+                                                 const std::string& inDir);
 
-// ObjDirList from the settings: the prefixes of ObjectDirectoriesOf, in
-// search order.
-void BuildObjDirList(Settings& settings);
+// The prefixes of dirs, in their order: the directories discovery searches.
+std::vector<std::string> PrefixesOf(std::span<const ObjectDirectory> dirs);
 
 // The search of object files behind the object directories' prefixes, in
 // search order. A path is tried (opened, or tested with access) only where

@@ -12,17 +12,17 @@ inline namespace objinfo {
 
 std::string DirectoryShown(const std::string& prefix) { return prefix.empty() ? "./" : prefix; }
 
-std::vector<std::string> SearchedDirectoryLines(const Settings& settings) {
+std::vector<std::string> SearchedDirectoryLines(std::span<const ObjectDirectory> dirs) {
   std::vector<std::string> lines;
-  for (const ObjectDirectory& dir : ObjectDirectoriesOf(settings))
+  for (const ObjectDirectory& dir : dirs)
     lines.push_back("  " + DirectoryShown(dir.prefix) + "  (" + dir.originText + ")");
   return lines;
 }
 
-std::vector<std::string> MissingDirectoryLines(const Settings& settings,
+std::vector<std::string> MissingDirectoryLines(std::span<const ObjectDirectory> dirs,
                                                std::span<const ObjectDirectory::Origin> origins) {
   std::vector<std::string> lines;
-  for (const ObjectDirectory& dir : ObjectDirectoriesOf(settings)) {
+  for (const ObjectDirectory& dir : dirs) {
     if (std::find(origins.begin(), origins.end(), dir.origin) == origins.end()) continue;
     if (platform::IsDirectory(DirectoryShown(dir.prefix))) continue;
     lines.push_back("Warning: the object directory " + dir.prefix + " (" + dir.originText +

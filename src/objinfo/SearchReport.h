@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Context.h"
 #include "objinfo/ObjectDirectories.h"
 
 namespace quarvel {
@@ -20,14 +19,14 @@ inline namespace objinfo {
 // current directory.
 std::string DirectoryShown(const std::string& prefix);
 
-// The object directories of the settings, one line each in search order:
-// two blanks, the directory, two blanks and where it came from in
-// parentheses ("  inc/  (-indir)").
-std::vector<std::string> SearchedDirectoryLines(const Settings& settings);
+// The object directories dirs, one line each in search order: two blanks,
+// the directory, two blanks and where it came from in parentheses
+// ("  inc/  (-indir)").
+std::vector<std::string> SearchedDirectoryLines(std::span<const ObjectDirectory> dirs);
 
-// The warning for each object directory of the given origins that does not
+// The warning for each directory of dirs of the given origins that does not
 // exist: "Warning: the object directory inc/ (-indir) does not exist".
-std::vector<std::string> MissingDirectoryLines(const Settings& settings,
+std::vector<std::string> MissingDirectoryLines(std::span<const ObjectDirectory> dirs,
                                                std::span<const ObjectDirectory::Origin> origins);
 
 // An object file that holds the module of that name.

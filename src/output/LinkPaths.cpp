@@ -5,9 +5,9 @@
 namespace quarvel {
 inline namespace output {
 
-LinkPaths LinkPathsOf(const Settings& settings, std::string_view tempDir) {
-  const std::string& outDir = settings.OutDir;
-  const std::string& name = settings.PgmModName;
+LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir) {
+  const std::string& outDir = options.outDir;
+  const std::string& name = options.program;
   const std::string start = ConstructName(outDir, name, "_start");
   return LinkPaths{
       .programModule = name,
@@ -15,9 +15,8 @@ LinkPaths LinkPathsOf(const Settings& settings, std::string_view tempDir) {
       .startupObject = start + ".o",
       .linkScript = ConstructName(tempDir, name, ".lnk"),
       .program = ConstructName(outDir, name),
-      .depfile = settings.env.depFile,
-      .mapFile = settings.MapFileName.empty() ? std::string()
-                                              : ConstructName(outDir, settings.MapFileName),
+      .depfile = options.env.depFile,
+      .mapFile = options.mapFile.empty() ? std::string() : ConstructName(outDir, options.mapFile),
   };
 }
 

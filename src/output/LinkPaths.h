@@ -1,13 +1,13 @@
 // Everything a link reads from or makes on disk besides the module objects,
-// named once per link: from the settings (-outdir, the program module's
-// name, -listmap, QUARVEL_DEPFILE) and the host's "T:". The writers and the
+// named once per link: from the link's options (-outdir, the program
+// module's name, -listmap, QUARVEL_DEPFILE) and the host's "T:". The writers and the
 // tool runs take their names from here and build none of their own.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "model/Context.h"
+#include "model/LinkOptions.h"
 
 namespace quarvel {
 inline namespace output {
@@ -22,10 +22,10 @@ struct LinkPaths {
   std::string mapFile;        // OutDir and -listmap; empty when none is asked for
 };
 
-// The paths of the link of settings.PgmModName. tempDir is the host's "T:"
+// The paths of the link of options.program. tempDir is the host's "T:"
 // (platform::TempDir's answer, ending in "/"), or "T:" itself when it was
 // refused, so that a message can still name the link script.
-LinkPaths LinkPathsOf(const Settings& settings, std::string_view tempDir);
+LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir);
 
 }  // namespace output
 }  // namespace quarvel

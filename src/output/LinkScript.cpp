@@ -34,18 +34,18 @@ bool ReadsAsOneName(std::string_view item, LinkItemKind kind) {
   return true;
 }
 
-Expected<void> WriteItem(Context& ctx, std::string_view item, LinkItemKind kind) {
+Expected<void> WriteItem(OutputFile& file, std::string_view item, LinkItemKind kind) {
   Expected<std::string> written = LinkScriptItem(item, kind);
   if (!written) return written.error();
-  ctx.channels.LnkChan.Write(*written);
+  file.Write(*written);
   return {};
 }
 
 }  // namespace
 
-bool OpenLnkFile(Context& ctx, const LinkPaths& paths) {
-  if (ctx.channels.LnkChan.Open(paths.linkScript)) return true;
-  ctx.channels.err << ctx.channels.LnkChan.error() << '\n';
+bool OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths) {
+  if (file.Open(paths.linkScript)) return true;
+  err << file.error() << '\n';
   return false;
 }
 
@@ -61,31 +61,27 @@ Expected<std::string> LinkScriptItem(std::string_view item, LinkItemKind kind) {
   return ConstructName("\"", name, "\"");
 }
 
-Expected<void> DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
-  OutputFile& chan = ctx.channels.LnkChan;
+Expected<void> DoLnkFile(OutputFile& chan, const FoundProgram& found, const LinkPaths& paths,
+                         std::span<const std::string> libraries) {
   chan.Write("INPUT(");
-  if (auto written = WriteItem(ctx, paths.startupObject, LinkItemKind::Object); !written)
+  if (auto written = WriteItem(chan, paths.startupObject, LinkItemKind::Object); !written)
     return written;
   unsigned count = 1;
   for (const FoundModule& module : found.modules) {
     chan.Write(count % kItemsPerLine == 0 ? ")\nINPUT(" : " ");
     // The module's own name: the file of another spelling that held it is
     // not the one the link names.
-    auto written =
-        WriteItem(ctx, ConstructName(found.directories[module.directory], found.Name(module), ".o"),
-                  LinkItemKind::Object);
+    auto written = WriteItem(
+        chan, ConstructName(found.directories[module.directory], found.Name(module), ".o"),
+        LinkItemKind::Object);
     if (!written) return written;
     ++count;
   }
   chan.Write(")\n");
-  if (ctx.settings.NumLinkLibs > 0) {
-    ResetList(ctx.settings.LinkLibList);
-    for (MLNode* node = nullptr; ReadList(ctx.settings.LinkLibList, node);) {
-      chan.Write("INPUT(");
-      if (auto written = WriteItem(ctx, node->name, LinkItemKind::Library); !written)
-        return written;
-      chan.Write(")\n");
-    }
+  for (const std::string& library : libraries) {
+    chan.Write("INPUT(");
+    if (auto written = WriteItem(chan, library, LinkItemKind::Library); !written) return written;
+    chan.Write(")\n");
   }
   chan.Line("SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}");
   return {};

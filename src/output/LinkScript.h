@@ -3,24 +3,28 @@
 // sections in the program.
 #pragma once
 
+#include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "model/Context.h"
 #include "objinfo/FindProgram.h"
 #include "output/LinkPaths.h"
+#include "platform/OutputFile.h"
 #include "support/Expected.h"
 
 namespace quarvel {
 inline namespace output {
 
-// Link script: ctx.channels.LnkChan is opened on paths.linkScript. False
-// when the file cannot be opened; the reason is written to the error output.
-bool OpenLnkFile(Context& ctx, const LinkPaths& paths);
+// Link script: file is opened on paths.linkScript. False when the file
+// cannot be opened; the reason is written to err.
+bool OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths);
 // The INPUT lines (startup object, the module objects in initialisation
-// order, libraries) and the SECTIONS line that keeps Mod2Key. The error of
-// an item that cannot be written (LinkScriptItem) when there is one.
-Expected<void> DoLnkFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
+// order, libraries, one line each) and the SECTIONS line that keeps
+// Mod2Key. The error of an item that cannot be written (LinkScriptItem)
+// when there is one.
+Expected<void> DoLnkFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
+                         std::span<const std::string> libraries);
 
 // How an input file name is written in the link script. An object file
 // names a file; a library is the user's own ld input spelling, so its

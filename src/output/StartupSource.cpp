@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <ostream>
 
 #include "support/TextTokens.h"
 
@@ -127,12 +128,12 @@ std::string CommentText(std::string_view text) {
   return comment;
 }
 
-void Trace(Context& ctx, std::string_view label, std::string_view text) {
-  ctx.debug.DebugPause(ConstructName(label, " ", text).substr(0, kTraceBuffer), 0);
+void Trace(const StartupConsole& console, std::string_view label, std::string_view text) {
+  console.trace.DebugPause(ConstructName(label, " ", text).substr(0, kTraceBuffer), 0);
 }
 
-void Echo(Context& ctx, std::string_view text) {
-  if (ctx.settings.Verbose) ctx.channels.out << text << '\n';
+void Echo(const StartupConsole& console, std::string_view text) {
+  if (console.echo != nullptr) *console.echo << text << '\n';
 }
 
 void LoadStartData(StartupWriter& w, const std::string& progName) {
@@ -174,14 +175,14 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame, unsig
   w.RegDispBase("stb", 0, 0, 13);
 }
 
-void WriteInitCalls(Context& ctx, StartupWriter& w, const FoundProgram& found) {
+void WriteInitCalls(const StartupConsole& console, StartupWriter& w, const FoundProgram& found) {
   long k = 1;
   for (const FoundModule& module : found.modules) {
     const std::string_view name = found.Name(module);
-    Trace(ctx, "CurrentModule", name);
+    Trace(console, "CurrentModule", name);
     if (!module.hasInit) continue;
-    Trace(ctx, "DoInit", name);
-    Echo(ctx, name);
+    Trace(console, "DoInit", name);
+    Echo(console, name);
     w.RegNum("li", 0, 1);
     w.RegDispBase("stb", 0, k, 13);
     w.Call(name, "$_init");
@@ -197,13 +198,14 @@ void WriteStopLabel(StartupWriter& w, const std::string& progName) {
   LoadStartData(w, progName);
 }
 
-void WriteTermCalls(Context& ctx, StartupWriter& w, const FoundProgram& found, long inits) {
+void WriteTermCalls(const StartupConsole& console, StartupWriter& w, const FoundProgram& found,
+                    long inits) {
   long k = inits;
   for (auto at = found.modules.rbegin(); at != found.modules.rend(); ++at) {
     const FoundModule& module = *at;
     const std::string_view name = found.Name(module);
     if (module.hasTerm) {
-      Echo(ctx, name);
+      Echo(console, name);
       w.RegDispBase("lbz", 0, k, 13);
       w.Fixed("cmpwi cr0,%r0,1");
       w.Fixed("bne cr0,16");
@@ -217,9 +219,9 @@ void WriteTermCalls(Context& ctx, StartupWriter& w, const FoundProgram& found, l
   }
 }
 
-void WriteExit(Context& ctx, StartupWriter& w, long frame) {
+void WriteExit(const StartupConsole& console, StartupWriter& w, long frame) {
   w.Call(kSystemRTS, "$ExitPgm");
-  Trace(ctx, "Before Postlog", "");
+  Trace(console, "Before Postlog", "");
   w.Fixed("#------Exit");
   w.RegDispBase("lwz", 13, 4, 14);
   w.RegDispBase("lwz", 14, 0, 14);
@@ -241,12 +243,13 @@ Expected<void> StartupSourceFits(const FoundProgram& found) {
                    " (at most " + std::to_string(kMaxInitBodies) + ")"};
 }
 
-bool OpenStartupFile(Context& ctx, const LinkPaths& paths) {
-  return ctx.channels.StartupChan.Open(paths.startupSource);
+bool OpenStartupFile(OutputFile& file, const LinkPaths& paths) {
+  return file.Open(paths.startupSource);
 }
 
-void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
-  StartupWriter w(ctx.channels.StartupChan);
+void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
+                      std::int32_t minStack) {
+  StartupWriter w(file);
   const std::string& progName = paths.programModule;
   const std::string startData = ConstructName(progName, "$_startdata");
   const std::string start = ConstructName(progName, "$_start");
@@ -260,8 +263,7 @@ void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& 
   w.Indented({".globl ", startData});
   w.Pieces({startData, ":"});
   w.Pieces({".fill ", std::to_string(InitCount(found) + 1), ", 1, 0"});
-  if (ctx.settings.MinStack > 0)
-    w.Pieces({".asciz \"$STACK:", std::to_string(ctx.settings.MinStack), "\""});
+  if (minStack > 0) w.Pieces({".asciz \"$STACK:", std::to_string(minStack), "\""});
   w.Line();
   w.Fixed(".section .text");
   w.Fixed(".align 2");
@@ -272,28 +274,29 @@ void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& 
   w.Pieces({start, ":"});
 }
 
-Expected<void> CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths) {
-  DebugEnter(ctx.debug, "CallsStartupFile");
+Expected<void> CallsStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
+                                const StartupConsole& console) {
+  DebugEnter(console.trace, "CallsStartupFile");
   if (AnyTermOnly(found)) return Error{{}, "FINALLY w/o any BEGIN is NYI"};
-  StartupWriter w(ctx.channels.StartupChan);
+  StartupWriter w(file);
   const std::string& progName = paths.programModule;
   const unsigned inits = InitCount(found);
   const long frame = FrameBytes(inits);
-  Echo(ctx, "---------------------------");
+  Echo(console, "---------------------------");
   WriteEntry(w, progName, frame, inits);
-  Echo(ctx, "----- inits -----");
-  WriteInitCalls(ctx, w, found);
-  Trace(ctx, "After Init Calls", progName);
+  Echo(console, "----- inits -----");
+  WriteInitCalls(console, w, found);
+  Trace(console, "After Init Calls", progName);
   WriteStopLabel(w, progName);
-  Echo(ctx, "----- terms -----");
-  WriteTermCalls(ctx, w, found, inits);
-  WriteExit(ctx, w, frame);
-  DebugExit(ctx.debug, "CallsStartupFile");
+  Echo(console, "----- terms -----");
+  WriteTermCalls(console, w, found, inits);
+  WriteExit(console, w, frame);
+  DebugExit(console.trace, "CallsStartupFile");
   return {};
 }
 
-void FinishStartupFile(Context& ctx, std::string_view compilerId) {
-  StartupWriter w(ctx.channels.StartupChan);
+void FinishStartupFile(OutputFile& file, std::string_view compilerId) {
+  StartupWriter w(file);
   w.Line();
   w.Fixed(ConstructName(".version \"", compilerId, "\""));
 }

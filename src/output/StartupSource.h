@@ -4,12 +4,15 @@
 // and exit.
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
-#include "model/Context.h"
 #include "objinfo/FindProgram.h"
 #include "output/LinkPaths.h"
+#include "platform/OutputFile.h"
+#include "support/Debugging.h"
 #include "support/Expected.h"
 
 namespace quarvel {
@@ -21,19 +24,29 @@ inline namespace output {
 // before the startup source is opened.
 Expected<void> StartupSourceFits(const FoundProgram& found);
 
-// Startup source: ctx.channels.StartupChan is opened on paths.startupSource
-// (an existing file is replaced when it is closed). False when it cannot be
-// opened.
-bool OpenStartupFile(Context& ctx, const LinkPaths& paths);
-// The header, the start data block and the entry labels.
-void IntroStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
+// What the writing of the calls shows besides the file: each module called
+// and the section lines on echo (the console with -verbose, none without),
+// and the steps on the debug trace.
+struct StartupConsole {
+  std::ostream* echo;
+  Debugging& trace;
+};
+
+// Startup source: file is opened on paths.startupSource (an existing file
+// is replaced when it is closed). False when it cannot be opened.
+bool OpenStartupFile(OutputFile& file, const LinkPaths& paths);
+// The header, the start data block (with the -stack size minStack when
+// above 0) and the entry labels.
+void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
+                      std::int32_t minStack);
 // The code: entry, initialisation calls in initialisation order, the stop
 // label, termination calls in reverse order, exit. An error, before any of
 // the code is written, when a module has a termination body and no
 // initialisation body, which the startup code cannot run yet.
-Expected<void> CallsStartupFile(Context& ctx, const FoundProgram& found, const LinkPaths& paths);
+Expected<void> CallsStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
+                                const StartupConsole& console);
 // The trailer with the compiler identification.
-void FinishStartupFile(Context& ctx, std::string_view compilerId);
+void FinishStartupFile(OutputFile& file, std::string_view compilerId);
 
 }  // namespace output
 }  // namespace quarvel

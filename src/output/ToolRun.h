@@ -7,24 +7,49 @@
 // the link is the driver's decision.
 #pragma once
 
+#include <iosfwd>
 #include <string>
+#include <vector>
 
-#include "model/Context.h"
+#include "model/LinkOptions.h"
 #include "output/LinkPaths.h"
 #include "support/Expected.h"
 
 namespace quarvel {
 inline namespace output {
 
-// Assembles the startup source into the startup object. The error (naming
-// the assembler) unless it was started and returned 0.
-Expected<void> RunAssembler(Context& ctx, const LinkPaths& paths);
+// The command line of a tool run, made once for a link. The arguments are
+// kept twice, as the text that the console echoes and as the words that
+// the tool receives, built from the same pieces, so that the echo shows
+// exactly the words the tool gets.
+struct ToolCommand {
+  std::string tool;         // "as" or "ld", as messages name it
+  std::string program;      // the tool prefix and the tool, as echoed
+  std::string path;         // the program as it is started ("PROGDIR:" resolved)
+  std::string processName;  // the name the child runs under ("Quarvel-as")
+  std::string text;         // the arguments as echoed, each after its separator
+  std::vector<std::string> words;
+  std::vector<std::string> written;  // the files it writes, each cleared for it first
+  std::vector<std::string> outputs;  // those of them a failed run must not leave behind
 
-// Links the program from the link script, with the symbol definition for
-// the requested library, -x unless ctx.settings.InclDbg and the map file
-// when one was asked for. The error (naming ld) unless it was started and
-// returned 0.
-Expected<void> RunLinker(Context& ctx, const LinkPaths& paths);
+  // Appends separator and word to the text, and word as one argument.
+  void Add(std::string_view separator, std::string word);
+  // Adds a file name; a relative name that begins with "-" gets "./" in
+  // front, so that the tool cannot take it for an option.
+  void AddFile(std::string_view separator, std::string name);
+};
+
+// The assembler's command: the startup source into the startup object.
+ToolCommand AssemblerCommand(const LinkOptions& options, const LinkPaths& paths);
+
+// ld's command: the program from the link script, with the symbol
+// definition for the requested library, -x unless options.inclDbg and the
+// map file when one was asked for.
+ToolCommand LinkerCommand(const LinkOptions& options, const LinkPaths& paths);
+
+// Runs command, echoed on out; why it failed goes to err. The error
+// (naming the tool's path) unless it was started and returned 0.
+Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err);
 
 }  // namespace output
 }  // namespace quarvel

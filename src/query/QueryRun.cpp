@@ -36,6 +36,15 @@ constexpr std::string_view kProgram = "quarvel-query: ";
 // A run that cannot go on; its message is already written.
 struct QueryError {};
 
+// Where the program's modules are looked for: the object directories of
+// the program module's path and --indir, in search order, and their
+// prefixes.
+struct Search {
+  std::string program;
+  std::vector<ObjectDirectory> directories;
+  std::vector<std::string> prefixes;
+};
+
 // The problem that ended the walk, told on the error output.
 void ReportStop(std::ostream& err, const Problem& problem) {
   std::visit(Overloaded{
@@ -54,9 +63,9 @@ void ReportStop(std::ostream& err, const Problem& problem) {
 // The missing modules, each with its importers and the object files near
 // its name, then the directories searched, as quarvel's hint lists them.
 // Long lists name the first few and count the rest; json has them whole.
-void ReportMissing(std::ostream& err, const Settings& settings,
+void ReportMissing(std::ostream& err, const Search& search,
                    const std::vector<MissingModule>& missing) {
-  NearObjects near(settings.ObjDirList);
+  NearObjects near(search.prefixes);
   bool cut = NamesLeftOut(missing.size()) != 0;
   for (std::size_t at = 0; at < missing.size() && at < kNamesListed; ++at) {
     const MissingModule& m = missing[at];
@@ -73,15 +82,15 @@ void ReportMissing(std::ostream& err, const Settings& settings,
   if (cut)
     err << kProgram << "quarvel-query json lists every missing module with all its importers\n";
   err << kProgram << "the object directories searched, in order:\n";
-  for (const std::string& line : SearchedDirectoryLines(settings)) err << line << '\n';
+  for (const std::string& line : SearchedDirectoryLines(search.directories)) err << line << '\n';
 }
 
 // A module named on the command line (by what, as the user wrote it) that
 // is not in the program, with the object files near its name.
-void ReportUnknown(std::ostream& err, const Settings& settings, std::string_view what,
+void ReportUnknown(std::ostream& err, const Search& search, std::string_view what,
                    std::string_view name) {
   err << kProgram << what << ": no such module in the program";
-  const std::string meant = DidYouMean(NearObjects(settings.ObjDirList).Of(name));
+  const std::string meant = DidYouMean(NearObjects(search.prefixes).Of(name));
   err << (meant.empty() ? "" : "; ") << meant << '\n';
 }
 
@@ -127,11 +136,11 @@ void Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
 }
 
 // why: the chains to the module, or a module that is not in the program.
-int Why(const QueryOptions& options, const Settings& settings, const FoundProgram& found,
+int Why(const QueryOptions& options, const Search& search, const FoundProgram& found,
         std::ostream& out, std::ostream& err) {
   const auto chains = ImportChains(found, ImportGraph(found), options.module, options.all);
   if (!chains) {
-    ReportUnknown(err, settings, "why " + options.module, options.module);
+    ReportUnknown(err, search, "why " + options.module, options.module);
     return kQueryFailed;
   }
   Write(options, out, err, ChainsText(*chains));
@@ -231,26 +240,29 @@ bool FitsDot(const DotGraph& graph, std::ostream& err) {
   return false;
 }
 
-int Run(const QueryOptions& options, Context& ctx) {
-  std::ostream& err = ctx.channels.err;
-  Settings& settings = ctx.settings;
-  if (!ProgramFromPath(settings.env, options.program, settings.PgmModName, settings.InfilDir)) {
+int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
+        std::ostream& err) {
+  Search search;
+  std::string programDir;
+  if (!ProgramFromPath(env, options.program, search.program, programDir)) {
     const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(options.program);
     err << kProgram << "'" << options.program << "' names no module"
         << (fault ? ": " + fault->reason : "") << '\n';
     if (fault && !fault->wayRound.empty()) err << kProgram << fault->wayRound << '\n';
     return kQueryFailed;
   }
-  if (!options.inDir.empty()) settings.InDir = DirectoryOption(settings.env, options.inDir);
-  BuildObjDirList(settings);
+  const std::string inDir = options.inDir.empty() ? "" : DirectoryOption(env, options.inDir);
+  search.directories = ObjectDirectoriesOf(env, programDir, inDir);
+  search.prefixes = PrefixesOf(search.directories);
   // An -indir that names no directory is warned about as quarvel warns
   // about it; the query goes on.
   constexpr ObjectDirectory::Origin kInDir[] = {ObjectDirectory::Origin::InDir};
-  for (const std::string& line : MissingDirectoryLines(settings, kInDir)) err << line << '\n';
+  for (const std::string& line : MissingDirectoryLines(search.directories, kInDir))
+    err << line << '\n';
   const bool wholeProgram = options.command == Command::Json || options.command == Command::Report;
   const FoundProgram found =
-      FindProgram({.program = settings.PgmModName,
-                   .directories = settings.ObjDirList,
+      FindProgram({.program = search.program,
+                   .directories = search.prefixes,
                    .missing = ProgramSearch::Missing::GoOn,
                    .stop = platform::Interrupted,
                    .shadowed = wholeProgram || options.command == Command::Shadowed,
@@ -270,50 +282,50 @@ int Run(const QueryOptions& options, Context& ctx) {
   }
   const bool showsMissing = wholeProgram || options.command == Command::Graph;
   if (const auto missing = MissingModules(found); !missing.empty() && !showsMissing) {
-    ReportMissing(err, settings, missing);
+    ReportMissing(err, search, missing);
     return kQueryFailed;
   }
   switch (options.command) {
     case Command::Order:
-      Write(options, ctx.channels.out, err, OrderText(found));
+      Write(options, out, err, OrderText(found));
       return kQueryDone;
     case Command::Objects:
-      Write(options, ctx.channels.out, err, ObjectsText(found));
+      Write(options, out, err, ObjectsText(found));
       return kQueryDone;
     case Command::Json:
-      Write(options, ctx.channels.out, err, JsonText(found, Costs(found, err)));
+      Write(options, out, err, JsonText(found, Costs(found, err)));
       return kQueryDone;
     case Command::Report:
-      Write(options, ctx.channels.out, err, ReportText(JsonText(found, Costs(found, err))));
+      Write(options, out, err, ReportText(JsonText(found, Costs(found, err))));
       return kQueryDone;
     case Command::Size:
-      Write(options, ctx.channels.out, err, SizeText(found, Costs(found, err)));
+      Write(options, out, err, SizeText(found, Costs(found, err)));
       return kQueryDone;
     case Command::Shadowed:
-      Write(options, ctx.channels.out, err, ShadowedText(found));
+      Write(options, out, err, ShadowedText(found));
       return kQueryDone;
     case Command::Graph: {
       const auto dot =
           DotText(found, ImportGraph(found), {options.around, options.depth, options.allEdges});
       if (!dot) {
-        ReportUnknown(err, settings, "--around " + options.around, options.around);
+        ReportUnknown(err, search, "--around " + options.around, options.around);
         return kQueryFailed;
       }
       if (!options.svg) {
-        Write(options, ctx.channels.out, err, dot->text);
+        Write(options, out, err, dot->text);
       } else if (FitsDot(*dot, err)) {
-        WriteSvg(options, settings.env, ctx.channels.out, err, dot->text);
+        WriteSvg(options, env, out, err, dot->text);
       } else {
         return kQueryFailed;
       }
       return kQueryDone;
     }
     case Command::Why:
-      return Why(options, settings, found, ctx.channels.out, err);
+      return Why(options, search, found, out, err);
     case Command::Rebuild: {
       const std::vector<Recompile> modules =
           ModulesToRecompile(found, ImportGraph(found), options.all);
-      Write(options, ctx.channels.out, err, RebuildText(modules, options.why));
+      Write(options, out, err, RebuildText(modules, options.why));
       return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
     }
   }
@@ -324,9 +336,8 @@ int Run(const QueryOptions& options, Context& ctx) {
 
 int RunQuery(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
              std::ostream& err) {
-  Context ctx(out, err, nullptr, env);
   try {
-    return Run(options, ctx);
+    return Run(options, env, out, err);
   } catch (const QueryError&) {
   } catch (const InterruptStop&) {
   } catch (const FatalStop& stop) {

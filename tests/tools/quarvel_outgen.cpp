@@ -7,13 +7,13 @@
 //                      one module of the program, in initialisation order: its
 //                      bodies and the position of its object directory
 //                      (default 0)
-//     --objdir DIR     one ObjDirList entry (repeatable, in search order)
-//     --outdir DIR     OutDir (with its final "/" or ":")
-//     --stack N        MinStack
-//     --lib NAME       one LinkLibList entry (repeatable)
-//     --map NAME       MapFileName
-//     -g               InclDbg
-//     --verbose        Verbose
+//     --objdir DIR     one object directory (repeatable, in search order)
+//     --outdir DIR     the output directory (with its final "/" or ":")
+//     --stack N        the -stack size
+//     --lib NAME       one library (repeatable)
+//     --map NAME       the map file's name
+//     -g               keep the local symbols
+//     --verbose        echo the modules called
 //     --run            assemble and link as well
 //   Prints the startup source's and the link script's paths, one per line,
 //   after anything the writers and the tools print. Exit status 0 on
@@ -24,14 +24,16 @@
 #include <string_view>
 
 #include "driver/LinkSequence.h"
-#include "model/Context.h"
+#include "model/LinkOptions.h"
 #include "objinfo/FindProgram.h"
 #include "output/LinkPaths.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
 #include "platform/Host.h"
+#include "platform/OutputFile.h"
 #include "support/Assertions.h"
+#include "support/Debugging.h"
 
 namespace {
 
@@ -67,32 +69,38 @@ void AddModule(FoundProgram& found, std::string description) {
   found.Append(module);
 }
 
-bool WriteAndRun(Context& ctx, const FoundProgram& found, const LinkPaths& paths, bool run) {
-  if (!OpenStartupFile(ctx, paths)) {
-    ctx.channels.err << ctx.channels.StartupChan.error() << '\n';
+bool WriteAndRun(const LinkOptions& options, const FoundProgram& found, const LinkPaths& paths,
+                 bool run) {
+  OutputFile startup;
+  if (!OpenStartupFile(startup, paths)) {
+    std::cerr << startup.error() << '\n';
     return false;
   }
-  IntroStartupFile(ctx, found, paths);
-  if (const auto calls = CallsStartupFile(ctx, found, paths); !calls) {
-    ctx.channels.err << calls.error().message << '\n';
+  IntroStartupFile(startup, found, paths, options.minStack);
+  Debugging trace(nullptr, std::cerr, options.env.programName);
+  const StartupConsole console{.echo = options.verbose ? &std::cout : nullptr, .trace = trace};
+  if (const auto calls = CallsStartupFile(startup, found, paths, console); !calls) {
+    std::cerr << calls.error().message << '\n';
     return false;
   }
-  FinishStartupFile(ctx, kCompilerId);
-  if (!ctx.channels.StartupChan.Close()) return false;
-  if (run && !RunAssembler(ctx, paths)) return false;
-  if (!OpenLnkFile(ctx, paths)) return false;
-  if (const auto written = DoLnkFile(ctx, found, paths); !written) {
-    ctx.channels.err << written.error().Text() << '\n';
+  FinishStartupFile(startup, kCompilerId);
+  if (!startup.Close()) return false;
+  if (run && !RunTool(AssemblerCommand(options, paths), std::cout, std::cerr)) return false;
+  OutputFile script;
+  if (!OpenLnkFile(script, std::cerr, paths)) return false;
+  if (const auto written = DoLnkFile(script, found, paths, options.libraries); !written) {
+    std::cerr << written.error().Text() << '\n';
     return false;
   }
-  if (!ctx.channels.LnkChan.Close()) return false;
-  return !run || RunLinker(ctx, paths);
+  if (!script.Close()) return false;
+  return !run || RunTool(LinkerCommand(options, paths), std::cout, std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Context ctx(std::cout, std::cerr, nullptr, platform::ReadEnvironment(argv[0]));
+  LinkOptions options;
+  options.env = platform::ReadEnvironment(argv[0]);
   FoundProgram found;
   bool run = false;
   for (int i = 1; i < argc; ++i) {
@@ -102,38 +110,37 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     if (arg == "--prog")
-      ctx.settings.PgmModName = value();
+      options.program = value();
     else if (arg == "--module")
       AddModule(found, value());
     else if (arg == "--objdir")
-      ctx.settings.ObjDirList.push_back(value());
+      options.objectDirectories.push_back(value());
     else if (arg == "--outdir")
-      ctx.settings.OutDir = value();
+      options.outDir = value();
     else if (arg == "--stack")
-      ctx.settings.MinStack = std::atoi(value().c_str());
-    else if (arg == "--lib") {
-      AddMLName(ctx.settings.LinkLibList, value(), NullKey);
-      ++ctx.settings.NumLinkLibs;
-    } else if (arg == "--map")
-      ctx.settings.MapFileName = value();
+      options.minStack = std::atoi(value().c_str());
+    else if (arg == "--lib")
+      options.libraries.push_back(value());
+    else if (arg == "--map")
+      options.mapFile = value();
     else if (arg == "-g")
-      ctx.settings.InclDbg = true;
+      options.inclDbg = true;
     else if (arg == "--verbose")
-      ctx.settings.Verbose = true;
+      options.verbose = true;
     else if (arg == "--run")
       run = true;
     else
       Usage("unknown option " + std::string(arg));
   }
-  if (ctx.settings.PgmModName.empty()) Usage("--prog is required");
-  if (ctx.settings.ObjDirList.empty()) ctx.settings.ObjDirList.emplace_back();
-  found.program = ctx.settings.PgmModName;
-  found.directories = ctx.settings.ObjDirList;
+  if (options.program.empty()) Usage("--prog is required");
+  if (options.objectDirectories.empty()) options.objectDirectories.emplace_back();
+  found.program = options.program;
+  found.directories = options.objectDirectories;
   std::string refused;
-  const std::string tempDir = platform::TempDir(ctx.settings.env, &refused);
-  const LinkPaths paths = LinkPathsOf(ctx.settings, tempDir.empty() ? "T:" : tempDir);
+  const std::string tempDir = platform::TempDir(options.env, &refused);
+  const LinkPaths paths = LinkPathsOf(options, tempDir.empty() ? "T:" : tempDir);
   try {
-    const bool ok = tempDir.empty() ? false : WriteAndRun(ctx, found, paths, run);
+    const bool ok = tempDir.empty() ? false : WriteAndRun(options, found, paths, run);
     if (tempDir.empty()) std::cerr << "Temporary directory refused: " << refused << '\n';
     std::cout << paths.startupSource << '\n' << paths.linkScript << '\n';
     return ok ? 0 : 1;

@@ -14,7 +14,7 @@ namespace {
 // A directory option keeps the empty text, a device name ("X:") and a path
 // ending in "/" as they are, and gets "/" appended otherwise, so that a file
 // name can be put right after it.
-TEST(ProcessArgs, DirectoryOptionsEndInAColonOrASlash) {
+TEST(ReadOptions, DirectoryOptionsEndInAColonOrASlash) {
   struct Case {
     std::vector<std::string> words;
     std::string inDir, outDir;
@@ -30,10 +30,10 @@ TEST(ProcessArgs, DirectoryOptionsEndInAColonOrASlash) {
     std::ostringstream out;
     Context ctx(out, out);
     ProgramArgs args(c.words);
-    ProcessArgs(ctx, args);
-    EXPECT_EQ(ctx.settings.InDir, c.inDir);
-    EXPECT_EQ(ctx.settings.OutDir, c.outDir);
-    EXPECT_EQ(ctx.settings.PgmModName, "Main");
+    const LinkOptions options = ReadOptions(ctx, args, {});
+    EXPECT_EQ(options.inDir, c.inDir);
+    EXPECT_EQ(options.outDir, c.outDir);
+    EXPECT_EQ(options.program, "Main");
     EXPECT_EQ(out.str(), "");
   }
 }

@@ -73,9 +73,8 @@ TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixes) {
 TEST(Diagnostics, MutualImportChainIsShortenedUnlessVerbose) {
   for (bool verbose : {false, true}) {
     Console r;
-    r.ctx.settings.Verbose = verbose;
     const std::vector<std::string_view> entered = {"C", "B", "X", "A", "Y"};
-    PrintErrML(r.ctx, kWarnMutualImport, entered, "A");
+    PrintErrML(r.ctx, kWarnMutualImport, entered, "A", verbose);
     EXPECT_EQ(r.out.str(),
               verbose ? "Warning MutualImport: C B X A\n" : "Warning MutualImport: C .. A\n");
     EXPECT_EQ(r.ctx.diag.ErrStatus, 0u);
@@ -85,7 +84,7 @@ TEST(Diagnostics, MutualImportChainIsShortenedUnlessVerbose) {
 TEST(Diagnostics, MutualImportWithNameMissingPrintsTheWholeChainShortened) {
   Console r;
   const std::vector<std::string_view> entered = {"C", "B", "A"};
-  PrintErrML(r.ctx, kWarnMutualImport, entered, "Z");
+  PrintErrML(r.ctx, kWarnMutualImport, entered, "Z", false);
   EXPECT_EQ(r.out.str(), "Warning MutualImport: C ..\n");
 }
 

@@ -23,8 +23,7 @@ TEST_F(LinkScriptTest, HelloLinkScriptWithLibm) {
               {"Storage", true, false, 1},
               {"StdChans", true, true, 1},
               {"Hello", true, false, 0}});
-  ASSERT_TRUE(AddMLName(ctx.settings.LinkLibList, "libm.a", NullKey));
-  ctx.settings.NumLinkLibs = 1;
+  options.libraries = {"libm.a"};
   EXPECT_EQ(Script("Hello"),
             "INPUT(Hello_start.o M2Lv3:SystemRTS.o M2Lv3:Types.o M2Lv3:Storage.o "
             "M2Lv3:StdChans.o)\n"
@@ -112,9 +111,7 @@ TEST(LinkScriptItem, ANameWithADoubleQuoteIsAnErrorNamingIt) {
 TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {
   AddDirs({"", "/opt/my lib/"});
   AddModules({{"SystemRTS", false, false, 1}, {"Main", true, false, 0}});
-  ASSERT_TRUE(AddMLName(ctx.settings.LinkLibList, "-lm", NullKey));
-  ASSERT_TRUE(AddMLName(ctx.settings.LinkLibList, "extra libs/libx.a", NullKey));
-  ctx.settings.NumLinkLibs = 2;
+  options.libraries = {"-lm", "extra libs/libx.a"};
   EXPECT_EQ(Script("Main", "out dir/"),
             "INPUT(\"out dir/Main_start.o\" \"/opt/my lib/SystemRTS.o\" Main.o)\n"
             "INPUT(-lm)\n"
@@ -123,20 +120,19 @@ TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {
 }
 
 TEST_F(LinkScriptTest, OpenLnkFileOpensTheLinkScriptOfThePathsOrSaysWhyNot) {
-  Settings settings;
-  settings.PgmModName = "Hello";
-  const LinkPaths paths = LinkPathsOf(settings, dir.string() + "/");
-  EXPECT_TRUE(OpenLnkFile(ctx, paths));
-  ctx.channels.LnkChan.Close();
+  options.program = "Hello";
+  const LinkPaths paths = LinkPathsOf(options, dir.string() + "/");
+  EXPECT_TRUE(OpenLnkFile(scriptFile, trace, paths));
+  scriptFile.Close();
   EXPECT_TRUE(fs::exists(dir / "Hello.lnk"));
 
-  const LinkPaths nowhere = LinkPathsOf(settings, (dir / "missing").string() + "/");
-  EXPECT_FALSE(OpenLnkFile(ctx, nowhere));
-  EXPECT_FALSE(ctx.channels.LnkChan.IsOpen());
+  const LinkPaths nowhere = LinkPathsOf(options, (dir / "missing").string() + "/");
+  EXPECT_FALSE(OpenLnkFile(scriptFile, trace, nowhere));
+  EXPECT_FALSE(scriptFile.IsOpen());
   EXPECT_NE(trace.str().find(nowhere.linkScript), std::string::npos) << trace.str();
 }
 
-TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheSettingsAndTheTemporaryDirectory) {
+TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {
   struct Case {
     std::string outDir, program, mapFile, depFile, tempDir;
     LinkPaths paths;
@@ -158,12 +154,12 @@ TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheSettingsAndTheTemporaryDirectory) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.outDir + c.program);
-    Settings settings;
-    settings.OutDir = c.outDir;
-    settings.PgmModName = c.program;
-    settings.MapFileName = c.mapFile;
-    settings.env.depFile = c.depFile;
-    const LinkPaths paths = LinkPathsOf(settings, c.tempDir);
+    LinkOptions options;
+    options.outDir = c.outDir;
+    options.program = c.program;
+    options.mapFile = c.mapFile;
+    options.env.depFile = c.depFile;
+    const LinkPaths paths = LinkPathsOf(options, c.tempDir);
     const auto fields = [](const LinkPaths& p) {
       return std::vector<std::string>{p.programModule, p.startupSource, p.startupObject,
                                       p.linkScript,    p.program,       p.depfile,

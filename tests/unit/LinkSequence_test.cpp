@@ -100,17 +100,17 @@ TEST(LinkProgram, DiscoveryShowsItsListingAndProblemsInTheOrderOfTheWalk) {
     // A "T:" that is refused ends a link that gets past discovery.
     const std::string shared = fx.Subdir("shared");
     std::filesystem::permissions(shared, std::filesystem::perms::all);
-    platform::Environment env;
-    env.programName = "quarvel";
-    env.tempDir = shared;
-    Context ctx(out, err, nullptr, env);
-    test::SetObjDirs(ctx, {fx.dir()});
-    ctx.settings.PgmModName = "P";
-    ctx.settings.Verbose = true;
-    ctx.settings.VerbosePlus = c.verbosePlus;
+    LinkOptions options;
+    options.env.programName = "quarvel";
+    options.env.tempDir = shared;
+    options.objectDirectories = {fx.dir()};
+    options.program = "P";
+    options.verbose = true;
+    options.verbosePlus = c.verbosePlus;
+    Context ctx(out, err, nullptr, options.env.programName);
     std::optional<Stop> stop;
     try {
-      LinkProgram(ctx, "P");
+      LinkProgram(ctx, options);
     } catch (const FatalStop& fatal) {
       stop = Stop{fatal.message(), fatal.where()};
     }

@@ -27,20 +27,20 @@ TEST(Listing, PlainListingIsTheNameAlone) {
   Context ctx(out, out);
   FoundProgram found;
   found.modules.reserve(1);
-  ListModule(ctx, found, Add(found, "Storage", NullKey, {{"SystemRTS", NullKey}}));
+  ListModule(ctx, found, Add(found, "Storage", NullKey, {{"SystemRTS", NullKey}}), false);
   EXPECT_EQ(out.str(), "Storage\n");
 }
 
 TEST(Listing, VerbosePlusShowsKeysImportsAndNoImports) {
   std::ostringstream out;
   Context ctx(out, out);
-  ctx.settings.VerbosePlus = true;
   FoundProgram found;
   found.modules.reserve(2);
   ListModule(ctx, found,
              Add(found, "Hello", ModKey{{0x1234, 0x5678, 0x5678}},
-                 {{"SystemRTS", ModKey{{0x058B, 0x4E50, 0x4E50}}}, {"", NullKey}}));
-  ListModule(ctx, found, Add(found, "SystemRTS", NullKey, {}));
+                 {{"SystemRTS", ModKey{{0x058B, 0x4E50, 0x4E50}}}, {"", NullKey}}),
+             true);
+  ListModule(ctx, found, Add(found, "SystemRTS", NullKey, {}), true);
   EXPECT_EQ(out.str(),
             "\nHello  123456785678\n"
             "   SystemRTS  058B4E504E50\n"

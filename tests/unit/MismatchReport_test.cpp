@@ -108,8 +108,7 @@ TEST(KeyMismatch, ReportsEachModuleWithAMismatchingImporter) {
     SCOPED_TRACE(c.what);
     std::ostringstream out;
     Context ctx{out, out};
-    ctx.settings.Verbose = c.verbose;
-    PrintKeyMismatches(ctx, ProgramOf(c.modules));
+    PrintKeyMismatches(ctx, ProgramOf(c.modules), c.verbose);
     EXPECT_EQ(out.str(),
               "\n---------------------\nModule Key Mismatches\n---------------------\n" + c.report);
   }

@@ -185,9 +185,4 @@ class ElfBytes {
   std::string bytes_;
 };
 
-// Object directory list of ctx made of the given prefixes, in order.
-inline void SetObjDirs(Context& ctx, const std::vector<std::string>& dirs) {
-  ctx.settings.ObjDirList = dirs;
-}
-
 }  // namespace quarvel::test

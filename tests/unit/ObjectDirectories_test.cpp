@@ -130,13 +130,11 @@ TEST_F(TempTree, HugeDirectoryIsListedOnlyOnceItHasBeenTriedOftenEnough) {
   EXPECT_FALSE(search.MayHold(0, "Pad5000.o"));
 }
 
-TEST(ObjectDirectories, BuildObjDirListTakesThePrefixesInSearchOrder) {
-  Settings settings;
-  settings.InfilDir = "prog/";
-  settings.InDir = "in/";
-  settings.env.m2Lib = "/lib/m2/";
-  BuildObjDirList(settings);
-  EXPECT_EQ(settings.ObjDirList, (std::vector<std::string>{"prog/", "in/", "/lib/m2/", ""}));
+TEST(ObjectDirectories, PrefixesOfTheDirectoriesAreInSearchOrder) {
+  platform::Environment env;
+  env.m2Lib = "/lib/m2/";
+  EXPECT_EQ(PrefixesOf(ObjectDirectoriesOf(env, "prog/", "in/")),
+            (std::vector<std::string>{"prog/", "in/", "/lib/m2/", ""}));
 }
 
 TEST(ObjectDirectories, AProgramPathFaultOffersAWayRoundOnlyWhereOneWorks) {

@@ -16,7 +16,9 @@
 #include "output/LinkPaths.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
+#include "platform/OutputFile.h"
 #include "support/Assertions.h"
+#include "support/Debugging.h"
 
 namespace quarvel::test {
 
@@ -40,11 +42,11 @@ struct Module {
   int dirIndex = 0;
 };
 
-// A program filled by hand as FindProgram would answer it, and a context
-// writing into a directory of its own.
+// A program filled by hand as FindProgram would answer it, the options of
+// its link, and the writers' files in a directory of its own.
 class OutputTest : public ::testing::Test {
  protected:
-  OutputTest() : ctx(console, trace, &answers) {}
+  OutputTest() : debug(&answers, trace, "?") {}
 
   void AddModules(const std::vector<Module>& modules) {
     for (const auto& m : modules) {
@@ -69,10 +71,15 @@ class OutputTest : public ::testing::Test {
 
   // The paths of a link of progName into outDir, "T:" left as it is.
   static LinkPaths PathsOf(const std::string& progName, const std::string& outDir) {
-    Settings settings;
-    settings.PgmModName = progName;
-    settings.OutDir = outDir;
-    return LinkPathsOf(settings, "T:");
+    LinkOptions options;
+    options.program = progName;
+    options.outDir = outDir;
+    return LinkPathsOf(options, "T:");
+  }
+
+  // The console of the calls' writing: the echo with options.verbose.
+  StartupConsole Console() {
+    return {.echo = options.verbose ? &console : nullptr, .trace = debug};
   }
 
   // Writes the startup source as the link sequence does, into this test's
@@ -80,19 +87,19 @@ class OutputTest : public ::testing::Test {
   std::string Startup(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + "_start.asm")).string();
     const LinkPaths paths = PathsOf(progName, outDir);
-    ctx.channels.StartupChan.Open(path);
-    IntroStartupFile(ctx, found, paths);
-    EXPECT_TRUE(CallsStartupFile(ctx, found, paths));
-    FinishStartupFile(ctx, kCompilerId);
-    EXPECT_TRUE(ctx.channels.StartupChan.Close());
+    startupFile.Open(path);
+    IntroStartupFile(startupFile, found, paths, options.minStack);
+    EXPECT_TRUE(CallsStartupFile(startupFile, found, paths, Console()));
+    FinishStartupFile(startupFile, kCompilerId);
+    EXPECT_TRUE(startupFile.Close());
     return Read(path);
   }
 
   std::string Script(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + ".lnk")).string();
-    ctx.channels.LnkChan.Open(path);
-    EXPECT_TRUE(DoLnkFile(ctx, found, PathsOf(progName, outDir)));
-    EXPECT_TRUE(ctx.channels.LnkChan.Close());
+    scriptFile.Open(path);
+    EXPECT_TRUE(DoLnkFile(scriptFile, found, PathsOf(progName, outDir), options.libraries));
+    EXPECT_TRUE(scriptFile.Close());
     return Read(path);
   }
 
@@ -106,7 +113,10 @@ class OutputTest : public ::testing::Test {
   std::ostringstream console;
   std::istringstream answers;  // no answers: every trace pause continues
   std::ostringstream trace;
-  Context ctx;
+  Debugging debug;  // the trace: no answers, lines on trace
+  LinkOptions options;
+  OutputFile startupFile;
+  OutputFile scriptFile;
   FoundProgram found;
   ScratchDir scratch{"quarvel_out"};
   const fs::path& dir = scratch.path();

@@ -114,7 +114,7 @@ TEST_F(StartupSourceTest, HelloStartupSourceIsWrittenLineForLine) {
     SCOPED_TRACE(c.outDir + " stack " + std::to_string(c.minStack));
     ClearModules();
     AddModules(kHelloModules);
-    ctx.settings.MinStack = c.minStack;
+    options.minStack = c.minStack;
     EXPECT_EQ(Startup("Hello", c.outDir), HelloStartup(c.outDir + "Hello_start.asm", c.cookieLine));
   }
 }
@@ -150,7 +150,7 @@ TEST_F(StartupSourceTest, ThirtyEightModulesGetOneStateByteEachAndMirroredTermin
   ASSERT_EQ(std::count_if(found.modules.begin(), found.modules.end(),
                           [](const FoundModule& m) { return m.hasInit && m.hasTerm; }),
             11);
-  ctx.settings.MinStack = 100000;
+  options.minStack = 100000;
   const std::string text = Startup("Main");
 
   EXPECT_NE(text.find("\n.fill 39, 1, 0\n.asciz \"$STACK:100000\"\n"), std::string::npos);
@@ -270,7 +270,7 @@ TEST_F(StartupSourceTest, MoreInitialisationBodiesThanSixteenBitFieldsHoldDoNotF
 
 TEST_F(StartupSourceTest, VerboseEchoListsTheCallsInOrder) {
   AddModules(kHelloModules);
-  ctx.settings.Verbose = true;
+  options.verbose = true;
   Startup("Hello");
   EXPECT_EQ(console.str(),
             "---------------------------\n"
@@ -288,7 +288,7 @@ TEST_F(StartupSourceTest, StartupIsSilentWithoutVerbose) {
 
 TEST_F(StartupSourceTest, TraceShowsEntryModulesInitsAndExit) {
   AddModules(kHelloModules);
-  ctx.debug.DebugOn();
+  debug.DebugOn();
   Startup("Hello");
   const std::vector<std::string> expected = {"CallsStartupFile ENTER", "CurrentModule SystemRTS",
                                              "CurrentModule Storage",  "DoInit Storage",
@@ -308,28 +308,28 @@ TEST_F(StartupSourceTest, TraceShowsEntryModulesInitsAndExit) {
 // startup source of an earlier link as it was.
 TEST_F(StartupSourceTest, TerminationWithoutInitialisationStopsAfterTheHeader) {
   AddModules({{"SystemRTS"}, {"Odd", false, true}, {"P", true}});
-  ctx.settings.MinStack = 4000;
+  options.minStack = 4000;
   const std::string path = (dir / "P_start.asm").string();
   std::ofstream(path) << "an earlier startup source\n";
   const LinkPaths paths = PathsOf("P", dir.string() + "/");
   ASSERT_EQ(paths.startupSource, path);
-  ASSERT_TRUE(OpenStartupFile(ctx, paths));
-  IntroStartupFile(ctx, found, paths);
-  const Expected<void> calls = CallsStartupFile(ctx, found, paths);
+  ASSERT_TRUE(OpenStartupFile(startupFile, paths));
+  IntroStartupFile(startupFile, found, paths, options.minStack);
+  const Expected<void> calls = CallsStartupFile(startupFile, found, paths, Console());
   ASSERT_FALSE(calls);
   EXPECT_EQ(calls.error().message, "FINALLY w/o any BEGIN is NYI");
-  ctx.channels.StartupChan.Discard();
+  startupFile.Discard();
   EXPECT_EQ(Read(path), "an earlier startup source\n");
 }
 
 TEST_F(StartupSourceTest, OpenStartupFileReplacesAnExistingFileAndFailsInAMissingDirectory) {
   const fs::path path = dir / "Hello_start.asm";
   std::ofstream(path) << "old contents that are longer than nothing\n";
-  ASSERT_TRUE(OpenStartupFile(ctx, PathsOf("Hello", dir.string() + "/")));
-  ctx.channels.StartupChan.Write("x\n");
-  ASSERT_TRUE(ctx.channels.StartupChan.Close());
+  ASSERT_TRUE(OpenStartupFile(startupFile, PathsOf("Hello", dir.string() + "/")));
+  startupFile.Write("x\n");
+  ASSERT_TRUE(startupFile.Close());
   EXPECT_EQ(Read(path), "x\n");
-  EXPECT_FALSE(OpenStartupFile(ctx, PathsOf("Hello", dir.string() + "/missing/")));
+  EXPECT_FALSE(OpenStartupFile(startupFile, PathsOf("Hello", dir.string() + "/missing/")));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ using Words = std::vector<std::string>;
 // TOOL_EXIT (0 when unset). "T:" is a directory of the fixture.
 class ToolRunTest : public ::testing::Test {
  protected:
-  ToolRunTest() : ctx(console, errors) {
+  ToolRunTest() {
     fs::create_directories(root / "bin");
     fs::create_directories(root / "tmp");
     for (const char* tool : {"as", "ld"}) {
@@ -43,8 +43,8 @@ class ToolRunTest : public ::testing::Test {
     prefix = (root / "bin").string() + "/";
     SetEnv("TOOL_RECORD", record.string());
     ::unsetenv("TOOL_EXIT");
-    ctx.settings.env = Environment(prefix);
-    ctx.settings.PgmModName = "Hello";
+    options.env = Environment(prefix);
+    options.program = "Hello";
   }
   ~ToolRunTest() override {
     for (const char* name : {"TOOL_RECORD", "TOOL_EXIT"}) ::unsetenv(name);
@@ -59,7 +59,11 @@ class ToolRunTest : public ::testing::Test {
   }
 
   // The paths of the link of the settings, "T:" in the fixture.
-  LinkPaths Paths() const { return LinkPathsOf(ctx.settings, platform::TempDir(ctx.settings.env)); }
+  LinkPaths Paths() const { return LinkPathsOf(options, platform::TempDir(options.env)); }
+
+  // The runs of the tools' commands of the options, on the fixture's console.
+  Expected<void> Assemble() { return RunTool(AssemblerCommand(options, Paths()), console, errors); }
+  Expected<void> Link() { return RunTool(LinkerCommand(options, Paths()), console, errors); }
 
   static void SetEnv(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
@@ -81,7 +85,7 @@ class ToolRunTest : public ::testing::Test {
   std::ostringstream errors;
   ScratchDir scratch{"quarvel_tools"};
   const fs::path& root = scratch.path();
-  Context ctx;
+  LinkOptions options;
   fs::path record;
   std::string prefix;
 };
@@ -104,15 +108,15 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
   };
   for (const auto& c : cases) {
     console.str("");
-    ctx.settings.OutDir = c.outDir;
-    EXPECT_TRUE(RunAssembler(ctx, Paths()));
+    options.outDir = c.outDir;
+    EXPECT_TRUE(Assemble());
     EXPECT_EQ(console.str(), prefix + "as " + c.echoed + "\n");
     EXPECT_EQ(Recorded(), c.words);
   }
 }
 
-TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
-  ASSERT_FALSE(platform::TempDir(ctx.settings.env).empty());
+TEST_F(ToolRunTest, LinkerLinesFollowTheOptions) {
+  ASSERT_FALSE(platform::TempDir(options.env).empty());
   const std::string script = Paths().linkScript;
   struct Case {
     std::string name;
@@ -143,13 +147,13 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     console.str("");
-    ctx.settings.NumLinkLibs = c.numLibs;
-    ctx.settings.UseLibm = c.libm;
-    ctx.settings.UseLibc = c.libc;
-    ctx.settings.InclDbg = c.inclDbg;
-    ctx.settings.OutDir = c.outDir;
-    ctx.settings.MapFileName = c.map;
-    EXPECT_TRUE(RunLinker(ctx, Paths()));
+    options.libraries.assign(c.numLibs, "lib");
+    options.usesLibm = c.libm;
+    options.usesLibc = c.libc;
+    options.inclDbg = c.inclDbg;
+    options.outDir = c.outDir;
+    options.mapFile = c.map;
+    EXPECT_TRUE(Link());
     EXPECT_EQ(console.str(), prefix + "ld " + c.echoed + "\n");
     // The words are the echoed line split at its blanks (no word holds one).
     Words expected;
@@ -160,29 +164,29 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheSettings) {
 }
 
 TEST_F(ToolRunTest, ArgumentsReachTheToolLiterally) {
-  ctx.settings.OutDir = "My dir & $HOME `x` 'q' \"d\"/";
-  ctx.settings.PgmModName = "A;b|c";
-  EXPECT_TRUE(RunAssembler(ctx, Paths()));
-  EXPECT_EQ(Recorded(), (Words{"-o", ctx.settings.OutDir + "A;b|c_start.o",
-                               ctx.settings.OutDir + "A;b|c_start.asm"}));
-  EXPECT_TRUE(RunLinker(ctx, Paths()));
-  EXPECT_EQ(Recorded().at(1), ctx.settings.OutDir + "A;b|c");
+  options.outDir = "My dir & $HOME `x` 'q' \"d\"/";
+  options.program = "A;b|c";
+  EXPECT_TRUE(Assemble());
+  EXPECT_EQ(Recorded(),
+            (Words{"-o", options.outDir + "A;b|c_start.o", options.outDir + "A;b|c_start.asm"}));
+  EXPECT_TRUE(Link());
+  EXPECT_EQ(Recorded().at(1), options.outDir + "A;b|c");
 }
 
 TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
   SetEnv("TOOL_EXIT", "5");
-  const Expected<void> assembled = RunAssembler(ctx, Paths());
+  const Expected<void> assembled = Assemble();
   ASSERT_FALSE(assembled);
   EXPECT_EQ(assembled.error().Text(), prefix + "as: exit status 5");
-  EXPECT_TRUE(test::Failed(RunLinker(ctx, Paths())));
+  EXPECT_TRUE(test::Failed(Link()));
   const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "as", {});
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, 5);
 }
 
 TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
-  ctx.settings.env = Environment((root / "nowhere").string() + "/");
-  EXPECT_TRUE(test::Failed(RunAssembler(ctx, Paths())));
+  options.env = Environment((root / "nowhere").string() + "/");
+  EXPECT_TRUE(test::Failed(Assemble()));
   // The command line is echoed even so.
   EXPECT_EQ(console.str(), (root / "nowhere").string() + "/as  -o Hello_start.o Hello_start.asm\n");
   const Expected<platform::ProgramEnd> end =
@@ -194,7 +198,7 @@ TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
 
 TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   WriteScript(root / "bin" / "ld", "kill -KILL $$\n");
-  EXPECT_TRUE(test::Failed(RunLinker(ctx, Paths())));
+  EXPECT_TRUE(test::Failed(Link()));
   EXPECT_NE(errors.str().find("Quarvel-ld-"), std::string::npos) << "labelled: " << errors.str();
   const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "ld", {});
   ASSERT_TRUE(end);
@@ -205,7 +209,7 @@ TEST_F(ToolRunTest, AToolKilledByASignalFails) {
 TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
   const fs::path out = root / "out";
   fs::create_directories(out);
-  ctx.settings.OutDir = out.string() + "/";
+  options.outDir = out.string() + "/";
   const std::string program = (out / "Hello").string();
   const std::string removed = program + ": removed: ld did not finish it\n";
   struct Case {
@@ -228,7 +232,7 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
     fs::remove(program);
     if (c.old) std::ofstream(program) << "old";
     WriteScript(root / "bin" / "ld", c.ld + "\n");
-    EXPECT_EQ(!test::Failed(RunLinker(ctx, Paths())), c.left == "new");
+    EXPECT_EQ(!test::Failed(Link()), c.left == "new");
     std::ifstream in(program);
     std::stringstream left;
     left << in.rdbuf();
@@ -244,13 +248,13 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
   // The assembler's object file the same way; a link at the name stays.
   const fs::path object = out / "Hello_start.o";
   WriteScript(root / "bin" / "as", "printf part > \"$2\"; exit 1\n");
-  EXPECT_TRUE(test::Failed(RunAssembler(ctx, Paths())));
+  EXPECT_TRUE(test::Failed(Assemble()));
   EXPECT_FALSE(fs::exists(object));
   EXPECT_NE(errors.str().find(object.string() + ": removed: as did not finish it\n"),
             std::string::npos)
       << errors.str();
   fs::create_symlink(root / "record", object);
-  EXPECT_TRUE(test::Failed(RunAssembler(ctx, Paths())));
+  EXPECT_TRUE(test::Failed(Assemble()));
   EXPECT_TRUE(fs::is_symlink(object));
 }
 
@@ -265,10 +269,12 @@ TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
   const int saved = ::dup(STDOUT_FILENO);
   ::dup2(fd, STDOUT_FILENO);
   ::close(fd);
-  Context onStdout(std::cout, errors, nullptr, Environment(prefix));
-  onStdout.settings.PgmModName = "Hello";
+  LinkOptions onStdout;
+  onStdout.env = Environment(prefix);
+  onStdout.program = "Hello";
   std::cout << "before\n";
-  const Expected<void> ran = RunAssembler(onStdout, LinkPathsOf(onStdout.settings, "T:"));
+  const Expected<void> ran =
+      RunTool(AssemblerCommand(onStdout, LinkPathsOf(onStdout, "T:")), std::cout, errors);
   std::cout.flush();
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
