@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/Interrupt.h"
+#include "platform/Temporaries.h"
 
 namespace quarvel {
 inline namespace platform {
@@ -124,11 +125,14 @@ InPlace WriteInPlace(const std::string& path, std::string_view text, std::string
   return failed ? InPlace::Failed : InPlace::Written;
 }
 
-// Makes the new file beside path that an OutputFile writes: path and a
-// unique suffix, opened exclusively (so it is the user's own), with the
-// usual mode of a new file. Answers its descriptor, or -1 with errno set.
+// Makes the new file beside path that an OutputFile writes: a temporary
+// for path (platform/Temporaries.h), opened exclusively (so it is the
+// user's own), with the usual mode of a new file. The temporaries that
+// killed runs left in that directory go first. Answers its descriptor, or
+// -1 with errno set.
 int CreateBeside(const std::string& path, std::string& newPath) {
-  newPath = path + ".XXXXXX";
+  RemoveStaleTemporaries(DirectoryOf(path));
+  newPath = TemporaryTemplate(path);
   const int fd = ::mkostemp(newPath.data(), O_CLOEXEC);
   if (fd < 0) return -1;
   if (::fchmod(fd, NewFileMode()) != 0) {
@@ -226,6 +230,18 @@ void OutputFile::Discard() {
   fd_ = -1;
   buffer_.clear();
   RemoveNewFile();
+}
+
+Expected<std::string> CreateTemporary(const std::string& stem, std::string_view text) {
+  std::string path;
+  const int fd = CreateBeside(stem, path);
+  if (fd < 0) return Error{stem, ErrnoText("cannot open")};
+  std::string fault;
+  if (!WriteAll(fd, text)) fault = ErrnoText("write failed");
+  if (::close(fd) != 0 && fault.empty()) fault = ErrnoText("close failed");
+  if (fault.empty()) return path;
+  ::unlink(path.c_str());
+  return Error{path, std::move(fault)};
 }
 
 Expected<void> ReplaceFile(const std::string& path, std::string_view text) {

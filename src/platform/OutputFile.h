@@ -20,8 +20,9 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
   ~OutputFile();
 
-  // Starts the file at path: a new file beside it (path and a unique
-  // suffix) with the usual mode of a new file. False with error() set when
+  // Starts the file at path: a new file beside it (a temporary for path,
+  // named as platform/Temporaries.h says, after the temporaries that killed
+  // runs left there are removed) with the usual mode of a new file. False with error() set when
   // something other than a regular file stands at path (a symbolic link, a
   // FIFO, a device, a directory) or the new file cannot be made.
   bool Open(const std::string& path);
@@ -62,6 +63,13 @@ class OutputFile {
   std::string error_;  // the file and fault_
   std::string fault_;  // what failed
 };
+
+// A new temporary for stem (platform/Temporaries.h), made exclusively with
+// the usual mode of a new file and holding text: its path, or the error
+// (naming the file and the fault), after which nothing of it is left. The
+// temporaries that killed runs left in its directory go first. The caller
+// removes it when done.
+Expected<std::string> CreateTemporary(const std::string& stem, std::string_view text);
 
 // Replaces the file at path with text as one step, as OutputFile writes a
 // file. Something at path that is not a regular file (a device such as

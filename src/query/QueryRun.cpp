@@ -125,6 +125,18 @@ void Replace(const std::string& path, std::string_view text, std::ostream& err) 
   throw QueryError{};
 }
 
+// A new temporary file for stem holding text, named so that a later run
+// can remove it should this one be killed; a failure is told, an interrupt
+// ends the run as an interrupt.
+std::string Temporary(const std::string& stem, std::string_view text, std::ostream& err) {
+  Expected<std::string> made = CreateTemporary(stem, text);
+  if (made) return std::move(*made);
+  const Error& error = made.error();
+  StopIfInterrupted();
+  err << kProgram << error.Text() << '\n';
+  throw QueryError{};
+}
+
 void Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
            std::string_view text) {
   StopIfInterrupted();
@@ -157,6 +169,7 @@ void ShowDotMessages(const std::string& said, std::initializer_list<std::string_
   const std::span<const std::byte> data = bytes->bytes();
   std::string text(reinterpret_cast<const char*>(data.data()), data.size());
   for (const std::string_view name : temporaries) {
+    if (name.empty()) continue;
     for (auto at = text.find(name); at != std::string::npos;
          at = text.find(name, at + shown.size()))
       text.replace(at, name.size(), shown);
@@ -179,14 +192,15 @@ void WriteSvg(const QueryOptions& options, const platform::Environment& env, std
     throw QueryError{};
   }
   RemovedAtEnd temporaries;
-  const std::string stem = temp + "graph-" + std::to_string(platform::ProcessId());
-  const std::string source = temporaries.Add(stem + ".dot");
-  Replace(source, dot, err);
+  const std::string stem = temp + "graph-";
+  const std::string source = temporaries.Add(Temporary(stem + "dot", dot, err));
   std::vector<std::string> arguments{"-Tsvg", source};
-  const std::string rendered = stem + ".svg";
-  if (!options.outFile.empty())
-    arguments.insert(arguments.end(), {"-o", temporaries.Add(rendered)});
-  const std::string said = temporaries.Add(stem + ".err");
+  std::string rendered;
+  if (!options.outFile.empty()) {
+    rendered = temporaries.Add(Temporary(stem + "svg", {}, err));
+    arguments.insert(arguments.end(), {"-o", rendered});
+  }
+  const std::string said = temporaries.Add(Temporary(stem + "err", {}, err));
   out << std::flush;
   const Expected<platform::ProgramEnd> run = platform::RunProgram("dot", arguments, said);
   ShowDotMessages(said, {source, rendered},

@@ -130,9 +130,9 @@ else
   rc=$?
   name="query graph --svg without room for dot's error file"
   check_eq "$name: exit status" 2 "$rc"
-  check_contains "$name: the fault" "$out" \
-    "quarvel-query: cannot run dot (cannot open its error file $WORK/inodetmp/quarvel-$uid/graph-"
-  check_contains "$name: the reason" "$out" ": No space left on device)"
+  check_eq "$name: the fault" \
+    "quarvel-query: $WORK/inodetmp/quarvel-$uid/graph-err: cannot open: No space left on device" \
+    "$out"
   check_lacks "$name: the advice" "$out" "install Graphviz"
   check_eq "$name: no temporary file" "" "$(ls -A "$WORK/inodetmp/quarvel-$uid")"
 fi
