@@ -7,6 +7,7 @@
 #include "driver/CommandLine.h"
 #include "driver/Hints.h"
 #include "driver/LinkSequence.h"
+#include "driver/RunInterrupt.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/Assertions.h"

@@ -11,6 +11,7 @@
 #include "driver/Hints.h"
 #include "driver/Listing.h"
 #include "driver/MismatchReport.h"
+#include "driver/RunInterrupt.h"
 #include "objinfo/FindProgram.h"
 #include "objinfo/ObjectFault.h"
 #include "output/Depfile.h"
@@ -21,7 +22,6 @@
 #include "platform/FileBytes.h"
 #include "platform/FileLock.h"
 #include "platform/Host.h"
-#include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
 #include "support/Assertions.h"
@@ -274,22 +274,15 @@ Step RefuseDirectoriesAtOutputs(const LinkPaths& paths) {
 // of other programs never wait for each other.
 Step TakeTurn(Context& ctx, const LinkPaths& paths, platform::FileLock& turn) {
   const std::string& script = paths.linkScript;
-  std::string error;
   const auto waiting = [&] {
     ctx.channels.err << "Waiting for " << script << ": another link of " << paths.programModule
                      << " is using it\n"
                      << std::flush;
   };
-  switch (turn.Acquire(script + ".lock", kTurnPatience, waiting, error)) {
-    case platform::FileLock::Outcome::Locked:
-      return {};
-    case platform::FileLock::Outcome::Interrupted:
-      StopIfInterrupted();
-      break;
-    case platform::FileLock::Outcome::Failed:
-      break;
-  }
-  return ErrorLine(kErrUnclassified, script, error);
+  const Expected<void> taken = turn.Acquire(script + ".lock", kTurnPatience, waiting);
+  if (taken) return {};
+  StopIfInterrupt(taken.error());
+  return ErrorLine(kErrUnclassified, script, taken.error().Text());
 }
 
 Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundProgram& found,
@@ -316,11 +309,12 @@ Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundPro
   return {};
 }
 
-// The stop of a tool run that failed, with the tool's error code; the run
-// has said on the error output why it failed.
+// The stop of a tool run that failed, with the tool's error code (the run
+// has said on the error output why it failed); the end of the run when the
+// tool did not start because the run was interrupted.
 Step ToolStop(const Expected<void>& run, ErrCode code) {
   if (run) return {};
-  static_cast<void>(run.error());
+  StopIfInterrupt(run.error());
   return StopLink({std::string(ErrorMessage(code)), kAtLinkProgram}, code);
 }
 

@@ -40,7 +40,7 @@ void ToolCommand::AddFile(std::string_view separator, std::string name) {
 }
 
 Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err) {
-  StopIfInterrupted();
+  if (Expected<void> goesOn = platform::NotInterrupted(); !goesOn) return goesOn;
   for (const std::string& file : command.written) {
     if (Expected<void> cleared = platform::ClearForChild(file); !cleared) {
       err << cleared.error().Text() << '\n';

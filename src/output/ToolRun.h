@@ -48,7 +48,9 @@ ToolCommand AssemblerCommand(const LinkOptions& options, const LinkPaths& paths)
 ToolCommand LinkerCommand(const LinkOptions& options, const LinkPaths& paths);
 
 // Runs command, echoed on out; why it failed goes to err. The error
-// (naming the tool's path) unless it was started and returned 0.
+// (naming the tool's path) unless it was started and returned 0; an
+// interrupt error (Error::interrupted) when the run was interrupted before
+// it started.
 Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err);
 
 }  // namespace output

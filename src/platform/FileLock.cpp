@@ -16,26 +16,25 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{20};
 }  // namespace
 
-FileLock::Outcome FileLock::Acquire(const std::string& path, std::chrono::milliseconds patience,
-                                    const std::function<void()>& waiting, std::string& error) {
+Expected<void> FileLock::Acquire(const std::string& path, std::chrono::milliseconds patience,
+                                 const std::function<void()>& waiting) {
   Release();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    error = path + ": cannot open the lock: " + std::strerror(errno);
-    return Outcome::Failed;
+    return Error{path, std::string("cannot open the lock: ") + std::strerror(errno)};
   }
   const auto start = std::chrono::steady_clock::now();
   bool said = false;
   // A lock taken without waiting, so that an interrupt is seen between tries.
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) {
-      error = path + ": cannot lock: " + std::strerror(errno);
+      Error failed{path, std::string("cannot lock: ") + std::strerror(errno)};
       ::close(fd);
-      return Outcome::Failed;
+      return failed;
     }
     if (Interrupted()) {
       ::close(fd);
-      return Outcome::Interrupted;
+      return InterruptError(path);
     }
     if (!said && std::chrono::steady_clock::now() - start >= patience) {
       said = true;
@@ -44,7 +43,7 @@ FileLock::Outcome FileLock::Acquire(const std::string& path, std::chrono::millis
     std::this_thread::sleep_for(kPollInterval);
   }
   fd_ = fd;
-  return Outcome::Locked;
+  return {};
 }
 
 void FileLock::Release() {

@@ -8,13 +8,13 @@
 #include <functional>
 #include <string>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 inline namespace platform {
 
 class FileLock {
  public:
-  enum class Outcome { Locked, Interrupted, Failed };
-
   FileLock() = default;
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
@@ -22,11 +22,11 @@ class FileLock {
 
   // Locks path, created (mode 0600) when missing. While another process
   // holds it, waits; after patience, calls waiting once, so that the
-  // caller can say why the run stands still. Interrupted when an interrupt
-  // arrives during the wait; Failed with error set (naming the file) when
-  // the file cannot be made or locked.
-  Outcome Acquire(const std::string& path, std::chrono::milliseconds patience,
-                  const std::function<void()>& waiting, std::string& error);
+  // caller can say why the run stands still. The interrupt error (naming
+  // the file) when an interrupt arrives during the wait; the error naming
+  // the file when it cannot be made or locked.
+  Expected<void> Acquire(const std::string& path, std::chrono::milliseconds patience,
+                         const std::function<void()>& waiting);
   void Release();
   bool Held() const { return fd_ >= 0; }
 

@@ -60,6 +60,11 @@ int SignalForChild(int interrupt) { return interrupt == SIGQUIT ? SIGTERM : inte
 
 bool Interrupted() { return g_count != 0; }
 
+Expected<void> NotInterrupted() {
+  if (Interrupted()) return InterruptError();
+  return {};
+}
+
 int InterruptCount() { return g_count; }
 
 int LastInterruptSignal() { return g_lastSignal; }

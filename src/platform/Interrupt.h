@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "support/Assertions.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 inline namespace platform {
@@ -41,23 +41,14 @@ int SignalForChild(int interrupt);
 // True once an interrupt has arrived; it stays true for the rest of the run.
 bool Interrupted();
 
+// The interrupt error (InterruptError) once the run has been interrupted,
+// for a step that must not begin then; success before.
+Expected<void> NotInterrupted();
+
 // The number of interrupts so far, and the signal of the last one (0 before
 // the first).
 int InterruptCount();
 int LastInterruptSignal();
-
-}  // namespace platform
-}  // namespace quarvel
-
-namespace quarvel {
-inline namespace platform {
-
-// Throws InterruptStop once the run has been interrupted. The driver calls it
-// between the steps of a run, so an interrupt that arrives while no child
-// runs ends the run at the next step.
-inline void StopIfInterrupted() {
-  if (platform::Interrupted()) throw InterruptStop();
-}
 
 }  // namespace platform
 }  // namespace quarvel

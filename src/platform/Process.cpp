@@ -280,7 +280,11 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
     return Error{program, std::move(why), code};
   };
   const ChildSignals signals;
-  if (Interrupted()) return fail("not started: the run was interrupted");
+  if (Interrupted()) {
+    Error notStarted = fail("not started: the run was interrupted");
+    notStarted.interrupted = true;
+    return notStarted;
+  }
   const Expected<std::string> file = FindExecutable(program, SearchPath());
   if (!file) return fail(file.error().message, file.error().code);
   // The error file is made here rather than in the child, so that a file

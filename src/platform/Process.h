@@ -52,11 +52,12 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 // "/" is looked up on PATH (FindExecutable) before anything is started, so a
 // missing program is never started. Each argument reaches the program as one
 // literal word. The error, naming program, when it was not started (not
-// found, not executable, the run already interrupted, the error file
-// below not made) or could not be waited for; its code is the errno of a
-// program that could not be found or executed (ENOENT when there is no
-// such program), 0 for any other. Console output buffered by the caller must be flushed before
-// the call, so that it comes before the child's.
+// found, not executable, the run already interrupted (an interrupt error
+// then, Error::interrupted), the error file below not made) or could not
+// be waited for; its code is the errno of a program that could not be
+// found or executed (ENOENT when there is no such program), 0 for any
+// other. Console output buffered by the caller must be flushed before the
+// call, so that it comes before the child's.
 //
 // Interrupts (platform/Interrupt.h): the program is not started when the run
 // has already been interrupted. While it runs, the first interrupt is passed

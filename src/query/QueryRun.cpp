@@ -25,6 +25,7 @@
 #include "query/Rebuild.h"
 #include "query/Report.h"
 #include "query/TextViews.h"
+#include "support/Assertions.h"
 #include "support/NameList.h"
 #include "support/Overloaded.h"
 
@@ -44,6 +45,11 @@ struct Search {
   std::vector<ObjectDirectory> directories;
   std::vector<std::string> prefixes;
 };
+
+// Ends an interrupted run at the next step; FinalStatus says why it ended.
+void StopIfInterrupted() {
+  if (platform::Interrupted()) throw QueryError{};
+}
 
 // The problem that ended the walk, told on the error output.
 void ReportStop(std::ostream& err, const Problem& problem) {
@@ -353,7 +359,6 @@ int RunQuery(const QueryOptions& options, const platform::Environment& env, std:
   try {
     return Run(options, env, out, err);
   } catch (const QueryError&) {
-  } catch (const InterruptStop&) {
   } catch (const FatalStop& stop) {
     err << kProgram << stop.message() << '\n';
   }

@@ -2,7 +2,6 @@
 // FatalStop, which carries the message and the place of the stop, and the
 // driver shows the assertion box (on the error output) when it catches it,
 // then runs the termination steps, so the closing line follows every stop.
-// The stop of an interrupted run takes the same way without a box.
 //
 // Every stop names its own place, "<module>.<procedure>" of the program (as
 // "Quarvel.LinkProgram"): the box's title shows it, so it stays the same
@@ -37,14 +36,6 @@ std::string AssertionTitle(std::string_view programName, std::string_view where)
 // The box's body: the message cut to 134 characters and padded with blanks
 // while shorter than 132 and shorter than the title's length plus 15.
 std::string AssertionBody(std::string_view message, std::size_t titleLength);
-
-// The end of a run that the user interrupted (platform/Interrupt.h). It
-// shows no assertion box; like a fatal stop it unwinds to the driver, where
-// the termination steps run.
-class InterruptStop : public std::runtime_error {
- public:
-  InterruptStop() : std::runtime_error("run interrupted") {}
-};
 
 [[noreturn]] void Halt(Stop stop);
 [[noreturn]] inline void Halt(std::string_view message, std::string_view where) {

@@ -15,6 +15,9 @@ struct Error {
   std::string file;     // the file the error concerns; empty when none
   std::string message;  // what went wrong, in a form that can follow "file: "
   int code = 0;         // which refusal of the layer that made it; 0 when unnumbered
+  // The step ended because the run was interrupted, not for a fault of its
+  // own: a front end ends the run as an interrupted one.
+  bool interrupted = false;
 
   // The error as one line: "file: message", or the message alone.
   std::string Text() const { return file.empty() ? message : file + ": " + message; }
@@ -26,6 +29,11 @@ struct Error {
     return static_cast<Code>(code);
   }
 };
+
+// The error of a step that the run's interrupt ended (file: "interrupted").
+inline Error InterruptError(std::string file = {}) {
+  return Error{std::move(file), "interrupted", 0, true};
+}
 
 // An error numbered by a layer's enumeration.
 template <typename Code>

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +19,9 @@
 #include "Failed.h"
 #include "ScratchDir.h"
 #include "output/LinkScript.h"
+#include "platform/FileLock.h"
 #include "platform/Host.h"
+#include "platform/Interrupt.h"
 #include "platform/Process.h"
 
 namespace quarvel {
@@ -256,6 +260,31 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
   fs::create_symlink(root / "record", object);
   EXPECT_TRUE(test::Failed(Assemble()));
   EXPECT_TRUE(fs::is_symlink(object));
+}
+
+// Once the run is interrupted, no tool starts and no link waits for its
+// turn: each answers the interrupt error, on which the driver ends the run.
+// In a child process, so that the interrupt stays the child's.
+TEST_F(ToolRunTest, AfterAnInterruptNoToolStartsAndNoTurnIsWaitedFor) {
+  const std::string lock = (root / "Hello.lnk.lock").string();
+  platform::FileLock held;
+  ASSERT_TRUE(held.Acquire(lock, std::chrono::seconds(1), {}));
+  EXPECT_EXIT(
+      {
+        ::signal(SIGTERM, SIG_DFL);
+        platform::InstallInterruptHandler();
+        ::raise(SIGTERM);
+        const Expected<void> assembled = Assemble();
+        platform::FileLock turn;
+        const Expected<void> taken = turn.Acquire(lock, std::chrono::seconds(1), {});
+        const bool interrupted = !assembled && assembled.error().interrupted && !taken &&
+                                 taken.error().interrupted && taken.error().file == lock;
+        const bool started = !console.str().empty() || fs::exists(record);
+        std::cerr << (interrupted ? "" : "not the interrupt error ") << (started ? "started" : "")
+                  << std::flush;
+        std::exit(interrupted && !started ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
