@@ -42,10 +42,6 @@ std::string_view ErrorMessage(ErrCode code) {
   return code < kErrorTable.size() ? kErrorTable[code] : std::string_view{};
 }
 
-bool AnyError(const Context& ctx) { return (ctx.diag.ErrStatus & kErrorBits) != 0; }
-
-bool HasError(const Context& ctx, ErrCode code) { return (ctx.diag.ErrStatus & Bit(code)) != 0; }
-
 void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix) {
   if (IsError(code)) {
     ctx.diag.ErrStatus |= Bit(code);

@@ -44,11 +44,6 @@ inline constexpr int kReturnFatal = 20;
 // The message of a code.
 std::string_view ErrorMessage(ErrCode code);
 
-// True when the error status holds any error (a warning is none), or error
-// code.
-bool AnyError(const Context& ctx);
-bool HasError(const Context& ctx, ErrCode code);
-
 // Whether ProcessErrorCode writes the prefix of the code's line ("ERROR: ",
 // "Warning ") or only records the code.
 enum class ErrorPrefix { Print, None };

@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "diag/Diagnostics.h"
+#include "driver/DiscoveryVerdict.h"
 #include "driver/Hints.h"
 #include "driver/Listing.h"
 #include "driver/MismatchReport.h"
@@ -201,10 +202,22 @@ Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& fou
                        // The startup object: KeepModuleObjects refuses a module's object.
                        .written = platform::IdentityOf(LinkPathsOf(options, {}).startupObject)};
   found = FindProgram(search);
-  if (found.interrupted) StopIfInterrupted();
-  if (found.stopped) return StopAfterDiscovery(ctx, found.problems.back());
-  if (!AnyError(ctx)) return {};
-  if (HasError(ctx, kErrKeyMismatch)) PrintKeyMismatches(ctx, found, options.verbose);
+  const DiscoveryVerdict verdict = VerdictOf(found);
+  switch (verdict.next) {
+    case DiscoveryVerdict::Next::Link:
+      return {};
+    case DiscoveryVerdict::Next::Interrupted:
+      // The program found is not whole: it is never linked.
+      StopIfInterrupted();
+      return AlreadyReported();
+    case DiscoveryVerdict::Next::Stop:
+      if (verdict.stop == nullptr)
+        return StopLink({"BUG: discovery stopped without a stop", kAtLinkProgram});
+      return StopAfterDiscovery(ctx, *verdict.stop);
+    case DiscoveryVerdict::Next::EndLink:
+      break;
+  }
+  if (verdict.mismatches) PrintKeyMismatches(ctx, found, options.verbose);
   return AlreadyReported();
 }
 
