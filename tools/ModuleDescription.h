@@ -32,18 +32,21 @@ inline constexpr std::string_view kModuleOptionsUsage =
   --progbits-key      make Mod2Key a PROGBITS section instead
 )";
 
+// Every member has its default, so that a description can be written as a
+// value that names only what it sets ({.name = "A", .key = "...", .init =
+// true}).
 struct ModuleDescription {
-  std::string name;
-  std::string key;
-  std::vector<std::string> imports;  // "Name$KEY"
+  std::string name = {};
+  std::string key = {};
+  std::vector<std::string> imports = {};  // "Name$KEY"
   bool init = false;
   bool term = false;
   bool haltInInit = false;
   int procs = 0;
-  std::vector<std::string> calls;
-  std::vector<std::string> mod2key;
-  std::vector<std::string> undefs;
-  std::vector<std::string> defs;
+  std::vector<std::string> calls = {};
+  std::vector<std::string> mod2key = {};
+  std::vector<std::string> undefs = {};
+  std::vector<std::string> defs = {};
   bool ownKey = true;
   bool progbits = false;
 };

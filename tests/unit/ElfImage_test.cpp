@@ -115,21 +115,25 @@ std::vector<SymbolView> ReadelfSymbols(const std::string& text) {
 TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
   test::ObjFixture fx;
   const std::string longName = "L" + std::string(200, 'x');
-  std::vector<std::string> many{"Many", "ABCDEF012345", "--procs", "300", "--init"};
-  for (int i = 0; i < 20; ++i) {
-    many.insert(many.end(), {"--import", "Imp" + std::to_string(i) + ":0000111" +
-                                             std::to_string(i % 10) + "2222"});
-  }
-  const std::vector<std::vector<std::string>> modules = {
-      {"WholeStr", "701FDB7ADB7A", "--import", "SystemRTS:058B4E504E50", "--init", "--term",
-       "--procs", "2", "--call", "Str2$Assign"},
+  ModuleDescription many{.name = "Many", .key = "ABCDEF012345", .init = true, .procs = 300};
+  for (int i = 0; i < 20; ++i)
+    many.imports.push_back("Imp" + std::to_string(i) + "$0000111" + std::to_string(i % 10) +
+                           "2222");
+  const std::vector<ModuleDescription> modules = {
+      {.name = "WholeStr",
+       .key = "701FDB7ADB7A",
+       .imports = {"SystemRTS$058B4E504E50"},
+       .init = true,
+       .term = true,
+       .procs = 2,
+       .calls = {"Str2$Assign"}},
       many,
-      {longName, "000000000001", "--term", "--def", longName + "$Other"},
-      {"Prog", "123412341234", "--progbits-key", "--undef", "Ext$Thing"},
+      {.name = longName, .key = "000000000001", .term = true, .defs = {longName + "$Other"}},
+      {.name = "Prog", .key = "123412341234", .undefs = {"Ext$Thing"}, .progbits = true},
   };
-  for (const auto& args : modules) {
-    SCOPED_TRACE(args[0].substr(0, 20));
-    const std::string path = fx.Module("m", args);
+  for (const ModuleDescription& m : modules) {
+    SCOPED_TRACE(m.name.substr(0, 20));
+    const std::string path = fx.ModuleAs("m", m);
     const std::string bytes = test::ReadBytes(path);
     const auto image = ElfImage::Parse(path, Span(bytes));
     ASSERT_TRUE(image);
@@ -172,7 +176,8 @@ TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
 
 TEST(ElfImage, WalkEndsWithTheFirstErrorOfTheVisitor) {
   test::ObjFixture fx;
-  const std::string bytes = test::ReadBytes(fx.Module("W", {"W", "123412341234", "--procs", "9"}));
+  const std::string bytes =
+      test::ReadBytes(fx.Module({.name = "W", .key = "123412341234", .procs = 9}));
   const auto image = ElfImage::Parse("W.o", Span(bytes));
   ASSERT_TRUE(image);
   int visited = 0;
@@ -188,7 +193,8 @@ TEST(ElfImage, WalkEndsWithTheFirstErrorOfTheVisitor) {
 
 TEST(ElfImage, GetElfStringGivesOnlyTerminatedTextsInsideTheSection) {
   test::ObjFixture fx;
-  test::ElfBytes elf(test::ReadBytes(fx.Module("S", {"S", "123412341234", "--init"})));
+  test::ElfBytes elf(
+      test::ReadBytes(fx.Module({.name = "S", .key = "123412341234", .init = true})));
   const std::uint32_t strtab = elf.SectionIndex(".strtab");
   const std::uint32_t bss = elf.SectionIndex(".bss");
   const std::uint32_t size = elf.Section(strtab).sh_size;
@@ -214,7 +220,7 @@ TEST(ElfImage, GetElfStringGivesOnlyTerminatedTextsInsideTheSection) {
 
 TEST(ElfImage, ZeroSectionCountTakesTheCountFromSectionHeaderZero) {
   test::ObjFixture fx;
-  const std::string path = fx.Module("X", {"X", "123412341234"});
+  const std::string path = fx.Module({.name = "X", .key = "123412341234"});
   test::ElfBytes elf(test::ReadBytes(path));
   const std::uint32_t count = elf.Header().e_shnum;
   const std::uint32_t mod2key = elf.SectionIndex("Mod2Key");
@@ -236,7 +242,7 @@ TEST(ElfImage, ZeroSectionCountTakesTheCountFromSectionHeaderZero) {
 // at the end of the file is read, one that ends a byte beyond it is not.
 TEST(ElfImage, ASectionEndsAtTheEndOfTheFileAndNotOneBytePast) {
   test::ObjFixture fx;
-  const std::string path = fx.Module("E", {"E", "123412341234", "--procs", "2"});
+  const std::string path = fx.Module({.name = "E", .key = "123412341234", .procs = 2});
   const std::string bytes = test::ReadBytes(path);
   const test::ElfBytes original(bytes);
   const std::uint32_t text = original.SectionIndex(".text");
@@ -508,8 +514,12 @@ std::vector<MalformedCase> MalformedCases() {
 class MalformedFiles : public ::testing::Test {
  protected:
   MalformedFiles()
-      : path(fx.Module("Base", {"Base", "0ABC12341234", "--import", "SystemRTS:058B4E504E50",
-                                "--init", "--term", "--procs", "2"})),
+      : path(fx.Module({.name = "Base",
+                        .key = "0ABC12341234",
+                        .imports = {"SystemRTS$058B4E504E50"},
+                        .init = true,
+                        .term = true,
+                        .procs = 2})),
         original(test::ReadBytes(path)) {}
 
   // Checks that the file at path did not open; answers why.

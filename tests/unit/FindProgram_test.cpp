@@ -15,7 +15,7 @@ namespace {
 
 using Missing = ProgramSearch::Missing;
 
-const std::vector<std::string> kRTS = {"SystemRTS", "058B4E504E50", "--init"};
+const ModuleDescription kRTS = {.name = "SystemRTS", .key = "058B4E504E50", .init = true};
 
 // A problem as one line, with the fixture's directory left out of paths.
 std::string Describe(const Problem& problem, const std::string& dir) {
@@ -79,52 +79,43 @@ ProgramSearch SearchIn(const std::string& dir, Missing missing = Missing::Stop) 
 
 struct ProgramCase {
   std::string what;
-  std::vector<std::vector<std::string>> modules;  // m2modgen's NAME KEY [options]
+  std::vector<ModuleDescription> modules;
   Missing missing;
   std::vector<std::string> catalogue;  // as Catalogued gives it
   std::vector<std::string> events;     // as Recorder gives them
   bool stopped;
 };
 
-std::vector<std::string> Imports(std::initializer_list<const char*> imports) {
-  std::vector<std::string> options;
-  for (const char* import : imports) options.insert(options.end(), {"--import", import});
-  return options;
-}
-
-std::vector<std::string> Module(std::string name, std::string key,
-                                std::initializer_list<const char*> imports,
-                                std::vector<std::string> more = {}) {
-  std::vector<std::string> args{std::move(name), std::move(key)};
-  const std::vector<std::string> options = Imports(imports);
-  args.insert(args.end(), options.begin(), options.end());
-  args.insert(args.end(), more.begin(), more.end());
-  return args;
-}
-
-constexpr const char* kRtsImport = "SystemRTS:058B4E504E50";
+constexpr const char* kRtsImport = "SystemRTS$058B4E504E50";
 
 const std::vector<ProgramCase> kPrograms = {
     {"the catalogue is the post-order of the walk, the listing its pre-order",
-     {kRTS, Module("B", "0000000000B0", {kRtsImport}),
-      Module("A", "0000000000A0", {"B:0000000000B0", kRtsImport}),
-      Module("P", "0000000000F0", {"A:0000000000A0", "B:0000000000B0", kRtsImport})},
+     {kRTS,
+      {.name = "B", .key = "0000000000B0", .imports = {kRtsImport}},
+      {.name = "A", .key = "0000000000A0", .imports = {"B$0000000000B0", kRtsImport}},
+      {.name = "P",
+       .key = "0000000000F0",
+       .imports = {"A$0000000000A0", "B$0000000000B0", kRtsImport}}},
      Missing::Stop,
      {"SystemRTS <- B A P", "B <- A P", "A <- P", "P"},
      {"entered SystemRTS", "entered P", "entered A", "entered B"},
      false},
     {"a cycle is met once, is not a client, and its first module comes last",
-     {kRTS, Module("X", "0000000000E1", {"Y:0000000000E2", kRtsImport}),
-      Module("Y", "0000000000E2", {"X:0000000000E1", kRtsImport}),
-      Module("P", "0000000000E0", {"X:0000000000E1", kRtsImport})},
+     {kRTS,
+      {.name = "X", .key = "0000000000E1", .imports = {"Y$0000000000E2", kRtsImport}},
+      {.name = "Y", .key = "0000000000E2", .imports = {"X$0000000000E1", kRtsImport}},
+      {.name = "P", .key = "0000000000E0", .imports = {"X$0000000000E1", kRtsImport}}},
      Missing::Stop,
      {"SystemRTS <- Y X P", "Y <- X", "X <- P", "P"},
      {"entered SystemRTS", "entered P", "entered X", "entered Y", "cycle Y X"},
      false},
     {"a mismatch at the first and at a later meeting; the importers stay clients",
-     {kRTS, Module("B", "0000000000B1", {kRtsImport}),
-      Module("A", "0000000000A0", {"B:0000000000B0", kRtsImport}),
-      Module("P", "0000000000F0", {"A:0000000000A0", "B:0000000000B0", kRtsImport})},
+     {kRTS,
+      {.name = "B", .key = "0000000000B1", .imports = {kRtsImport}},
+      {.name = "A", .key = "0000000000A0", .imports = {"B$0000000000B0", kRtsImport}},
+      {.name = "P",
+       .key = "0000000000F0",
+       .imports = {"A$0000000000A0", "B$0000000000B0", kRtsImport}}},
      Missing::Stop,
      {"SystemRTS <- B A P", "B <- A P", "A <- P", "P"},
      {"entered SystemRTS", "entered P", "entered A",
@@ -132,23 +123,32 @@ const std::vector<ProgramCase> kPrograms = {
       "mismatch B 0000000000B1 from P expecting 0000000000B0"},
      false},
     {"a missing module stops the walk at once",
-     {kRTS, Module("R", "0000000000C1", {"Gone:0000000000D0", kRtsImport}),
-      Module("P", "0000000000C0", {"Gone:0000000000D0", "R:0000000000C1", kRtsImport})},
+     {kRTS,
+      {.name = "R", .key = "0000000000C1", .imports = {"Gone$0000000000D0", kRtsImport}},
+      {.name = "P",
+       .key = "0000000000C0",
+       .imports = {"Gone$0000000000D0", "R$0000000000C1", kRtsImport}}},
      Missing::Stop,
      {"SystemRTS"},
      {"entered SystemRTS", "entered P", "missing Gone (Gone.o) from P"},
      true},
     {"going on past missing modules reports each importer",
-     {kRTS, Module("R", "0000000000C1", {"Gone:0000000000D0", kRtsImport}),
-      Module("P", "0000000000C0", {"Gone:0000000000D0", "R:0000000000C1", kRtsImport})},
+     {kRTS,
+      {.name = "R", .key = "0000000000C1", .imports = {"Gone$0000000000D0", kRtsImport}},
+      {.name = "P",
+       .key = "0000000000C0",
+       .imports = {"Gone$0000000000D0", "R$0000000000C1", kRtsImport}}},
      Missing::GoOn,
      {"SystemRTS <- R P", "R <- P", "P"},
      {"entered SystemRTS", "entered P", "missing Gone (Gone.o) from P", "entered R",
       "missing Gone (Gone.o) from R"},
      false},
     {"a malformed file stops the walk, even going on past missing modules",
-     {kRTS, Module("Bad", "0000000000BD", {kRtsImport}, {"--mod2key", "Bad$SaveRegs"}),
-      Module("P", "0000000000C0", {"Gone:0000000000D0", "Bad:0000000000BD", kRtsImport})},
+     {kRTS,
+      {.name = "Bad", .key = "0000000000BD", .imports = {kRtsImport}, .mod2key = {"Bad$SaveRegs"}},
+      {.name = "P",
+       .key = "0000000000C0",
+       .imports = {"Gone$0000000000D0", "Bad$0000000000BD", kRtsImport}}},
      Missing::GoOn,
      {"SystemRTS"},
      {"entered SystemRTS", "entered P", "missing Gone (Gone.o) from P",
@@ -156,24 +156,31 @@ const std::vector<ProgramCase> kPrograms = {
      true},
     {"a file that holds another module is that module when its name is met again",
      {kRTS,
-      Module("B", "0000000000B0", {"B:0000000000B0", kRtsImport},
-             {"--no-own-key", "--mod2key", "A$0000000000B0"}),
-      Module("P", "0000000000C0", {"B:0000000000B0", kRtsImport})},
+      {.name = "B",
+       .key = "0000000000B0",
+       .imports = {"B$0000000000B0", kRtsImport},
+       .mod2key = {"A$0000000000B0"},
+       .ownKey = false},
+      {.name = "P", .key = "0000000000C0", .imports = {"B$0000000000B0", kRtsImport}}},
      Missing::Stop,
      {"SystemRTS <- A P", "A <- P", "P"},
      {"entered SystemRTS", "entered P", "entered A", "cycle A A"},
      false},
     {"a NullKey on either side never mismatches",
-     {kRTS, Module("Rooted", "701FDB7ADB7A", {kRtsImport}),
-      Module("Unkeyed", "000000000000", {kRtsImport}),
-      Module("P", "0000000000C0", {"Rooted:000000000000", "Unkeyed:701FDB7ADB7A", kRtsImport})},
+     {kRTS,
+      {.name = "Rooted", .key = "701FDB7ADB7A", .imports = {kRtsImport}},
+      {.name = "Unkeyed", .key = "000000000000", .imports = {kRtsImport}},
+      {.name = "P",
+       .key = "0000000000C0",
+       .imports = {"Rooted$000000000000", "Unkeyed$701FDB7ADB7A", kRtsImport}}},
      Missing::Stop,
      {"SystemRTS <- Rooted Unkeyed P", "Rooted <- P", "Unkeyed <- P", "P"},
      {"entered SystemRTS", "entered P", "entered Rooted", "entered Unkeyed"},
      false},
     {"an object file without key information stops the walk",
-     {kRTS, Module("NoKey", "0000000000BE", {kRtsImport}, {"--no-own-key"}),
-      Module("P", "0000000000C0", {"NoKey:0000000000BE", kRtsImport})},
+     {kRTS,
+      {.name = "NoKey", .key = "0000000000BE", .imports = {kRtsImport}, .ownKey = false},
+      {.name = "P", .key = "0000000000C0", .imports = {"NoKey$0000000000BE", kRtsImport}}},
      Missing::GoOn,
      {"SystemRTS"},
      {"entered SystemRTS", "entered P", "no key NoKey (NoKey.o)"},
@@ -184,7 +191,7 @@ TEST(FindProgram, ProgramsGiveTheirModulesAndTheirProblemsInTheOrderOfTheWalk) {
   for (const auto& c : kPrograms) {
     SCOPED_TRACE(c.what);
     test::ObjFixture fx;
-    for (const auto& args : c.modules) fx.Module(args[0], args);
+    for (const ModuleDescription& m : c.modules) fx.Module(m);
     Recorder recorder(fx.dir());
     ProgramSearch search = SearchIn(fx.dir(), c.missing);
     search.observer = &recorder;
@@ -213,13 +220,17 @@ std::vector<std::string> Imports(const FoundProgram& found, const FoundModule& m
 TEST(FindProgram, EachModuleHasItsFileKeyBodiesImportsAndImporters) {
   test::ObjFixture fx;
   const std::string lib = fx.Subdir("lib");
-  fx.Module("SystemRTS", kRTS, lib);
-  fx.Module("util", Module("Util", "0000000000A1", {kRtsImport}, {"--init", "--term"}));
+  fx.Module(kRTS, lib);
+  fx.ModuleAs(
+      "util",
+      {.name = "Util", .key = "0000000000A1", .imports = {kRtsImport}, .init = true, .term = true});
   // A module asked for as util is found as util.o and named as its key says.
-  fx.Module("Other", Module("Other", "0000000000A3", {"util:0000000000A1"}));
-  const std::string program = fx.Module(
-      "Main", Module("Main", "0000000000A2",
-                     {"Other:0000000000A3", "Util:0000000000A1", kRtsImport}, {"--init"}));
+  fx.Module({.name = "Other", .key = "0000000000A3", .imports = {"util$0000000000A1"}});
+  const std::string program =
+      fx.Module({.name = "Main",
+                 .key = "0000000000A2",
+                 .imports = {"Other$0000000000A3", "Util$0000000000A1", kRtsImport},
+                 .init = true});
   const FoundProgram found = FindProgram({.program = "Main", .directories = {fx.dir(), lib}});
   ASSERT_TRUE(found.problems.empty());
   EXPECT_EQ(Catalogued(found),
@@ -267,11 +278,13 @@ class CycleChains : public ProgramObserver {
 TEST(FindProgram, ACycleIsItsClosingImportAndItsChainTheEnteredStackWhenMet) {
   // P -> X -> Y -> Z, and Z imports X and P again.
   test::ObjFixture fx;
-  fx.Module("SystemRTS", kRTS);
-  fx.Module("X", Module("X", "0000000000E1", {"Y:0000000000E2", kRtsImport}));
-  fx.Module("Y", Module("Y", "0000000000E2", {"Z:0000000000E3", kRtsImport}));
-  fx.Module("Z", Module("Z", "0000000000E3", {"X:0000000000E1", "P:0000000000E0", kRtsImport}));
-  fx.Module("P", Module("P", "0000000000E0", {"X:0000000000E1", kRtsImport}));
+  fx.Module(kRTS);
+  fx.Module({.name = "X", .key = "0000000000E1", .imports = {"Y$0000000000E2", kRtsImport}});
+  fx.Module({.name = "Y", .key = "0000000000E2", .imports = {"Z$0000000000E3", kRtsImport}});
+  fx.Module({.name = "Z",
+             .key = "0000000000E3",
+             .imports = {"X$0000000000E1", "P$0000000000E0", kRtsImport}});
+  fx.Module({.name = "P", .key = "0000000000E0", .imports = {"X$0000000000E1", kRtsImport}});
   CycleChains observer;
   ProgramSearch search = SearchIn(fx.dir());
   search.observer = &observer;
@@ -309,9 +322,9 @@ TEST(FindProgram, TheCLibraryIsARootBetweenTheRuntimeAndTheProgram) {
 
 TEST(FindProgram, TracesEachNewModuleAndStopsBeforeAFileWhenAskedTo) {
   test::ObjFixture fx;
-  fx.Module("SystemRTS", kRTS);
-  fx.Module("A", Module("A", "0000000000A0", {kRtsImport}));
-  fx.Module("P", Module("P", "0000000000F0", {"A:0000000000A0", kRtsImport}));
+  fx.Module(kRTS);
+  fx.Module({.name = "A", .key = "0000000000A0", .imports = {kRtsImport}});
+  fx.Module({.name = "P", .key = "0000000000F0", .imports = {"A$0000000000A0", kRtsImport}});
   std::vector<std::string> trace;
   int reads = 0;
   ProgramSearch search = SearchIn(fx.dir());
@@ -331,9 +344,9 @@ TEST(FindProgram, TracesEachNewModuleAndStopsBeforeAFileWhenAskedTo) {
 // object files, and the problems.
 TEST(FindProgram, ATenLineClientListsTheProgram) {
   test::ObjFixture fx;
-  fx.Module("SystemRTS", kRTS);
-  fx.Module("A", Module("A", "0000000000A0", {kRtsImport, "Gone:0000000000D0"}));
-  fx.Module("Main", Module("Main", "0000000000F0", {"A:0000000000A1", kRtsImport}));
+  fx.Module(kRTS);
+  fx.Module({.name = "A", .key = "0000000000A0", .imports = {kRtsImport, "Gone$0000000000D0"}});
+  fx.Module({.name = "Main", .key = "0000000000F0", .imports = {"A$0000000000A1", kRtsImport}});
 
   const FoundProgram found = FindProgram(
       {.program = "Main", .directories = {fx.dir()}, .missing = ProgramSearch::Missing::GoOn});

@@ -21,14 +21,11 @@ const platform::Environment env = platform::ReadEnvironment("quarvel_unit_tests"
 class AbsoluteFileSpecTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quarvel-dirutils-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = std::filesystem::canonical(pattern);
     std::filesystem::create_directory(dir_ / "sub");
     std::ofstream(dir_ / "Main.o") << "x";
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  ScratchDir scratch_{"quarvel_dirutils"};
+  const std::filesystem::path dir_ = std::filesystem::canonical(scratch_.path());
 };
 
 TEST_F(AbsoluteFileSpecTest, GivesTheFullPathOfAnExistingFileOrDirectory) {

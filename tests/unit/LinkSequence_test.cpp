@@ -14,13 +14,13 @@
 namespace quarvel {
 namespace {
 
-constexpr const char* kRtsImport = "SystemRTS:058B4E504E50";
+constexpr const char* kRtsImport = "SystemRTS$058B4E504E50";
 
 // What a link that ends in discovery shows: the listing and the lines of the
 // problems, each where the walk met it, and the stop after the walk.
 struct DiscoveryCase {
   std::string what;
-  std::vector<std::vector<std::string>> modules;  // m2modgen's NAME KEY [options]
+  std::vector<ModuleDescription> modules;
   bool verbosePlus;
   std::string out;  // after the program module's line; %d is the fixture's directory
   std::string err;
@@ -37,9 +37,9 @@ std::string Expand(std::string text, const std::string& dir) {
 
 const std::vector<DiscoveryCase> kCases = {
     {"a mismatch shows in the listing where it is met, and the report follows",
-     {{"SystemRTS", "058B4E504E50"},
-      {"B", "0000000000B1", "--import", kRtsImport},
-      {"P", "0000000000F0", "--import", "B:0000000000B0", "--import", kRtsImport}},
+     {{.name = "SystemRTS", .key = "058B4E504E50"},
+      {.name = "B", .key = "0000000000B1", .imports = {kRtsImport}},
+      {.name = "P", .key = "0000000000F0", .imports = {"B$0000000000B0", kRtsImport}}},
      true,
      "\nSystemRTS  058B4E504E50\n   <No Imports>\n"
      "\nP  0000000000F0\n   B  0000000000B0\n   SystemRTS  058B4E504E50\n"
@@ -51,10 +51,10 @@ const std::vector<DiscoveryCase> kCases = {
      std::nullopt,
      0x20},
     {"a cycle warns after the module that closes it is listed, and the link goes on",
-     {{"SystemRTS", "058B4E504E50"},
-      {"X", "0000000000E1", "--import", "Y:0000000000E2"},
-      {"Y", "0000000000E2", "--import", "X:0000000000E1"},
-      {"P", "0000000000E0", "--import", "X:0000000000E1"}},
+     {{.name = "SystemRTS", .key = "058B4E504E50"},
+      {.name = "X", .key = "0000000000E1", .imports = {"Y$0000000000E2"}},
+      {.name = "Y", .key = "0000000000E2", .imports = {"X$0000000000E1"}},
+      {.name = "P", .key = "0000000000E0", .imports = {"X$0000000000E1"}}},
      false,
      "SystemRTS\nP\nX\nY\nWarning MutualImport: Y X\n"
      "ERROR: Quarvel unclassified error\n",
@@ -63,15 +63,16 @@ const std::vector<DiscoveryCase> kCases = {
      std::nullopt,
      0x8000},
     {"a missing module is an error line and the stop of discovery",
-     {{"SystemRTS", "058B4E504E50"},
-      {"P", "0000000000C0", "--import", kRtsImport, "--import", "Gone:0000000000D0"}},
+     {{.name = "SystemRTS", .key = "058B4E504E50"},
+      {.name = "P", .key = "0000000000C0", .imports = {kRtsImport, "Gone$0000000000D0"}}},
      false,
      "SystemRTS\nP\nERROR: Can't Open Obj File 'Gone.o'!\n",
      "",
      Stop{"OpenElf() FAIL", "Discovery.Meet"},
      0x1},
     {"an object file without key information is shown on the trace before the stop",
-     {{"SystemRTS", "058B4E504E50"}, {"P", "0000000000C0", "--no-own-key", "--import", kRtsImport}},
+     {{.name = "SystemRTS", .key = "058B4E504E50"},
+      {.name = "P", .key = "0000000000C0", .imports = {kRtsImport}, .ownKey = false}},
      false,
      "SystemRTS\n",
      "quarvel Debugging\n"
@@ -81,8 +82,8 @@ const std::vector<DiscoveryCase> kCases = {
      Stop{"M2 Key Info not found in file", "Discovery.Meet"},
      0},
     {"a malformed file is named with its fault before the stop",
-     {{"SystemRTS", "058B4E504E50"},
-      {"P", "0000000000C0", "--progbits-key", "--import", kRtsImport}},
+     {{.name = "SystemRTS", .key = "058B4E504E50"},
+      {.name = "P", .key = "0000000000C0", .imports = {kRtsImport}, .progbits = true}},
      false,
      "SystemRTS\n",
      "%dP.o: its Mod2Key section is of type SHT_PROGBITS, and the key section must be SHT_NOBITS "
@@ -95,7 +96,7 @@ TEST(LinkProgram, DiscoveryShowsItsListingAndProblemsInTheOrderOfTheWalk) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     test::ObjFixture fx;
-    for (const auto& args : c.modules) fx.Module(args[0], args);
+    for (const ModuleDescription& m : c.modules) fx.Module(m);
     std::ostringstream out, err;
     // A "T:" that is refused ends a link that gets past discovery.
     const std::string shared = fx.Subdir("shared");

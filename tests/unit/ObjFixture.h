@@ -1,8 +1,8 @@
-// Object files for the tests, made at test time in a private temporary
-// directory that is removed with the fixture: m2objgen's writer lays a
-// module's object out as the real assembler does with m2modgen's source for
-// it (the end-to-end test scale_test holds the two to the same symbols,
-// relocations and sections).
+// Object files for the tests, made at test time in a scratch directory of
+// the test's own that is removed with the fixture, each from a ModuleDescription
+// value: m2objgen's writer lays a module's object out as the real assembler
+// does with m2modgen's source for it (the end-to-end test scale_test holds
+// the two to the same symbols, relocations and sections).
 #pragma once
 
 #include <fcntl.h>
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ModuleObject.h"
+#include "ScratchDir.h"
 #include "model/Context.h"
 #include "objinfo/ElfImage.h"
 
@@ -66,17 +67,9 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 
 class ObjFixture {
  public:
-  ObjFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarvel-objtest-XXXXXX");
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern + "/";
-  }
+  ObjFixture() = default;
   ObjFixture(const ObjFixture&) = delete;
   ObjFixture& operator=(const ObjFixture&) = delete;
-  ~ObjFixture() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
 
   // The directory, ending in "/".
   const std::string& dir() const { return dir_; }
@@ -87,18 +80,17 @@ class ObjFixture {
     return dir_ + name + "/";
   }
 
-  // Writes the object file of the module that genArgs (NAME KEY [options]
-  // of m2objgen module) describe to <where><stem>.o; answers that path.
-  std::string Module(const std::string& stem, const std::vector<std::string>& genArgs,
-                     const std::string& where = {}) const {
-    if (genArgs.size() < 2) throw std::invalid_argument("a module needs NAME and KEY");
-    ModuleDescription m;
-    m.name = genArgs[0];
-    m.key = genArgs[1];
-    if (const std::string why = ParseModuleOptions(std::span(genArgs).subspan(2), m);
-        !why.empty()) {
+  // Writes the object file of the module m describes to <where><name>.o,
+  // where is the fixture's directory unless given; answers that path.
+  std::string Module(const ModuleDescription& m, const std::string& where = {}) const {
+    return ModuleAs(m.name, m, where);
+  }
+
+  // The same, to <where><stem>.o: a file named otherwise than its module.
+  std::string ModuleAs(const std::string& stem, const ModuleDescription& m,
+                       const std::string& where = {}) const {
+    if (const std::string why = KeyFault(m.name, m.key); !why.empty())
       throw std::invalid_argument(why);
-    }
     const ModuleObject object = WriteModuleObject(m);
     if (!object.fault.empty()) throw std::invalid_argument(object.fault);
     const std::string path = (where.empty() ? dir_ : where) + stem + ".o";
@@ -117,7 +109,8 @@ class ObjFixture {
   }
 
  private:
-  std::string dir_;
+  ScratchDir scratch_{"quarvel_obj"};
+  std::string dir_ = scratch_.prefix();
 };
 
 // The bytes of an assembled object file, with typed access for edits. It

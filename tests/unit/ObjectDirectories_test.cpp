@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "ScratchDir.h"
+
 namespace quarvel {
 namespace {
 
@@ -17,14 +19,13 @@ namespace fs = std::filesystem;
 class TempTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("quarvel-util-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "a");
     fs::create_directories(root_ / "b");
   }
-  void TearDown() override { fs::remove_all(root_); }
   std::string Dir(const char* sub) { return (root_ / sub).string() + "/"; }
   void Touch(const char* sub, const char* file) { std::ofstream(root_ / sub / file) << "x"; }
-  fs::path root_;
+  ScratchDir scratch_{"quarvel_dirs"};
+  const fs::path root_ = scratch_.path();
 };
 
 TEST_F(TempTree, ScanDirListTakesTheFirstDirectoryThatHoldsTheFile) {

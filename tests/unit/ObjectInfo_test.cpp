@@ -73,10 +73,13 @@ class ReadObjectInfoTest : public ::testing::Test {
 };
 
 TEST_F(ReadObjectInfoTest, ReadsNameKeyImportsAndBodies) {
-  const std::string path =
-      fx.Module("WholeStr",
-                {"WholeStr", "701FDB7ADB7A", "--import", "SystemRTS:058B4E504E50", "--import",
-                 "Str2:00010A0B0A0B", "--init", "--term", "--procs", "3", "--call", "Str2$Assign"});
+  const std::string path = fx.Module({.name = "WholeStr",
+                                      .key = "701FDB7ADB7A",
+                                      .imports = {"SystemRTS$058B4E504E50", "Str2$00010A0B0A0B"},
+                                      .init = true,
+                                      .term = true,
+                                      .procs = 3,
+                                      .calls = {"Str2$Assign"}});
   ASSERT_TRUE(Access("WholeStr"));
   EXPECT_EQ(read->scan.ownName, "WholeStr");
   EXPECT_EQ(read->scan.ownKey, kWholeStrKey);
@@ -90,7 +93,7 @@ TEST_F(ReadObjectInfoTest, ReadsNameKeyImportsAndBodies) {
 }
 
 TEST_F(ReadObjectInfoTest, ModuleThatImportsNothingHasOneKey) {
-  fx.Module("Lone", {"Lone", "0ABC12341234"});
+  fx.Module({.name = "Lone", .key = "0ABC12341234"});
   ASSERT_TRUE(Access("Lone"));
   EXPECT_EQ(read->scan.numKeys, 1u);
   EXPECT_TRUE(read->scan.imports.empty());
@@ -127,28 +130,31 @@ TEST_F(ReadObjectInfoTest, FileInTheSecondDirectoryIsInDirectory1AndTheFirstDire
   const std::string first = fx.Subdir("first");
   const std::string second = fx.Subdir("second");
   dirs = {first, second};
-  fx.Module("Far", {"Far", "111122223333"}, second);
+  fx.Module({.name = "Far", .key = "111122223333"}, second);
   ASSERT_TRUE(Access("Far"));
   EXPECT_EQ(read->directory, 1u);
   EXPECT_EQ(read->path, second + "Far.o");
 
-  fx.Module("Both", {"Both", "AAAA00000000"}, second);
-  fx.Module("Both", {"Both", "BBBB00000000"}, first);
+  fx.Module({.name = "Both", .key = "AAAA00000000"}, second);
+  fx.Module({.name = "Both", .key = "BBBB00000000"}, first);
   ASSERT_TRUE(Access("Both"));
   EXPECT_EQ(read->directory, 0u);
   EXPECT_EQ(KeyToHexStr(read->scan.ownKey), "BBBB00000000");
 }
 
 TEST_F(ReadObjectInfoTest, NameComesBackAsWrittenInTheOwnKeySymbol) {
-  const std::string path = fx.Module("wholestr", {"WholeStr", "701FDB7ADB7A"});
+  const std::string path = fx.ModuleAs("wholestr", {.name = "WholeStr", .key = "701FDB7ADB7A"});
   ASSERT_TRUE(Access("wholestr"));
   EXPECT_EQ(read->scan.ownName, "WholeStr");
   EXPECT_EQ(read->path, path) << "the file as it was opened";
 }
 
 TEST_F(ReadObjectInfoTest, FileWithoutOwnKeySymbolIsNoKeyInfo) {
-  const std::string path = fx.Module("NoKey", {"NoKey", "0ABC12341234", "--no-own-key", "--import",
-                                               "SystemRTS:058B4E504E50", "--init"});
+  const std::string path = fx.Module({.name = "NoKey",
+                                      .key = "0ABC12341234",
+                                      .imports = {"SystemRTS$058B4E504E50"},
+                                      .init = true,
+                                      .ownKey = false});
   EXPECT_EQ(Refused("NoKey"), ObjectFault::kNoKeyInfo);
   const auto* noKey = std::get_if<NoKeyInfo>(&*problem);
   ASSERT_NE(noKey, nullptr);
@@ -159,18 +165,13 @@ TEST_F(ReadObjectInfoTest, FileWithoutOwnKeySymbolIsNoKeyInfo) {
 TEST_F(ReadObjectInfoTest, EachModuleHasTheBodiesItsObjectFileMarks) {
   struct Case {
     std::string module;
-    std::vector<std::string> bodies;
     bool init, term;
   };
-  const std::vector<Case> cases = {{"Both", {"--init", "--term"}, true, true},
-                                   {"Init", {"--init"}, true, false},
-                                   {"Term", {"--term"}, false, true},
-                                   {"None", {}, false, false}};
+  const std::vector<Case> cases = {
+      {"Both", true, true}, {"Init", true, false}, {"Term", false, true}, {"None", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.module);
-    std::vector<std::string> args{c.module, "123412341234"};
-    args.insert(args.end(), c.bodies.begin(), c.bodies.end());
-    fx.Module(c.module, args);
+    fx.Module({.name = c.module, .key = "123412341234", .init = c.init, .term = c.term});
     ASSERT_TRUE(Access(c.module));
     EXPECT_EQ(read->scan.hasInit, c.init);
     EXPECT_EQ(read->scan.hasTerm, c.term);
@@ -178,20 +179,21 @@ TEST_F(ReadObjectInfoTest, EachModuleHasTheBodiesItsObjectFileMarks) {
 }
 
 TEST_F(ReadObjectInfoTest, ProgbitsSectionNamedMod2KeyIsNoKeySectionOfTheWrongType) {
-  const std::string path = fx.Module("Prog", {"Prog", "123412341234", "--progbits-key"});
+  const std::string path = fx.Module({.name = "Prog", .key = "123412341234", .progbits = true});
   EXPECT_EQ(Refused("Prog"), ObjectFault::kKeySectionType);
   EXPECT_EQ(Headline(), path + " -> No section \"Mod2Key\" in obj file");
 }
 
 TEST_F(ReadObjectInfoTest, SymbolOfTheKeySectionThatIsNoKeyIsRefused) {
-  fx.Module("Bad", {"Bad", "123412341234", "--mod2key", "Bad$SaveRegs"});
+  fx.Module({.name = "Bad", .key = "123412341234", .mod2key = {"Bad$SaveRegs"}});
   EXPECT_EQ(Refused("Bad"), ObjectFault::kNotAKeySymbol);
   EXPECT_EQ(Headline(), "BUG: TstKeySymbol fail in KeySection");
 }
 
 TEST(FindKeySection, TakesTheStringTableThatNamesItselfNotTheHeadersIndex) {
   test::ObjFixture fx;
-  const std::string path = fx.Module("Two", {"Two", "123412341234", "--import", "A:000100010001"});
+  const std::string path =
+      fx.Module({.name = "Two", .key = "123412341234", .imports = {"A$000100010001"}});
   test::ElfBytes original(test::ReadBytes(path));
   const std::uint32_t strtab = original.SectionIndex(".strtab");
   const std::uint32_t shstrtab = original.SectionIndex(".shstrtab");

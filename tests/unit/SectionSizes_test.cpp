@@ -59,8 +59,8 @@ TEST(SectionSizes, LoadedSectionsCountAsTextDataAndBssByFlagsAndType) {
   test::ObjFixture fixture;
   for (const SizesCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    const std::string path =
-        fixture.Module("M", {"M", "0123456789AB", "--init", "--term", "--procs", "3"});
+    const std::string path = fixture.Module(
+        {.name = "M", .key = "0123456789AB", .init = true, .term = true, .procs = 3});
     test::ElfBytes bytes(test::ReadBytes(path));
     for (const Edit& edit : c.edits) {
       const std::uint32_t index = bytes.SectionIndex(edit.section);
@@ -84,7 +84,7 @@ TEST(SectionSizes, LoadedSectionsCountAsTextDataAndBssByFlagsAndType) {
 
 TEST(SectionSizes, ALoadedSectionPastTheEndOfTheFileIsAnErrorOfTheFile) {
   test::ObjFixture fixture;
-  const std::string path = fixture.Module("M", {"M", "0123456789AB", "--init"});
+  const std::string path = fixture.Module({.name = "M", .key = "0123456789AB", .init = true});
   test::ElfBytes bytes(test::ReadBytes(path));
   const std::uint32_t index = bytes.SectionIndex(".rodata");
   Elf32_Shdr header = bytes.Section(index);
