@@ -306,8 +306,8 @@ Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundPro
   if (const auto fits = StartupSourceFits(found); !fits) {
     return StopLink({fits.error().message, kAtLinkProgram});
   }
-  if (!OpenStartupFile(file, paths)) {
-    return ErrorLine(kErrCantOpenOutput, paths.startupSource, file.error());
+  if (const Expected<void> opened = OpenStartupFile(file, paths); !opened) {
+    return ErrorLine(kErrCantOpenOutput, paths.startupSource, opened.error().Text());
   }
   IntroStartupFile(file, found, paths, options.minStack);
   const StartupConsole console{.echo = options.verbose ? &channels.out : nullptr,
@@ -316,8 +316,8 @@ Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundPro
     return StopLink({calls.error().message, kAtCallsStartupFile});
   }
   FinishStartupFile(file, kCompilerId);
-  if (!channels.StartupChan.Close()) {
-    return ErrorLine(kErrCantOpenOutput, paths.startupSource, channels.StartupChan.error());
+  if (const Expected<void> closed = file.Close(); !closed) {
+    return ErrorLine(kErrCantOpenOutput, paths.startupSource, closed.error().Text());
   }
   return {};
 }
@@ -340,14 +340,14 @@ Step Assemble(Context& ctx, const LinkPlan& plan) {
 Step WriteLinkScript(Context& ctx, const LinkOptions& options, const FoundProgram& found,
                      const LinkPaths& paths) {
   Channels& channels = ctx.channels;
-  if (!OpenLnkFile(channels.LnkChan, channels.err, paths)) {
-    return ErrorLine(kErrUnclassified, paths.linkScript, channels.LnkChan.error());
+  if (const Expected<void> opened = OpenLnkFile(channels.LnkChan, channels.err, paths); !opened) {
+    return ErrorLine(kErrUnclassified, paths.linkScript, opened.error().Text());
   }
   if (const auto written = DoLnkFile(channels.LnkChan, found, paths, options.libraries); !written) {
     return StopLink({written.error().message, kAtDoLnkFile});
   }
-  if (!channels.LnkChan.Close()) {
-    return ErrorLine(kErrUnclassified, paths.linkScript, channels.LnkChan.error());
+  if (const Expected<void> closed = channels.LnkChan.Close(); !closed) {
+    return ErrorLine(kErrUnclassified, paths.linkScript, closed.error().Text());
   }
   return {};
 }

@@ -43,10 +43,10 @@ Expected<void> WriteItem(OutputFile& file, std::string_view item, LinkItemKind k
 
 }  // namespace
 
-bool OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths) {
-  if (file.Open(paths.linkScript)) return true;
-  err << file.error() << '\n';
-  return false;
+Expected<void> OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths) {
+  Expected<void> opened = file.Open(paths.linkScript);
+  if (!opened) err << opened.error().Text() << '\n';
+  return opened;
 }
 
 Expected<std::string> LinkScriptItem(std::string_view item, LinkItemKind kind) {

@@ -16,9 +16,9 @@
 namespace quarvel {
 inline namespace output {
 
-// Link script: file is opened on paths.linkScript. False when the file
-// cannot be opened; the reason is written to err.
-bool OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths);
+// Link script: file is opened on paths.linkScript. The error when the file
+// cannot be opened, which is written to err too.
+Expected<void> OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths);
 // The INPUT lines (startup object, the module objects in initialisation
 // order, libraries, one line each) and the SECTIONS line that keeps
 // Mod2Key. The error of an item that cannot be written (LinkScriptItem)

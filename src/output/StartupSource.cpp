@@ -243,7 +243,7 @@ Expected<void> StartupSourceFits(const FoundProgram& found) {
                    " (at most " + std::to_string(kMaxInitBodies) + ")"};
 }
 
-bool OpenStartupFile(OutputFile& file, const LinkPaths& paths) {
+Expected<void> OpenStartupFile(OutputFile& file, const LinkPaths& paths) {
   return file.Open(paths.startupSource);
 }
 

@@ -33,8 +33,8 @@ struct StartupConsole {
 };
 
 // Startup source: file is opened on paths.startupSource (an existing file
-// is replaced when it is closed). False when it cannot be opened.
-bool OpenStartupFile(OutputFile& file, const LinkPaths& paths);
+// is replaced when it is closed). The error when it cannot be opened.
+Expected<void> OpenStartupFile(OutputFile& file, const LinkPaths& paths);
 // The header, the start data block (with the -stack size minStack when
 // above 0) and the entry labels.
 void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,

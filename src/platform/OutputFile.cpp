@@ -61,8 +61,6 @@ bool IsSpecialFile(const std::string& path) {
 // What failed and why, to follow "path: ".
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-enum class InPlace { Written, Failed, NotSpecial };
-
 bool IsFifo(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
@@ -101,28 +99,30 @@ int OpenSpecial(const std::string& path, bool& interrupted) {
   }
 }
 
-// Writes text into the special file at path as it stands; error says what
-// failed. NotSpecial when what was opened turned out to be a regular file
-// after all, which is then replaced in the usual way.
-InPlace WriteInPlace(const std::string& path, std::string_view text, std::string& error) {
+// Writes text into the special file at path as it stands: true once
+// written, false when what was opened turned out to be a regular file
+// after all, which is then replaced in the usual way; the error (naming
+// path) when that fails, the interrupt error when an interrupt ended the
+// wait for a reader.
+Expected<bool> WriteInPlace(const std::string& path, std::string_view text) {
   bool interrupted = false;
   const int fd = OpenSpecial(path, interrupted);
   if (fd < 0) {
-    error = interrupted ? "interrupted while waiting for a reader" : ErrnoText("cannot open");
-    return InPlace::Failed;
+    if (!interrupted) return Error{path, ErrnoText("cannot open")};
+    Error stopped{path, "interrupted while waiting for a reader"};
+    stopped.interrupted = true;
+    return stopped;
   }
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     ::close(fd);
-    return InPlace::NotSpecial;
+    return false;
   }
-  const char* failed = WriteAll(fd, text) ? nullptr : "write failed";
-  if (failed) error = ErrnoText(failed);
-  if (::close(fd) != 0 && failed == nullptr) {
-    failed = "close failed";
-    error = ErrnoText(failed);
-  }
-  return failed ? InPlace::Failed : InPlace::Written;
+  std::string fault;
+  if (!WriteAll(fd, text)) fault = ErrnoText("write failed");
+  if (::close(fd) != 0 && fault.empty()) fault = ErrnoText("close failed");
+  if (!fault.empty()) return Error{path, std::move(fault)};
+  return true;
 }
 
 // Makes the new file beside path that an OutputFile writes: a temporary
@@ -149,42 +149,44 @@ int CreateBeside(const std::string& path, std::string& newPath) {
 
 OutputFile::~OutputFile() { Discard(); }
 
-bool OutputFile::Open(const std::string& path) {
+Expected<void> OutputFile::Open(const std::string& path) {
   if (const std::string why = NotReplaceable(path); !why.empty()) {
     Discard();
     path_ = path;
     Refuse(why);
-    return false;
+    return Failure();
   }
   return OpenBeside(path);
 }
 
-bool OutputFile::OpenBeside(const std::string& path) {
+Expected<void> OutputFile::OpenBeside(const std::string& path) {
   Discard();
   path_ = path;
   failed_ = false;
-  error_.clear();
+  interrupted_ = false;
   fault_.clear();
   fd_ = CreateBeside(path, newPath_);
   if (fd_ < 0) {
     Fail("cannot open");
-    return false;
+    return Failure();
   }
   buffer_.reserve(kBufferSize);
-  return true;
+  return {};
+}
+
+Error OutputFile::Failure() const {
+  Error error{path_, fault_.empty() ? "not open" : fault_};
+  error.interrupted = interrupted_;
+  return error;
 }
 
 void OutputFile::Refuse(const std::string& why) {
   fault_ = why;
-  error_ = path_ + ": " + fault_;
   failed_ = true;
 }
 
 void OutputFile::Fail(const char* what) {
-  if (!failed_) {
-    fault_ = ErrnoText(what);
-    error_ = path_ + ": " + fault_;
-  }
+  if (!failed_) fault_ = ErrnoText(what);
   failed_ = true;
 }
 
@@ -210,19 +212,22 @@ void OutputFile::RemoveNewFile() {
   newPath_.clear();
 }
 
-bool OutputFile::Close() {
-  if (fd_ < 0) return false;
+Expected<void> OutputFile::Close() {
+  if (fd_ < 0) return Failure();
   Flush();
   if (::close(fd_) != 0) Fail("close failed");
   fd_ = -1;
-  if (!failed_ && platform::Interrupted()) Refuse("interrupted");
+  if (!failed_ && platform::Interrupted()) {
+    Refuse("interrupted");
+    interrupted_ = true;
+  }
   if (!failed_ && ::rename(newPath_.c_str(), path_.c_str()) != 0) Fail("cannot replace it");
   if (failed_) {
     RemoveNewFile();
-    return false;
+    return Failure();
   }
   newPath_.clear();
-  return true;
+  return {};
 }
 
 void OutputFile::Discard() {
@@ -246,23 +251,15 @@ Expected<std::string> CreateTemporary(const std::string& stem, std::string_view 
 
 Expected<void> ReplaceFile(const std::string& path, std::string_view text) {
   if (IsSpecialFile(path)) {
-    std::string error;
-    switch (WriteInPlace(path, text, error)) {
-      case InPlace::Written:
-        return {};
-      case InPlace::Failed:
-        return Error{path, std::move(error)};
-      case InPlace::NotSpecial:
-        break;
-    }
+    const Expected<bool> inPlace = WriteInPlace(path, text);
+    if (!inPlace) return inPlace.error();
+    if (*inPlace) return {};
   }
   // A symbolic link at path is replaced itself, never followed.
   OutputFile file;
-  if (file.OpenBeside(path)) {
-    file.Write(text);
-    if (file.Close()) return {};
-  }
-  return Error{path, file.fault_};
+  if (Expected<void> opened = file.OpenBeside(path); !opened) return opened;
+  file.Write(text);
+  return file.Close();
 }
 
 }  // namespace platform

@@ -22,10 +22,11 @@ class OutputFile {
 
   // Starts the file at path: a new file beside it (a temporary for path,
   // named as platform/Temporaries.h says, after the temporaries that killed
-  // runs left there are removed) with the usual mode of a new file. False with error() set when
-  // something other than a regular file stands at path (a symbolic link, a
-  // FIFO, a device, a directory) or the new file cannot be made.
-  bool Open(const std::string& path);
+  // runs left there are removed) with the usual mode of a new file. The
+  // error (naming path) when something other than a regular file stands at
+  // path (a symbolic link, a FIFO, a device, a directory) or the new file
+  // cannot be made.
+  Expected<void> Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
 
   void Write(std::string_view text);
@@ -34,16 +35,16 @@ class OutputFile {
     Write("\n");
   }
 
-  // Flushes, closes and renames the new file over path. False with error()
-  // set when any write, the flush, the close or the rename failed, or the
-  // run has been interrupted; the new file is then removed and path is as
-  // it was. The channel is the invalid channel afterwards either way.
-  bool Close();
+  // Flushes, closes and renames the new file over path. The error (naming
+  // path) when the file was not open or any write, the flush, the close or
+  // the rename failed, the interrupt error when the run has been
+  // interrupted; the new file is then removed and path is as it was. The
+  // channel is the invalid channel afterwards either way.
+  Expected<void> Close();
   // Closes and removes the new file of a file that was not finished; path
   // stays as it was.
   void Discard();
 
-  const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
 
  private:
@@ -51,16 +52,18 @@ class OutputFile {
   void Fail(const char* what);
   void Refuse(const std::string& why);
   void RemoveNewFile();
+  // The error of the file: its path and what failed.
+  Error Failure() const;
   // Open without the look at what stands at path.
-  bool OpenBeside(const std::string& path);
+  Expected<void> OpenBeside(const std::string& path);
   friend Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
   int fd_ = -1;
   bool failed_ = false;
+  bool interrupted_ = false;  // failed because the run was interrupted
   std::string path_;
   std::string newPath_;  // the file beside path_ that is being written
   std::string buffer_;
-  std::string error_;  // the file and fault_
   std::string fault_;  // what failed
 };
 

@@ -69,13 +69,19 @@ void AddModule(FoundProgram& found, std::string description) {
   found.Append(module);
 }
 
+// Whether a step went well; when not, its error is told on the error
+// output unless the step has told it already.
+bool Done(const Expected<void>& step, bool told = false) {
+  if (step) return true;
+  if (!told) std::cerr << step.error().Text() << '\n';
+  ConsumeError(step);
+  return false;
+}
+
 bool WriteAndRun(const LinkOptions& options, const FoundProgram& found, const LinkPaths& paths,
                  bool run) {
   OutputFile startup;
-  if (!OpenStartupFile(startup, paths)) {
-    std::cerr << startup.error() << '\n';
-    return false;
-  }
+  if (!Done(OpenStartupFile(startup, paths))) return false;
   IntroStartupFile(startup, found, paths, options.minStack);
   Debugging trace(nullptr, std::cerr, options.env.programName);
   const StartupConsole console{.echo = options.verbose ? &std::cout : nullptr, .trace = trace};
@@ -84,16 +90,17 @@ bool WriteAndRun(const LinkOptions& options, const FoundProgram& found, const Li
     return false;
   }
   FinishStartupFile(startup, kCompilerId);
-  if (!startup.Close()) return false;
-  if (run && !RunTool(AssemblerCommand(options, paths), std::cout, std::cerr)) return false;
+  if (!Done(startup.Close())) return false;
+  if (run && !Done(RunTool(AssemblerCommand(options, paths), std::cout, std::cerr), true))
+    return false;
   OutputFile script;
-  if (!OpenLnkFile(script, std::cerr, paths)) return false;
+  if (!Done(OpenLnkFile(script, std::cerr, paths), true)) return false;
   if (const auto written = DoLnkFile(script, found, paths, options.libraries); !written) {
     std::cerr << written.error().Text() << '\n';
     return false;
   }
-  if (!script.Close()) return false;
-  return !run || RunTool(LinkerCommand(options, paths), std::cout, std::cerr);
+  if (!Done(script.Close())) return false;
+  return !run || Done(RunTool(LinkerCommand(options, paths), std::cout, std::cerr), true);
 }
 
 }  // namespace

@@ -123,13 +123,15 @@ TEST_F(LinkScriptTest, OpenLnkFileOpensTheLinkScriptOfThePathsOrSaysWhyNot) {
   options.program = "Hello";
   const LinkPaths paths = LinkPathsOf(options, dir.string() + "/");
   EXPECT_TRUE(OpenLnkFile(scriptFile, trace, paths));
-  scriptFile.Close();
+  EXPECT_TRUE(scriptFile.Close());
   EXPECT_TRUE(fs::exists(dir / "Hello.lnk"));
 
   const LinkPaths nowhere = LinkPathsOf(options, (dir / "missing").string() + "/");
-  EXPECT_FALSE(OpenLnkFile(scriptFile, trace, nowhere));
+  const Expected<void> refused = OpenLnkFile(scriptFile, trace, nowhere);
+  ASSERT_FALSE(refused);
   EXPECT_FALSE(scriptFile.IsOpen());
-  EXPECT_NE(trace.str().find(nowhere.linkScript), std::string::npos) << trace.str();
+  EXPECT_EQ(refused.error().file, nowhere.linkScript);
+  EXPECT_EQ(trace.str(), refused.error().Text() + "\n");
 }
 
 TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,11 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "ScratchDir.h"
+#include "platform/Interrupt.h"
 
 namespace quarvel {
 namespace {
@@ -37,7 +40,7 @@ TEST_F(OutputFileTest, ARegularFileIsReplaced) {
   const fs::path path = dir / "out.txt";
   std::ofstream(path) << "old text that is longer";
   OutputFile file;
-  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  ASSERT_TRUE(file.Open(path.string()));
   file.Line("new");
   EXPECT_TRUE(file.Close());
   EXPECT_EQ(Read(path), "new\n");
@@ -66,10 +69,11 @@ TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path.string());
     OutputFile file;
-    EXPECT_FALSE(file.Open(c.path.string()));
+    const Expected<void> opened = file.Open(c.path.string());
+    ASSERT_FALSE(opened);
     EXPECT_FALSE(file.IsOpen());
-    EXPECT_TRUE(file.error().starts_with(c.path.string() + ": ")) << file.error();
-    EXPECT_NE(file.error().find(c.reason), std::string::npos) << file.error();
+    EXPECT_EQ(opened.error().file, c.path.string());
+    EXPECT_NE(opened.error().message.find(c.reason), std::string::npos) << opened.error().message;
   }
   ::close(reader);
   EXPECT_EQ(Read(target), "keep");
@@ -98,7 +102,7 @@ TEST_F(OutputFileTest, TheTargetChangesOnlyWhenTheWholeFileIsClosed) {
   const fs::path path = dir / "out.asm";
   std::ofstream(path) << "old\n";
   OutputFile file;
-  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  ASSERT_TRUE(file.Open(path.string()));
   file.Line("new");
   EXPECT_EQ(Read(path), "old\n");
   EXPECT_EQ(EntriesIn(dir), 2u);
@@ -107,9 +111,9 @@ TEST_F(OutputFileTest, TheTargetChangesOnlyWhenTheWholeFileIsClosed) {
   EXPECT_EQ(Read(path), "old\n");
   EXPECT_EQ(EntriesIn(dir), 1u) << "the new file is removed";
 
-  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  ASSERT_TRUE(file.Open(path.string()));
   file.Line("new");
-  EXPECT_TRUE(file.Close()) << file.error();
+  EXPECT_TRUE(file.Close());
   EXPECT_EQ(Read(path), "new\n");
   EXPECT_EQ(EntriesIn(dir), 1u);
 }
@@ -121,13 +125,14 @@ TEST_F(OutputFileTest, AFailedCloseLeavesTheTargetAsItWas) {
   const fs::path path = dir / "closing.txt";
   std::ofstream(path) << "old";
   OutputFile file;
-  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  ASSERT_TRUE(file.Open(path.string()));
   const int fd = DescriptorBeside(path);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::close(fd), 0);
-  EXPECT_FALSE(file.Close());
+  const Expected<void> closed = file.Close();
+  ASSERT_FALSE(closed);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(file.error(), path.string() + ": close failed: Bad file descriptor");
+  EXPECT_EQ(closed.error().Text(), path.string() + ": close failed: Bad file descriptor");
   EXPECT_EQ(Read(path), "old");
   EXPECT_EQ(EntriesIn(dir), 1u);
 }
@@ -140,9 +145,9 @@ TEST_F(OutputFileTest, TheNewFileHasTheModeOfANewFile) {
   fs::permissions(path, fs::perms::owner_read);
   const mode_t mask = ::umask(022);
   OutputFile file;
-  ASSERT_TRUE(file.Open(path.string())) << file.error();
+  ASSERT_TRUE(file.Open(path.string()));
   file.Line("new");
-  EXPECT_TRUE(file.Close()) << file.error();
+  EXPECT_TRUE(file.Close());
   ::umask(mask);
   EXPECT_EQ(Read(path), "new\n");
   struct stat st {};
@@ -225,6 +230,36 @@ TEST_F(OutputFileTest, ReplaceFileWaitsForTheReaderOfAFifo) {
   ASSERT_TRUE(written) << written.error().Text();
   EXPECT_EQ(got.size(), text.size());
   EXPECT_TRUE(got == text);
+}
+
+// Once the run is interrupted, no file is replaced and no FIFO waits for
+// its reader: each answers the interrupt error, and the target stays as it
+// was. In a child process, so that the interrupt stays the child's.
+TEST_F(OutputFileTest, AfterAnInterruptNothingIsReplacedAndTheErrorSaysWhy) {
+  const fs::path target = dir / "kept.txt";
+  const fs::path fifo = dir / "unread fifo";
+  std::ofstream(target) << "old";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EXIT(
+      {
+        ::signal(SIGTERM, SIG_DFL);
+        platform::InstallInterruptHandler();
+        ::raise(SIGTERM);
+        OutputFile file;
+        const bool opened = static_cast<bool>(file.Open(target.string()));
+        file.Write("new");
+        const Expected<void> closed = file.Close();
+        const Expected<void> replaced = ReplaceFile(target.string(), "new");
+        const Expected<void> throughFifo = ReplaceFile(fifo.string(), "new");
+        for (const Expected<void>* step : {&closed, &replaced, &throughFifo}) {
+          if (*step || !step->error().interrupted) std::cerr << "not interrupted ";
+        }
+        if (!closed) std::cerr << closed.error().Text();
+        std::exit(opened && Read(target) == "old" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "^" + target.string() + ": interrupted$");
+  EXPECT_EQ(Read(target), "old");
+  EXPECT_EQ(EntriesIn(dir), 2u);
 }
 
 // A symbolic link at the name of a replaced file is replaced itself: the

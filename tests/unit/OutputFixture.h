@@ -87,7 +87,7 @@ class OutputTest : public ::testing::Test {
   std::string Startup(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + "_start.asm")).string();
     const LinkPaths paths = PathsOf(progName, outDir);
-    startupFile.Open(path);
+    EXPECT_TRUE(startupFile.Open(path));
     IntroStartupFile(startupFile, found, paths, options.minStack);
     EXPECT_TRUE(CallsStartupFile(startupFile, found, paths, Console()));
     FinishStartupFile(startupFile, kCompilerId);
@@ -97,7 +97,7 @@ class OutputTest : public ::testing::Test {
 
   std::string Script(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + ".lnk")).string();
-    scriptFile.Open(path);
+    EXPECT_TRUE(scriptFile.Open(path));
     EXPECT_TRUE(DoLnkFile(scriptFile, found, PathsOf(progName, outDir), options.libraries));
     EXPECT_TRUE(scriptFile.Close());
     return Read(path);

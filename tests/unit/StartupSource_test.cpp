@@ -329,7 +329,10 @@ TEST_F(StartupSourceTest, OpenStartupFileReplacesAnExistingFileAndFailsInAMissin
   startupFile.Write("x\n");
   ASSERT_TRUE(startupFile.Close());
   EXPECT_EQ(Read(path), "x\n");
-  EXPECT_FALSE(OpenStartupFile(startupFile, PathsOf("Hello", dir.string() + "/missing/")));
+  const Expected<void> refused =
+      OpenStartupFile(startupFile, PathsOf("Hello", dir.string() + "/missing/"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().file, dir.string() + "/missing/Hello_start.asm");
 }
 
 }  // namespace
