@@ -83,6 +83,41 @@ TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
   EXPECT_EQ(nodes("Nowhere", 1), "none");
 }
 
+// A chain of modules M0 <- M1 <- ... <- M<count-1>, the last the program
+// module, and with lone a root of its own that imports nothing: count (or
+// count + 1) nodes and count - 1 edges.
+FoundProgram LongChain(int count, bool lone) {
+  std::vector<Module> modules;
+  if (lone) modules.push_back({"Lone", 1, false, false, "", {}});
+  for (int i = 0; i < count; ++i) {
+    const std::string importer = i + 1 < count ? "M" + std::to_string(i + 1) : "";
+    Module m{"M" + std::to_string(i), 1, false, false, importer, {}};
+    if (i > 0) m.imports.push_back({"M" + std::to_string(i - 1), 1});
+    modules.push_back(std::move(m));
+  }
+  return ProgramOf("M" + std::to_string(count - 1), modules);
+}
+
+TEST(QueryViews, GraphAsksForTheQuickerLayoutAboveTwoThousandNodesAndEdges) {
+  struct Case {
+    int count;
+    bool lone;
+    std::size_t drawn;  // nodes and edges
+    bool quick;
+  };
+  const std::vector<Case> cases = {
+      {1000, true, 2000, false}, {1001, false, 2001, true}, {10, false, 19, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drawn);
+    const FoundProgram model = LongChain(c.count, c.lone);
+    const auto dot = DotText(model, ImportGraph(model), {});
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->nodes + dot->edges, c.drawn);
+    EXPECT_EQ(dot->text.find("  graph [nslimit=0.2, mclimit=0.3];\n") != std::string::npos,
+              c.quick);
+  }
+}
+
 TEST(QueryViews, OrderAndObjectsFollowTheInitialisationOrder) {
   const FoundProgram model = Chain();
   EXPECT_EQ(OrderText(model),
