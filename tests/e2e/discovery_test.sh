@@ -7,13 +7,7 @@ source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
 
 # run DIR ARGS...: quarvel in DIR with no-op tools; sets out, err and rc.
-run() {
-  local dir=$1
-  shift
-  out=$(cd "$dir" && QUARVEL_TOOLPREFIX=$NOOP_TOOLS "$QUARVEL" "$@" 2>"$WORK/err" </dev/null)
-  rc=$?
-  err=$(cat "$WORK/err")
-}
+run() { QUARVEL_TOOLPREFIX=$NOOP_TOOLS quarvel_in "$@"; }
 
 # The objects of the link script's INPUT lines, one per line.
 script_items() {
@@ -116,8 +110,8 @@ make_module rtscycle/lib Helper 0000000000AA --import $RTS
 # A SystemRTS that imports Helper, which imports SystemRTS.
 make_module rtscycle/lib SystemRTS $RTS_KEY --import Helper:0000000000AA
 make_module rtscycle R 0000000000AB --import $RTS
-out=$(cd rtscycle && QUARVEL_M2LIB=$WORK/rtscycle/lib QUARVEL_TOOLPREFIX=$NOOP_TOOLS "$QUARVEL" R 2>&1)
-check_lacks "a cycle through SystemRTS must not warn" "$out" MutualImport
+QUARVEL_M2LIB=$WORK/rtscycle/lib run rtscycle R
+check_lacks "a cycle through SystemRTS must not warn" "$out$err" MutualImport
 check_contains "rts cycle closes" "$out" "Quarvel done ErrStatus: 0000"
 
 # --- Object directories: the program's own directory first, then -indir,

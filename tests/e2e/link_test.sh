@@ -64,33 +64,32 @@ tools="$WORK/tools/"
 mkdir -p "$tools"
 printf '#!/bin/sh\nexit 5\n' > "$tools/as"
 chmod +x "$tools/as"
-out=$(cd app && QUARVEL_TOOLPREFIX=$tools "$QUARVEL" App 2>"$WORK/err")
-rc=$?
+QUARVEL_TOOLPREFIX=$tools quarvel_in app App
 check_eq "as exits 5: exit code" 5 "$rc"
 check_contains "as fail status" "$out" "Quarvel done ErrStatus: 2000"
-check_contains "as fail stop, in the box of the link sequence" "$(cat "$WORK/err")" $'Assertion quarvel at Quarvel.LinkProgram\nas Fail'
+check_contains "as fail stop, in the box of the link sequence" "$err" $'Assertion quarvel at Quarvel.LinkProgram\nas Fail'
 
-out=$(cd app && QUARVEL_TOOLPREFIX=$WORK/nowhere/ "$QUARVEL" App 2>"$WORK/err")
-check_eq "missing as: exit code" 5 "$?"
+QUARVEL_TOOLPREFIX=$WORK/nowhere/ quarvel_in app App
+check_eq "missing as: exit code" 5 "$rc"
 check_contains "missing as status" "$out" "Quarvel done ErrStatus: 2000"
 
 printf '#!/bin/sh\nexec powerpc-linux-gnu-as "$@"\n' > "$tools/as"
 printf '#!/bin/sh\nkill -9 $$\n' > "$tools/ld"
 chmod +x "$tools/as" "$tools/ld"
-out=$(cd app && QUARVEL_TOOLPREFIX=$tools "$QUARVEL" App 2>"$WORK/err")
-check_eq "killed ld: exit code" 5 "$?"
+QUARVEL_TOOLPREFIX=$tools quarvel_in app App
+check_eq "killed ld: exit code" 5 "$rc"
 check_contains "ld fail status" "$out" "Quarvel done ErrStatus: 4000"
-check_contains "ld fail stop" "$(cat "$WORK/err")" "ld Fail"
+check_contains "ld fail stop" "$err" "ld Fail"
 
 # --- A "T:" that is not private is refused: error 15, no linker run.
 mkdir -p "$WORK/shared-tmp/quarvel-$(id -u)"
 chmod 777 "$WORK/shared-tmp/quarvel-$(id -u)"
 rm -f app/App_start.asm
-out=$(cd app && TMPDIR=$WORK/shared-tmp "$QUARVEL" App 2>"$WORK/err")
-check_eq "refused T: exit code" 5 "$?"
+TMPDIR=$WORK/shared-tmp quarvel_in app App
+check_eq "refused T: exit code" 5 "$rc"
 check_contains "refused T: line" "$out" $'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
-check_contains "refused T: reason" "$(cat "$WORK/err")" "writable by group or others"
-check_contains "refused T: what to do" "$(cat "$WORK/err")" "set TMPDIR to a directory of your own"
+check_contains "refused T: reason" "$err" "writable by group or others"
+check_contains "refused T: what to do" "$err" "set TMPDIR to a directory of your own"
 check_lacks "a refused T: is found before the assembler runs" "$out" "as  -o"
 check "a refused T: is found before the startup source is written" test ! -e app/App_start.asm
 e2e_done

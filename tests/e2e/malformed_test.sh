@@ -146,8 +146,8 @@ fresh() {
 }
 
 fresh
-out=$("$QUARVEL" -outdir out app/App 2>&1)
-expect_eq "the good program links" 0 "$?"
+quarvel_in . -outdir out app/App
+expect_eq "the good program links" 0 "$rc"
 [[ -f out/App && -f "$lnk" ]] || fail "the good program left no program or link script"
 cp out/App linked  # a linked program, which a case puts in a module's place
 

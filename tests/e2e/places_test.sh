@@ -66,12 +66,11 @@ for case in "owned by another user|chown nobody|owned by another user" \
     mkdir -m 0700 "$shared"
     $how "$shared" || fail "$what: cannot prepare $shared"
   fi
-  out=$(cd app && TMPDIR=$base timeout 20 "$QUARVEL" -outdir out Prog 2>"$WORK/err" </dev/null)
-  rc=$?
+  TMPDIR=$base quarvel_in app -outdir out Prog
   check_eq "T: $what: exit code" 5 "$rc"
   check_contains "T: $what: error line" "$out" \
     $'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
-  check_contains "T: $what: reason" "$(cat "$WORK/err")" \
+  check_contains "T: $what: reason" "$err" \
     "Temporary directory refused: $shared: $reason"
   check_lacks "T: $what: ld ran" "$out" "ld -o"
   check_eq "T: $what: nothing written there" "" "$(ls -A "$shared/")"

@@ -229,14 +229,15 @@ mkdir linked
 QUARVEL_TOOLPREFIX=$NOOP_TOOLS quarvel_in app Clean -indir nowhere -outdir "$WORK/linked"
 warning=$(grep '^Warning: the object directory' <<<"$err")
 check "quarvel warns about -indir nowhere: $err" test -n "$warning"
-check_eq "-indir nowhere: the warning of quarvel" "$warning" \
-  "$(cd app && "$QUARVEL_QUERY" order Clean -indir nowhere 2>&1 >/dev/null)"
+query_in app order Clean -indir nowhere
+check_eq "-indir nowhere: the warning of quarvel" "$warning" "$err"
 query_in app order Clean -indir .
 check_eq "-indir naming a directory: no warning" "" "$err"
 query_in app --help
 check_eq "--help: exit code" 0 "$rc"
 check_contains "--help lists the commands" "$out" "rebuild"
-version=$("$QUARVEL" --version | sed -n 's/^quarvel \([^ ,]*\),.*/\1/p')
+quarvel_in app --version
+version=$(sed -n 's/^quarvel \([^ ,]*\),.*/\1/p' <<<"$out")
 for word in --version -V; do
   query_in app order "$word" P
   check_eq "$word: exit code" 0 "$rc"
