@@ -76,6 +76,7 @@ TEST(QueryArgs, ABadLineNamesTheWrongWord) {
       {{"graph", "Main", "--depth", "2"}, "--depth"},  // without --around
       {{"graph", "--depth=0", "Main", "--svg"}, "--depth=0"},
       {{"graph", "Main", "--svg=yes"}, "--svg=yes"},
+      {{"report", "Main", "--around", "A"}, "--around"},  // a graph option
       {{"json", "Main", "-indir"}, "-indir"},
       {{"json", "Main", "-o="}, "-o="},
       {{"json", "Main", "-x"}, "-x"},

@@ -214,6 +214,20 @@ function listTable(headings, rows) {
   return table;
 }
 
+// A table of at most kListed rows, with a line that counts the others: a
+// module that every module imports has as many importers as the program
+// has modules.
+const kListed = 500;
+
+function cutTable(headings, rows, total = rows.length) {
+  const table = listTable(headings, rows.slice(0, kListed));
+  if (total <= kListed) return table;
+  const more = el("p", {}, `and ${bytes(total - kListed)} more`);
+  const both = el("div");
+  both.append(table, more);
+  return both;
+}
+
 function noneText(what) {
   return el("p", { class: "none" }, `No ${what}.`);
 }
@@ -528,7 +542,7 @@ function showModule(p, name) {
     return [moduleLink(p, imp.name), el("code", {}, imp.expected),
             el("span", { class: imp.matches ? "" : "stale" }, state)];
   });
-  const importers = p.importers[i].map((at) => {
+  const importers = p.importers[i].slice(0, kListed).map((at) => {
     const from = p.modules[at];
     const imp = from.imports.find((x) => x.name === name);
     return [moduleLink(p, from.name), el("code", {}, imp.expected),
@@ -540,9 +554,10 @@ function showModule(p, name) {
     el("p", {}, "The shortest chain of imports, as ", el("code", {}, "quarvel-query why"), " gives it:"),
     why,
     el("h3", {}, `Imports (${m.imports.length})`),
-    imports.length ? listTable(["Module", "Expected key", ""], imports) : noneText("imports"),
-    el("h3", {}, `Importers (${importers.length})`),
-    importers.length ? listTable(["Module", "Expected key", ""], importers) : noneText("importers"));
+    imports.length ? cutTable(["Module", "Expected key", ""], imports) : noneText("imports"),
+    el("h3", {}, `Importers (${bytes(p.importers[i].length)})`),
+    importers.length ? cutTable(["Module", "Expected key", ""], importers, p.importers[i].length)
+      : noneText("importers"));
   panel.append(el("h3", {}, "Shadowed object files"));
   if (m.shadowed) {
     const list = el("ul", { id: "module-shadowed" });
@@ -656,8 +671,19 @@ function showProblems(p) {
 
 // --- where the page is: the part after # ------------------------------------------
 
+// The part after #, decoded; as it stands when it is no encoding (typed by
+// hand).
+function fragment() {
+  const raw = location.hash.slice(1);
+  try {
+    return decodeURIComponent(raw);
+  } catch {
+    return raw;
+  }
+}
+
 function route(p, views) {
-  const hash = decodeURIComponent(location.hash.slice(1));
+  const hash = fragment();
   const panels = ["modules", "treemap", "module", "problems"];
   const sections = ["mismatches", "rebuild", "cycles", "missing", "shadowed"];
   let panel = "modules";
