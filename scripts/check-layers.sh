@@ -5,7 +5,11 @@
 # its line lists, every named namespace a file of a layer declares is its
 # layer's (as src/layers.txt names it), and no file of a core
 # layer (below the front ends) touches the process's standard streams,
-# which reach the code through the context's channels.
+# which reach the code through output channels, and README's layout table
+# has one row a layer, in the order of the table. An include by a relative
+# path ("../driver/X.h") is in no layer and fails too. The build runs it
+# before any library compiles (src/CMakeLists.txt), so a fault fails the
+# build.
 #
 # Prints each include or use against the rules and fails when there is one.
 set -euo pipefail
@@ -86,6 +90,19 @@ for layer in "${layers[@]}"; do
     faults=$((faults + 1))
   done < <(grep -rnE "$pattern" "$src/$layer" || true)
 done
+
+# README's layout table: the rows "| `src/NAME/` | ... |" after its heading,
+# one a layer, in the table's order.
+readme=$(cd "$src/.." && pwd)/README.md
+if [[ -f $readme ]]; then
+  shown=$(awk '/^## Layout/ { on = 1; next } on && /^## / { exit }
+    on && /^\| `src\/[^`]*\/` \|/ { sub(/^\| `src\//, ""); sub(/\/`.*$/, ""); print }' "$readme")
+  listed=$(printf '%s\n' "${layers[@]}")
+  if [[ $shown != "$listed" ]]; then
+    echo "README's layout table lists the layers" $shown "and src/layers.txt" "${layers[@]}"
+    faults=$((faults + 1))
+  fi
+fi
 
 if ((faults > 0)); then
   echo "$faults faults against the layers of src/"

@@ -1,6 +1,6 @@
 #include "driver/CommandLine.h"
 
-#include "diag/Diagnostics.h"
+#include "driver/Diagnostics.h"
 #include "driver/Hints.h"
 #include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"

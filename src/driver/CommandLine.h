@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "model/Context.h"
+#include "driver/Context.h"
 #include "model/LinkOptions.h"
 #include "platform/Host.h"
 #include "support/ProgramArgs.h"

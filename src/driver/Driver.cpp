@@ -3,7 +3,7 @@
 #include <new>
 #include <ostream>
 
-#include "diag/Diagnostics.h"
+#include "driver/Diagnostics.h"
 #include "driver/CommandLine.h"
 #include "driver/Hints.h"
 #include "driver/LinkSequence.h"

@@ -3,7 +3,7 @@
 // program module to the closing step.
 #pragma once
 
-#include "model/Context.h"
+#include "driver/Context.h"
 #include "platform/Host.h"
 #include "support/ProgramArgs.h"
 

@@ -2,7 +2,7 @@
 // there, that tell the user where to look. They change nothing of the run.
 #pragma once
 
-#include "model/Context.h"
+#include "driver/Context.h"
 #include "model/LinkOptions.h"
 #include "objinfo/FindProgram.h"
 #include "support/ArgsSupport.h"

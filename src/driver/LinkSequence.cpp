@@ -7,7 +7,7 @@
 #include <optional>
 #include <ostream>
 
-#include "diag/Diagnostics.h"
+#include "driver/Diagnostics.h"
 #include "driver/DiscoveryVerdict.h"
 #include "driver/Hints.h"
 #include "driver/Listing.h"

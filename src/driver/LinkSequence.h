@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/Context.h"
+#include "driver/Context.h"
 #include "model/LinkOptions.h"
 
 namespace quarvel {

@@ -2,7 +2,7 @@
 // -verbose+ its key and the names and expected keys of its imports.
 #pragma once
 
-#include "model/Context.h"
+#include "driver/Context.h"
 #include "objinfo/FindProgram.h"
 
 namespace quarvel {

@@ -3,7 +3,7 @@
 // order the walk met it.
 #pragma once
 
-#include "model/Context.h"
+#include "driver/Context.h"
 #include "objinfo/FindProgram.h"
 
 namespace quarvel {

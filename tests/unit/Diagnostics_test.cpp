@@ -1,4 +1,4 @@
-#include "diag/Diagnostics.h"
+#include "driver/Diagnostics.h"
 
 #include <gtest/gtest.h>
 

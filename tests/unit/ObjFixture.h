@@ -23,7 +23,6 @@
 
 #include "ModuleObject.h"
 #include "ScratchDir.h"
-#include "model/Context.h"
 #include "objinfo/ElfImage.h"
 
 extern char** environ;

@@ -1,4 +1,5 @@
-// Numbered error and warning messages, the error status and the return code.
+// quarvel's numbered error and warning messages, the error status and the
+// return code, as its console shows them.
 #pragma once
 
 #include <cstdint>
@@ -6,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "model/Context.h"
+#include "driver/Context.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
-inline namespace diag {
+inline namespace driver {
 
 // The codes of the message table: 0 to 15 are errors (error n sets bit n
 // of the error status), 16 is no error, 17 a warning. The codes the linker
@@ -55,7 +56,9 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 // every name, otherwise the first and the last with a dot for each between.
 void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
                 std::string_view name, bool verbose);
-// Records code silently and stops with message (or the code's message).
+// Records code silently and stops with message (or the code's message);
+// support's Assert, the stop without a code, is named beside it.
+using support::Assert;
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where);
 void PrintErrStatus(Context& ctx);
@@ -64,5 +67,5 @@ void PrintErrStatus(Context& ctx);
 // (20 then).
 int ExitCodeFor(const Context& ctx, bool stopped);
 
-}  // namespace diag
+}  // namespace driver
 }  // namespace quarvel

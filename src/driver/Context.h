@@ -1,10 +1,10 @@
-// The context of one run, in the groups the run uses: the diagnostics
-// (error status and return code), the channels (the console streams and the
-// two output files) and the debug trace. What the run was asked is not
-// here: the driver reads it once into a LinkOptions value.
-// The front end owns it and passes it first to every operation that needs
-// it; nothing mutable is global, and nothing below the front end reaches the
-// process's standard streams except through the channels.
+// The context of one run of quarvel, in the groups the run uses: the
+// diagnostics (error status and return code), the channels (the console
+// streams and the two output files) and the debug trace. What the run was
+// asked is not here: the driver reads it once into a LinkOptions value.
+// The driver owns it and passes it first to every operation of its own that
+// needs it; nothing mutable is global. The core layers below take values
+// and output channels, never the context.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "support/Debugging.h"
 
 namespace quarvel {
-inline namespace model {
+inline namespace driver {
 
 struct Diagnostics {
   std::uint32_t ErrStatus = 0;  // bit n: error n has occurred
@@ -56,5 +56,5 @@ class Context {
   Debugging debug;  // the trace: answers from the terminal, lines on err
 };
 
-}  // namespace model
+}  // namespace driver
 }  // namespace quarvel

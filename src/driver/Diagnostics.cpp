@@ -1,4 +1,4 @@
-#include "diag/Diagnostics.h"
+#include "driver/Diagnostics.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@
 #include "support/TextTokens.h"
 
 namespace quarvel {
-inline namespace diag {
+inline namespace driver {
 namespace {
 
 constexpr std::array<std::string_view, 18> kErrorTable = {
@@ -111,5 +111,5 @@ int ExitCodeFor(const Context& ctx, bool stopped) {
   return stopped && ctx.diag.ReturnCode == kReturnOk ? kReturnFatal : ctx.diag.ReturnCode;
 }
 
-}  // namespace diag
+}  // namespace driver
 }  // namespace quarvel
