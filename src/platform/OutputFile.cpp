@@ -1,6 +1,7 @@
 #include "platform/OutputFile.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,34 +70,55 @@ bool IsFifo(const std::string& path) {
 // How often a FIFO without a reader is tried again.
 constexpr std::chrono::milliseconds kReaderPoll{20};
 
-// Opens the special file at path for writing, as a plain open does, with
-// errno set and -1 when that fails. A FIFO that no process reads yet is
-// waited for in steps, so that an interrupt ends the wait: a plain open
-// would be restarted after the signal and wait for ever. Interrupted is set
-// when the wait ended that way.
-int OpenSpecial(const std::string& path, bool& interrupted) {
-  interrupted = false;
+// Opens the special file at path for writing, as a plain open does, but
+// without blocking (O_NONBLOCK stays set, for WriteAllWaiting); -1 with
+// errno set when that fails. A FIFO that no process reads yet is waited for
+// in steps, so that an interrupt ends the wait (errno EINTR then): a plain
+// open would be restarted after the signal and wait for ever.
+int OpenSpecial(const std::string& path) {
   for (;;) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-      // Writes wait for the reader as they would without O_NONBLOCK.
-      const int flags = ::fcntl(fd, F_GETFL);
-      if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int saved = errno;
-        ::close(fd);
-        errno = saved;
-        return -1;
-      }
-      return fd;
-    }
+    if (fd >= 0) return fd;
     // ENXIO: a FIFO without a reader (or a device without its driver).
     if (errno != ENXIO || !IsFifo(path)) return -1;
     if (Interrupted()) {
-      interrupted = true;
+      errno = EINTR;
       return -1;
     }
     std::this_thread::sleep_for(kReaderPoll);
   }
+}
+
+// Writes all of text to a file opened with O_NONBLOCK. While it takes no
+// more (a FIFO whose reader is slow or has stopped reading), waits until it
+// does, in steps, so that an interrupt ends the wait (errno EINTR then);
+// false with errno set when a write fails.
+bool WriteAllWaiting(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n > 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) errno = ENOSPC;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return false;
+    if (Interrupted()) {
+      errno = EINTR;
+      return false;
+    }
+    struct pollfd ready = {fd, POLLOUT, 0};
+    ::poll(&ready, 1, static_cast<int>(kReaderPoll.count()));
+  }
+  return true;
+}
+
+// The error of a special file at path whose open or write (what) failed:
+// the interrupt error when an interrupt ended the wait for its reader.
+Error InPlaceError(const std::string& path, const char* what) {
+  if (errno != EINTR) return Error{path, ErrnoText(what)};
+  Error stopped{path, "interrupted while waiting for a reader"};
+  stopped.interrupted = true;
+  return stopped;
 }
 
 // Writes text into the special file at path as it stands: true once
@@ -105,23 +127,19 @@ int OpenSpecial(const std::string& path, bool& interrupted) {
 // path) when that fails, the interrupt error when an interrupt ended the
 // wait for a reader.
 Expected<bool> WriteInPlace(const std::string& path, std::string_view text) {
-  bool interrupted = false;
-  const int fd = OpenSpecial(path, interrupted);
-  if (fd < 0) {
-    if (!interrupted) return Error{path, ErrnoText("cannot open")};
-    Error stopped{path, "interrupted while waiting for a reader"};
-    stopped.interrupted = true;
-    return stopped;
-  }
+  const int fd = OpenSpecial(path);
+  if (fd < 0) return InPlaceError(path, "cannot open");
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
-  std::string fault;
-  if (!WriteAll(fd, text)) fault = ErrnoText("write failed");
-  if (::close(fd) != 0 && fault.empty()) fault = ErrnoText("close failed");
-  if (!fault.empty()) return Error{path, std::move(fault)};
+  if (!WriteAllWaiting(fd, text)) {
+    Error failed = InPlaceError(path, "write failed");
+    ::close(fd);
+    return failed;
+  }
+  if (::close(fd) != 0) return Error{path, ErrnoText("close failed")};
   return true;
 }
 

@@ -78,7 +78,8 @@ Expected<std::string> CreateTemporary(const std::string& stem, std::string_view 
 // file. Something at path that is not a regular file (a device such as
 // /dev/null, a FIFO, the terminal or pipe that standard output names) is
 // written in place instead and never replaced; a FIFO that no process
-// reads is waited for until one does or the run is interrupted. The error
+// reads, or whose reader stops reading, is waited for until it reads or
+// the run is interrupted. The error
 // (naming the file and the fault) when that fails or the run has been
 // interrupted; a regular file at path is then unchanged and nothing is left
 // beside it.

@@ -303,4 +303,22 @@ query json -o, SIGINT|INT|130|quarvel-query: interrupted by SIGINT|$QUARVEL_QUER
 query json -o, SIGTERM|TERM|143|quarvel-query: interrupted by SIGTERM|$QUARVEL_QUERY json App -o OUT
 query json -o, a late reader||0||$QUARVEL_QUERY json App -o OUT
 CASES
+
+# A reader that holds the FIFO open and reads nothing: the write of a json
+# document larger than the pipe holds waits, and an interrupt ends it.
+rm -f "$fifo"
+mkfifo "$fifo"
+exec 5<>"$fifo"
+(cd big/prog && trap - INT && exec "$QUARVEL_QUERY" json "$main" -o "$fifo" \
+  >"$WORK/out" 2>"$WORK/err" </dev/null) &
+pid=$!
+until_true 5 catches_sigint "$pid" || fail "quarvel-query does not catch SIGINT"
+sleep 1
+check "a reader that reads nothing: the write waits" kill -0 "$pid"
+kill -INT "$pid"
+finish_quarvel
+exec 5<&-
+check_eq "a reader that reads nothing: exit status" 130 "$rc"
+check_eq "a reader that reads nothing: what it says" "quarvel-query: interrupted by SIGINT" \
+  "$(cat "$WORK/err")"
 e2e_done
