@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "FoundFixture.h"
+
 namespace quarvel {
 namespace {
 
@@ -16,23 +18,11 @@ Indices Of(std::span<const std::uint32_t> row) { return Indices(row.begin(), row
 // a module that was not found; B, which imports A twice; Main, the other
 // root, which imports B and A.
 FoundProgram Program() {
-  FoundProgram found;
-  found.program = "Main";
-  found.directories = {""};
-  const auto add = [&](std::string_view name, std::string_view from,
-                       std::vector<std::string_view> imports) {
-    FoundModule module{.name = found.Intern(name),
-                       .enteredFrom = from.empty() ? kNoName : found.Intern(from),
-                       .firstImport = static_cast<std::uint32_t>(found.imports.size()),
-                       .importCount = static_cast<std::uint32_t>(imports.size())};
-    for (const std::string_view import : imports) found.imports.push_back({found.Intern(import)});
-    found.Append(module);
-  };
-  add("Sys", "", {});
-  add("A", "B", {"Gone"});
-  add("B", "Main", {"A", "A"});
-  add("Main", "", {"B", "A"});
-  return found;
+  return test::FoundProgramOf("Main",
+                              {{.name = "Sys"},
+                               {.name = "A", .enteredFrom = "B", .imports = {{"Gone"}}},
+                               {.name = "B", .enteredFrom = "Main", .imports = {{"A"}, {"A"}}},
+                               {.name = "Main", .imports = {{"B"}, {"A"}}}});
 }
 
 TEST(ImportGraph, HoldsTheImportsOfFoundModulesBothWaysAndTheRoots) {

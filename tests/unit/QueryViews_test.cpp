@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "FoundFixture.h"
 #include "query/DotGraph.h"
 #include "query/Rebuild.h"
 #include "query/TextViews.h"
@@ -11,45 +12,33 @@ namespace {
 
 ModKey Key(std::uint16_t last) { return ModKey{{0, 0, last}}; }
 
-struct Module {
-  std::string name;
-  std::uint16_t key;
-  bool init, term;
-  std::string enteredFrom;
-  std::vector<std::pair<std::string, std::uint16_t>> imports;  // name, expected key
-};
-
-// The program of modules in initialisation order, their objects in the
-// current directory.
-FoundProgram ProgramOf(const std::string& program, const std::vector<Module>& modules) {
-  FoundProgram found;
-  found.program = program;
-  found.directories = {""};
-  for (const Module& m : modules) {
-    FoundModule module{.name = found.Intern(m.name),
-                       .enteredFrom = m.enteredFrom.empty() ? kNoName : found.Intern(m.enteredFrom),
-                       .key = Key(m.key),
-                       .firstImport = static_cast<std::uint32_t>(found.imports.size()),
-                       .importCount = static_cast<std::uint32_t>(m.imports.size()),
-                       .hasInit = m.init,
-                       .hasTerm = m.term};
-    for (const auto& [name, expected] : m.imports)
-      found.imports.push_back({found.Intern(name), Key(expected)});
-    found.Append(module);
-  }
-  return found;
-}
+using test::FoundDescription;
+using test::FoundProgramOf;
 
 // A chain Base <- Mid <- Top <- Main, and Side importing Base with a stale
 // key; Main imports Side too.
 FoundProgram Chain() {
-  return ProgramOf("Main", {
-                               {"Base", 1, true, false, "Mid", {}},
-                               {"Mid", 2, true, false, "Top", {{"Base", 1}}},
-                               {"Side", 3, false, false, "Main", {{"Base", 9}}},
-                               {"Top", 4, true, true, "Main", {{"Mid", 2}}},
-                               {"Main", 5, true, false, "", {{"Top", 4}, {"Side", 3}}},
-                           });
+  return FoundProgramOf(
+      "Main",
+      {
+          {.name = "Base", .key = Key(1), .enteredFrom = "Mid", .init = true},
+          {.name = "Mid",
+           .key = Key(2),
+           .enteredFrom = "Top",
+           .imports = {{"Base", Key(1)}},
+           .init = true},
+          {.name = "Side", .key = Key(3), .enteredFrom = "Main", .imports = {{"Base", Key(9)}}},
+          {.name = "Top",
+           .key = Key(4),
+           .enteredFrom = "Main",
+           .imports = {{"Mid", Key(2)}},
+           .init = true,
+           .term = true},
+          {.name = "Main",
+           .key = Key(5),
+           .imports = {{"Top", Key(4)}, {"Side", Key(3)}},
+           .init = true},
+      });
 }
 
 TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
@@ -87,15 +76,15 @@ TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
 // module, and with lone a root of its own that imports nothing: count (or
 // count + 1) nodes and count - 1 edges.
 FoundProgram LongChain(int count, bool lone) {
-  std::vector<Module> modules;
-  if (lone) modules.push_back({"Lone", 1, false, false, "", {}});
+  std::vector<FoundDescription> modules;
+  if (lone) modules.push_back({.name = "Lone", .key = Key(1)});
   for (int i = 0; i < count; ++i) {
-    const std::string importer = i + 1 < count ? "M" + std::to_string(i + 1) : "";
-    Module m{"M" + std::to_string(i), 1, false, false, importer, {}};
-    if (i > 0) m.imports.push_back({"M" + std::to_string(i - 1), 1});
+    FoundDescription m{.name = "M" + std::to_string(i), .key = Key(1)};
+    if (i + 1 < count) m.enteredFrom = "M" + std::to_string(i + 1);
+    if (i > 0) m.imports.push_back({"M" + std::to_string(i - 1), Key(1)});
     modules.push_back(std::move(m));
   }
-  return ProgramOf("M" + std::to_string(count - 1), modules);
+  return FoundProgramOf("M" + std::to_string(count - 1), modules);
 }
 
 TEST(QueryViews, GraphAsksForTheQuickerLayoutAboveTwoThousandNodesAndEdges) {
