@@ -3,8 +3,8 @@
 #include <new>
 #include <ostream>
 
-#include "driver/Diagnostics.h"
 #include "driver/CommandLine.h"
+#include "driver/Diagnostics.h"
 #include "driver/Hints.h"
 #include "driver/LinkSequence.h"
 #include "driver/RunInterrupt.h"

@@ -4,17 +4,16 @@
 #include <chrono>
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <ostream>
 
 #include "driver/Diagnostics.h"
+#include "driver/DiscoveryConsole.h"
 #include "driver/DiscoveryVerdict.h"
 #include "driver/Hints.h"
-#include "driver/Listing.h"
+#include "driver/LinkFailure.h"
 #include "driver/MismatchReport.h"
 #include "driver/RunInterrupt.h"
 #include "objinfo/FindProgram.h"
-#include "objinfo/ObjectFault.h"
 #include "output/Depfile.h"
 #include "output/LinkPaths.h"
 #include "output/LinkScript.h"
@@ -25,7 +24,6 @@
 #include "platform/Host.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
-#include "support/Assertions.h"
 #include "support/Overloaded.h"
 #include "support/TextTokens.h"
 
@@ -40,121 +38,6 @@ constexpr std::string_view kAtDoLnkFile = "QuarvelOut.DoLnkFile";
 // How long a link waits for another link of the same program before it
 // says so.
 constexpr std::chrono::seconds kTurnPatience{1};
-
-// How a step of the link fails, the one way for all of them: a note first
-// on the error output (when there is one); then either the run stops with
-// stop, after recording code (when there is one), or the error line of code
-// with text is printed and nothing more is done for the program module. A
-// failure without code and stop was reported by the step itself.
-struct LinkFailure {
-  std::string note;
-  std::optional<ErrCode> code;
-  std::string text;
-  std::optional<Stop> stop;
-};
-
-// A step answers the failure that ends the link, none when it went well.
-using Step = std::optional<LinkFailure>;
-
-LinkFailure AlreadyReported() { return {}; }
-
-LinkFailure ErrorLine(ErrCode code, std::string text, std::string note) {
-  return {std::move(note), code, std::move(text), std::nullopt};
-}
-
-LinkFailure StopLink(Stop stop, std::optional<ErrCode> code = std::nullopt, std::string note = {}) {
-  return {std::move(note), code, {}, std::move(stop)};
-}
-
-void Fail(Context& ctx, const LinkFailure& failure) {
-  if (!failure.note.empty()) ctx.channels.err << failure.note << '\n';
-  if (failure.stop) {
-    if (failure.code) ProcessErrorCode(ctx, *failure.code, ErrorPrefix::None);
-    Halt(*failure.stop);
-  }
-  if (failure.code) PrintErr(ctx, *failure.code, failure.text);
-}
-
-// The steps in order, up to the first that fails; its failure.
-template <typename... Steps>
-Step FirstFailure(Steps&&... steps) {
-  Step result;
-  static_cast<void>(((result = steps(), !result.has_value()) && ...));
-  return result;
-}
-
-// What the link shows of discovery while it goes: the listing with
-// -verbose, and the error and warning lines of the problems, each in its
-// place among the listing's lines.
-class LinkObserver : public ProgramObserver {
- public:
-  LinkObserver(Context& ctx, const LinkOptions& options) : ctx_(ctx), options_(options) {}
-
-  void Entered(const FoundProgram& found, const FoundModule& module) override {
-    if (options_.verbose) ListModule(ctx_, found, module, options_.verbosePlus);
-    HintOtherModuleName(ctx_, found, module);
-  }
-
-  void Met(const FoundProgram& found, const Problem& problem,
-           std::span<const FoundModule> entered) override {
-    std::visit(Overloaded{
-                   [this](const MissingObject& p) {
-                     PrintErr(ctx_, kErrCantOpenObj, p.fileName);
-                     if (!p.reason.empty()) {
-                       ctx_.channels.err << p.fileName << ": " << p.reason << '\n';
-                     } else {
-                       HintMissingModule(ctx_, options_, p);
-                     }
-                   },
-                   [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
-                   [this](const MismatchedImport& p) { PrintErr(ctx_, kErrKeyMismatch, p.module); },
-                   [&](const ImportCycle& p) {
-                     // The chain is the entered stack as the walk meets the cycle.
-                     std::vector<std::string_view> chain;
-                     for (auto at = entered.rbegin(); at != entered.rend(); ++at) {
-                       chain.push_back(found.Name(*at));
-                       if (chain.back() == p.module) break;
-                     }
-                     PrintErrML(ctx_, kWarnMutualImport, chain, p.module, options_.verbose);
-                   },
-                   // These end the walk; the link stops after it, and says so then.
-                   [](const MalformedObject&) {},
-                   [](const NoKeyInfo&) {},
-               },
-               problem);
-  }
-
- private:
-  Context& ctx_;
-  const LinkOptions& options_;
-};
-
-// The place of the stop at a malformed object file: the step of the
-// reader that refused it.
-std::string_view StopPlace(ObjectFault fault) {
-  switch (fault) {
-    case ObjectFault::kSectionOutside:
-      return "ObjInfo.SectionHeader";
-    case ObjectFault::kNameTableEnd:
-    case ObjectFault::kNoNameTable:
-      return "ObjInfo.FindSectionNameTable";
-    case ObjectFault::kSectionName:
-      return "ObjInfo.FindKeySection";
-    case ObjectFault::kObjectKind:
-      return "ObjInfo.CheckObjectKind";
-    case ObjectFault::kNoKeySection:
-    case ObjectFault::kKeySectionIndex:
-    case ObjectFault::kKeySectionType:
-    case ObjectFault::kLtoObject:
-      return "ObjInfo.ReadKeySymbols";
-    case ObjectFault::kNotAKeySymbol:
-    case ObjectFault::kSecondKeySymbol:
-    case ObjectFault::kImportList:
-      return "QuarvelKeys.ProcessSymb";
-    default:  // the symbol table or a symbol
-      return "ElfFile.Fail";
-  }
-}
 
 // The stop at the problem that ended discovery. An object file without key
 // information is shown on the debug trace first, and a malformed one is
@@ -176,8 +59,8 @@ LinkFailure StopAfterDiscovery(Context& ctx, const Problem& problem) {
           },
           [](const MalformedObject& p) {
             MalformedWording wording = Wording(p);
-            return StopLink({std::move(wording.headline), StopPlace(FaultOf(p.error))},
-                            std::nullopt, std::move(wording.note));
+            return StopLink({std::move(wording.headline), wording.place}, std::nullopt,
+                            std::move(wording.note));
           },
           [](const auto&) {
             return StopLink({"BUG: discovery stopped without a stop", kAtLinkProgram});
@@ -192,7 +75,7 @@ LinkFailure StopAfterDiscovery(Context& ctx, const Problem& problem) {
 // An interrupt ends the walk before the next object file is read, and the
 // run at once.
 Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& found) {
-  LinkObserver observer(ctx, options);
+  DiscoveryConsole observer(ctx, options);
   ProgramSearch search{.program = options.program,
                        .directories = options.objectDirectories,
                        .cLibrary = options.usesLibc,

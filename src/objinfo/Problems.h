@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "model/Keys.h"
@@ -68,12 +69,15 @@ using Problem = std::variant<MissingObject, MalformedObject, NoKeyInfo, OutOfMem
 Problem ProblemOf(std::string module, std::string importer, Error error);
 
 // How the front ends word a malformed object file: the headline, the fixed
-// text of the check that refused it (quarvel stops with it), and before it
-// a note that names the file and says what is wrong with it (empty when the
-// headline says that itself).
+// text of the check that refused it (quarvel stops with it), the place of
+// that stop (the step of the reader that refused the file), and before it a
+// note that names the file and says what is wrong with it (empty when the
+// headline says that itself). The one table from a reader's fault to its
+// words and its place.
 struct MalformedWording {
   std::string note;
   std::string headline;
+  std::string_view place;
 };
 MalformedWording Wording(const MalformedObject& problem);
 
