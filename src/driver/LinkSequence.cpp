@@ -235,7 +235,26 @@ Step WriteLinkScript(Context& ctx, const LinkOptions& options, const FoundProgra
   return {};
 }
 
+// With QUARVEL_DEPFILE naming a file, just before ld starts: a rule that
+// makes the program out of date whatever its time, so that when quarvel is
+// killed outright while ld writes (ld dies with it), the next make links
+// again instead of taking the half-written program for up to date; ninja
+// does anyway, as the command failed. WriteDepfile puts the real rule in
+// its place once ld has succeeded. A device or a FIFO keeps nothing for a
+// later make and gets the real rule alone. A rule that cannot be written
+// here does not stop the link: the real rule's write after ld reports the
+// fault if it lasts. (CheckDepfileNames has refused a program that cannot
+// be named.)
+void MarkProgramUnfinished(const LinkPaths& paths) {
+  const std::string& path = paths.depfile;
+  if (path.empty() || platform::IsSpecialFile(path)) return;
+  const Expected<std::string> text = UnfinishedDepfileText(paths.program);
+  if (!text) return ConsumeError(text);
+  ConsumeError(ReplaceFile(path, *text));
+}
+
 Step Link(Context& ctx, const LinkPlan& plan) {
+  MarkProgramUnfinished(plan.paths);
   return ToolStop(RunTool(plan.linker, ctx.channels.out, ctx.channels.err), kErrLdFail);
 }
 

@@ -34,5 +34,12 @@ Expected<std::string> DepfileText(std::string_view target,
   return rule + "\n" + emptyRules;
 }
 
+Expected<std::string> UnfinishedDepfileText(std::string_view target) {
+  const std::string unfinished = std::string(target) + "/unfinished";
+  if (auto fault = DepfileFault(target, {unfinished})) return Error{{}, std::move(*fault)};
+  const std::string prerequisite = MakeWord(unfinished).value();
+  return MakeWord(target).value() + ": " + prerequisite + "\n" + prerequisite + ":\n";
+}
+
 }  // namespace output
 }  // namespace quarvel

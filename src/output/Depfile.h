@@ -26,5 +26,12 @@ std::optional<std::string> DepfileFault(std::string_view target,
 // answer when it cannot be written.
 Expected<std::string> DepfileText(std::string_view target, const std::vector<std::string>& objects);
 
+// The rule of a target that is being made: it depends on a file below the
+// target ("out/Main/unfinished"), which cannot exist while the target is a
+// file, and that file has an empty rule, so make takes the target for out
+// of date whatever its time until DepfileText's rule replaces this one. The
+// error as DepfileText's when the target cannot be named.
+Expected<std::string> UnfinishedDepfileText(std::string_view target);
+
 }  // namespace output
 }  // namespace quarvel

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/Temporaries.h"
 
@@ -50,13 +51,6 @@ std::string NotReplaceable(const std::string& path) {
   if (S_ISLNK(st.st_mode)) return "a symbolic link";
   if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
   return "not a regular file";
-}
-
-// Whether path names (through links) an existing file that is neither a
-// regular file nor a directory: a device, a FIFO, a socket.
-bool IsSpecialFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
 // What failed and why, to follow "path: ".

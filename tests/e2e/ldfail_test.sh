@@ -60,6 +60,41 @@ writes part and is killed|printf part > "$1"; kill -KILL $$|no
 fails before it writes|exit 1|yes
 EOF
 
+# Quarvel killed outright while ld writes (SIGKILL, which takes ld with
+# it): nothing is left to remove the part of the program that ld wrote, but
+# the depfile makes make take it for out of date until a link succeeds, and
+# a later make links it again; so does ninja with the README's rule.
+kill_mode='printf part > "$1"; kill -KILL $PPID; sleep 60'
+touch -d '1 hour ago' app/out/App
+build "$kill_mode"
+check "killed: make succeeded:"$'\n'"$out" test "$rc" -ne 0
+check_eq "killed: the part ld wrote" part "$(cat app/out/App)"
+up_to_date
+check_eq "killed: make -q on the part ld wrote" 1 "$?"
+build real
+expect_eq "killed: make links again: $out" 0 "$rc"
+check_eq "killed: the program runs" "init App" "$(run_ppc app/out/App)"
+up_to_date || fail "make: out of date after the link that followed the killed one"
+if command -v ninja >/dev/null; then
+  printf 'rule link\n  command = QUARVEL_DEPFILE=$out.d QUARVEL_TOOLPREFIX=%s %s -outdir out/ App\n  depfile = $out.d\n  deps = gcc\nbuild out/App: link\n' \
+    "$tools" "$QUARVEL" >app/build.ninja
+  rm -f app/out/App
+  echo real >"$tools/ld.mode"
+  (cd app && ninja >/dev/null) || fail "ninja links"
+  touch -d '1 hour ago' app/out/App
+  touch app/App.o
+  echo "$kill_mode" >"$tools/ld.mode"
+  (cd app && ninja >/dev/null 2>&1)
+  check "killed under ninja: ninja succeeded" test $? -ne 0
+  check_contains "killed under ninja: ninja links again" "$(cd app && ninja -n)" "[1/1]"
+  echo real >"$tools/ld.mode"
+  (cd app && ninja >/dev/null) || fail "ninja links after the killed link"
+  check_eq "killed under ninja: the program runs" "init App" "$(run_ppc app/out/App)"
+  check_eq "ninja: nothing to do after the link" "ninja: no work to do." "$(cd app && ninja)"
+else
+  echo "SKIP: a killed link under ninja: ninja is not installed"
+fi
+
 # A tool prefix without a directory: the tool is looked up on PATH, and one
 # that is not there is not started.
 QUARVEL_TOOLPREFIX=quarvel-no-such- quarvel_in app App

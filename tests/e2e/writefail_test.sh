@@ -29,7 +29,12 @@ big="big-program-in-a-directory-whose-name-lengthens-every-object-path"
   --program Big >/dev/null || fail "m2objgen program"
 # The objects of Big are found through -indir (a file name too long for the
 # module argument's path field could not be given as the argument).
-declare -A args=([Small]=small/Small [Big]="-indir $WORK/$big/prog Big")
+declare -A args=([Small]=small/Small [Big]="-indir $WORK/$big/prog Big" [Grown]=grown/Small)
+# Grown is Small after its program module grew: the startup files are as
+# small as before, the program is 36 KiB.
+make_module grown Util 0000000000A1 --import $RTS --init
+make_module grown Small 0000000000A3 --import Util:0000000000A1 --import $RTS --init --term \
+  --procs 1000
 
 # link PROGRAM OUTDIR [WRAPPER...]: quarvel on the program, its output and
 # error output in out, the exit code in rc.
@@ -83,6 +88,20 @@ check_lnk_fail() {
   check "$name: $outdir/$prog was linked" test ! -e "$outdir/$prog"
 }
 
+# check_ld_fail NAME OUTDIR: the last run, of Grown after Small had been
+# linked into OUTDIR, wrote its startup files and ld could not write the
+# program: the program linked before is removed (by ld itself, or by
+# quarvel when ld left a part), not kept, while the startup object and the
+# link script stay.
+check_ld_fail() {
+  local name=$1 outdir=$2
+  check_eq "$name: exit code" 5 "$rc"
+  check_contains "$name: ld Fail" "$out" "ld Fail"
+  check "$name: the program linked before is left" test ! -e "$outdir/Small"
+  check "$name: no startup object" test -s "$outdir/Small_start.o"
+  check "$name: no link script" test -s "$TMPDIR/quarvel-$uid/Small.lnk"
+}
+
 # --- Full file systems.
 # tmpfs DIR SIZE full|empty [OPTION]: a tmpfs of SIZE at DIR, filled up
 # with full, mounted with OPTION too.
@@ -121,6 +140,13 @@ else
   TMPDIR=$WORK/smalltmp link Big out
   check_lnk_fail "large link script on a 16 KiB file system" Big out "$WORK/smalltmp" \
     "No space left on device"
+
+  tmpfs fullprog 16k empty
+  link Small fullprog
+  expect_eq "Small into a 16 KiB file system: $out" 0 "$rc"
+  link Grown fullprog
+  check_ld_fail "a program that does not fit" fullprog
+  rm -f "$TMPDIR/quarvel-$uid/Small.lnk"
   rm -rf out
 
   # Room for the graph's DOT text in T: but no file more, for dot's error
@@ -150,6 +176,10 @@ link Small out limited 0
 check_startup_fail "startup source with no file size allowed" Small out "File too large"
 link Big out limited 16
 check_startup_fail "large startup source past a 16 KiB limit" Big out "File too large"
+link Small out
+expect_eq "Small without a limit: $out" 0 "$rc"
+link Grown out limited 8
+check_ld_fail "a program past an 8 KiB limit" out
 
 # quarvel-query -o past the limit: the write error of its file, status 2,
 # the old file as it was and nothing left beside it or in the temporary
