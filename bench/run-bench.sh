@@ -5,7 +5,8 @@
 # modules, and runs the large and deep programs.
 #
 #   bench/run-bench.sh [--build DIR] [--reps R] [--sizes "1000 10000"]
-#                      [--no-shapes] [--no-million] [--no-views] [--no-results]
+#                      [--no-shapes] [--no-million] [--no-views] [--no-floor]
+#                      [--no-results]
 #
 # For each size, in one go, the four commands run alternately R times (after
 # one warm-up round) and the medians are taken:
@@ -33,6 +34,7 @@ SIZES="1000 10000"
 SHAPES=1
 MILLION=1
 VIEWS=1
+FLOOR=1
 RESULTS=1
 while [[ $# -gt 0 ]]; do
   case $1 in
@@ -42,8 +44,9 @@ while [[ $# -gt 0 ]]; do
     --no-shapes) SHAPES=0; shift ;;
     --no-million) MILLION=0; shift ;;
     --no-views) VIEWS=0; shift ;;
+    --no-floor) FLOOR=0; shift ;;
     --no-results) RESULTS=0; shift ;;
-    *) echo "usage: $0 [--build DIR] [--reps R] [--sizes \"N...\"] [--no-shapes] [--no-million] [--no-views] [--no-results]" >&2
+    *) echo "usage: $0 [--build DIR] [--reps R] [--sizes \"N...\"] [--no-shapes] [--no-million] [--no-views] [--no-floor] [--no-results]" >&2
        exit 2 ;;
   esac
 done
@@ -52,13 +55,14 @@ QUARVEL=$BUILD/bin/quarvel
 QUERY=$BUILD/bin/quarvel-query
 GEN=$BUILD/tools/m2objgen
 DOMS=$BUILD/tools/dominators_bench
+FLOOR_READER=$BUILD/tools/floor_reader
 RTS=$BUILD/lib/m2lv3/SystemRTS.o
 WORK=$BUILD/bench
 TOOLS=powerpc-linux-gnu-
 
 die() { echo "run-bench: $*" >&2; exit 1; }
 
-for f in "$QUARVEL" "$GEN" "$RTS" "$DOMS"; do
+for f in "$QUARVEL" "$GEN" "$RTS" "$DOMS" "$FLOOR_READER"; do
   [[ -e $f ]] || die "$f is missing; build first (cmake --build $BUILD)"
 done
 for t in as ld readelf; do
@@ -66,6 +70,9 @@ for t in as ld readelf; do
 done
 command -v qemu-ppc >/dev/null || die "qemu-ppc is missing (bash scripts/deps.sh)"
 command -v jq >/dev/null || die "jq is missing (bash scripts/deps.sh)"
+if (( FLOOR )); then
+  command -v strace >/dev/null || die "strace is missing (bash scripts/deps.sh --for-tests)"
+fi
 if [[ ! -x /usr/bin/time ]]; then
   # Peak resident memory is read from GNU time (Debian package "time").
   if [[ $(id -u) -eq 0 ]]; then
@@ -480,6 +487,130 @@ views_run() {
 (( VIEWS )) && views_run
 
 # ---------------------------------------------------------------------------
+# Discovery at the floor: quarvel with no-op tools against reading the same
+# object files with nothing else (one cat, a minimal reader that opens,
+# fstats, preads and closes each file, and 8 cats at once), at 1,000, 10,000
+# and 100,000 modules of the mixed shape with a quarter of them having an
+# initialisation body (so that the largest still links), with the files in the page cache (warm) and, when the
+# page cache can be dropped (root), read from the disk (cold); the system
+# calls a module (strace -c); and programs of 1,000 modules beside a
+# directory of 100,000 other entries, which must cost no more than without
+# them.
+
+FLOOR_ROWS=()
+FLOOR_TARGETS=()
+STRACE_ROWS=()
+LISTING_ROWS=()
+CAN_DROP=0
+[[ -w /proc/sys/vm/drop_caches ]] && CAN_DROP=1
+drop_caches() { sync; echo 3 >/proc/sys/vm/drop_caches; }
+
+# The object files that quarvel opens for program DIR, one a line, in LIST
+# (from its link script after a run with the no-op tools).
+object_list() {
+  local dir=$1 list=$2
+  (cd "$dir/out" && run_quarvel "$dir" "$NOOP") >/dev/null 2>&1 || die "$dir: quarvel failed"
+  script_items "$(link_script "$dir")" | tail -n +2 >"$list"
+}
+
+# strace -c of quarvel (its own process) on program DIR: the calls a
+# module, then openat, newfstatat, pread64, close and getdents64 calls,
+# and the failed calls, over MODULES.
+syscalls() {
+  local dir=$1 modules=$2 what=${3:-quarvel}
+  (cd "$dir/out" && if [[ $what == quarvel ]]; then
+    TMPDIR=$dir/tmp QUARVEL_TOOLPREFIX=$NOOP QUARVEL_M2LIB=$dir/lib strace -c -o "$WORK/strace" \
+      "$QUARVEL" -infil "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -outdir "$dir/out/"
+  else
+    TMPDIR=$dir/tmp QUARVEL_M2LIB=$dir/lib strace -c -o "$WORK/strace" \
+      "$QUERY" "$what" "$dir/prog/${PGM[$dir]}" -indir "$dir/indir"
+  fi) >/dev/null 2>&1 || true
+  awk -v n="$modules" '
+    $NF == "total" { total = $(NF - 2); failed = (NF == 6) ? $(NF - 1) : 0 }
+    $NF ~ /^(openat|newfstatat|pread64|close|getdents64|access)$/ { c[$NF] = $4 }
+    END { printf "%.3f | %.3f | %.3f | %.3f | %.3f | %d | %d | %d\n", total / n, c["openat"] / n,
+            c["newfstatat"] / n, c["pread64"] / n, c["close"] / n, c["getdents64"], c["access"], failed }' \
+    "$WORK/strace"
+}
+
+floor_run() {
+  local n dir list k round
+  for n in 1000 10000 100000; do
+    dir=$WORK/F$n
+    echo "== discovery at the floor, N = $n"
+    make_program "$dir" --shape mixed --modules "$n" --init-percent 25 --seed 1
+    list=$dir/objects.list
+    object_list "$dir" "$list"
+    local files
+    files=$(wc -l <"$list")
+    "$FLOOR_READER" "$list" | grep -q "^$files files" || die "N = $n: the minimal reader missed files"
+    k=$(( (files + 7) / 8 ))
+    local temps=(warm)
+    (( CAN_DROP )) && temps+=(cold)
+    local temp
+    for temp in "${temps[@]}"; do
+      # A warm-up round first when warm; cold rounds need none.
+      local first=0 last=$REPS ta=() tc=() tm=() tp=()
+      [[ $temp == cold ]] && first=1 last=3
+      cd "$dir/out"
+      for round in $(seq "$first" "$last"); do
+        [[ $temp == cold ]] && drop_caches
+        a=$(micros run_quarvel "$dir" "$NOOP")
+        [[ $temp == cold ]] && drop_caches
+        c=$(micros xargs -a "$list" cat)
+        [[ $temp == cold ]] && drop_caches
+        m=$(micros "$FLOOR_READER" "$list")
+        [[ $temp == cold ]] && drop_caches
+        p=$(micros xargs -a "$list" -P 8 -n "$k" cat)
+        if (( round > 0 )); then ta+=("$a"); tc+=("$c"); tm+=("$m"); tp+=("$p"); fi
+      done
+      cd "$SRC"
+      a=$(printf '%s\n' "${ta[@]}" | median)
+      c=$(printf '%s\n' "${tc[@]}" | median)
+      m=$(printf '%s\n' "${tm[@]}" | median)
+      p=$(printf '%s\n' "${tp[@]}" | median)
+      FLOOR_ROWS+=("| $n | $temp | $(ms "$a") | $(ms "$c") | $(ms "$m") | $(ms "$p") | $(ratio "$a" "$c") | $(ratio "$a" "$m") | $(ratio "$a" "$p") | $(uptime | sed 's/.*load average: \([0-9.]*\).*/\1/') |")
+      if [[ $n == 100000 && $temp == warm ]]; then
+        local ac am
+        ac=$(ratio "$a" "$c") am=$(ratio "$a" "$m")
+        FLOOR_TARGETS+=("| a/c at N = $n, warm | $ac | 0.75 | $(verdict "$ac" 0.75) |")
+        FLOOR_TARGETS+=("| a/m at N = $n, warm | $am | 1.5 | $(verdict "$am" 1.5) |")
+      fi
+      echo "   $temp: quarvel $(ms "$a") ms, cat $(ms "$c") ms, minimal reader $(ms "$m") ms, 8 cats $(ms "$p") ms"
+    done
+    if (( n >= 10000 )); then
+      STRACE_ROWS+=("| quarvel, N = $n | $(syscalls "$dir" "$files") |")
+      STRACE_ROWS+=("| quarvel-query shadowed, N = $n | $(syscalls "$dir" "$files" shadowed) |")
+    fi
+  done
+  # 1,000 modules beside 100,000 other entries: in the library, which the
+  # program's modules find at once, and in the program's directory, which
+  # every module of the library tries first.
+  local base=$WORK/F1000 where
+  for where in lib prog; do
+    dir=$WORK/huge-$where
+    make_program "$dir" --shape mixed --modules 1000 --init-percent 25 --seed 1
+    if [[ ! -e $dir/$where/Pad099999.o ]]; then
+      (cd "$dir/$where" && seq -f "Pad%06g.o" 0 99999 | xargs touch)
+    fi
+    local files ta=() tb=()
+    files=$(wc -l <"$base/objects.list")
+    for round in $(seq 0 "$REPS"); do
+      a=$(cd "$base/out" && micros run_quarvel "$base" "$NOOP")
+      b=$(cd "$dir/out" && micros run_quarvel "$dir" "$NOOP")
+      if (( round > 0 )); then ta+=("$a"); tb+=("$b"); fi
+    done
+    a=$(printf '%s\n' "${ta[@]}" | median)
+    b=$(printf '%s\n' "${tb[@]}" | median)
+    local label="library"
+    [[ $where == prog ]] && label="program's directory (tried first by every module)"
+    LISTING_ROWS+=("| 1000 modules, 100,000 more entries in the $label | $(ms "$a") | $(ms "$b") | $(ratio "$b" "$a") | $(syscalls "$dir" "$files") |")
+    echo "   100,000 more entries in $where: $(ms "$a") ms without, $(ms "$b") ms with"
+  done
+}
+(( FLOOR )) && floor_run
+
+# ---------------------------------------------------------------------------
 # The table.
 
 first=${SIZES%% *}
@@ -581,6 +712,39 @@ table() {
     echo "| quarvel-query graph --svg, N modules | time (ms) | exit status | |"
     echo "|---|---|---|---|"
     printf '%s\n' "${GRAPH_ROWS[@]}"
+  fi
+  if (( ${#FLOOR_ROWS[@]} )); then
+    echo
+    echo "Discovery at the floor: quarvel with no-op tools (a) against reading the same object"
+    echo "files with nothing else: c, \`cat\` (as few as the argument limit allows, one after"
+    echo "another, through xargs); m, the minimal reader \`bench/floor_reader.cpp\` (open, fstat,"
+    echo "one pread, close a file); p, 8 cats at once. Warm: the files in the page cache; cold:"
+    echo "the page cache dropped before each command (medians of 3). The programs are of the"
+    echo "mixed shape with an initialisation body in a quarter of the modules, so that the"
+    echo "largest still links (\`m2objgen program --init-percent 25\`)."
+    echo
+    echo "| N | cache | a quarvel (ms) | c cat (ms) | m minimal reader (ms) | p 8 cats (ms) | a/c | a/m | a/p | load |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${FLOOR_ROWS[@]}"
+    echo
+    echo "| Target | Figure | Limit | |"
+    echo "|---|---|---|---|"
+    local r
+    for r in "${FLOOR_TARGETS[@]}"; do echo "$r"; done
+    echo
+    echo "System calls a module found (strace -c of the program's own process, over the object"
+    echo "files it reads), and in all: getdents64 (directory listings), access and the failed calls."
+    echo
+    echo "| Run | calls a module | openat | newfstatat | pread64 | close | getdents64 | access | failed |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${STRACE_ROWS[@]}"
+    echo
+    echo "A directory of many other entries (side by side in the same rounds, medians; the"
+    echo "system calls are those of the run with the entries):"
+    echo
+    echo "| Program | without (ms) | with (ms) | with/without | calls a module | openat | newfstatat | pread64 | close | getdents64 | access | failed |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${LISTING_ROWS[@]}"
   fi
   if (( ${#CYCLE_ROWS[@]} )); then
     echo
