@@ -280,7 +280,10 @@ while IFS='|' read -r name signal status said words; do
   (cd app && trap - INT && exec env ${words//OUT/$fifo} >"$WORK/out" 2>"$WORK/err" </dev/null) &
   pid=$!
   until_true 5 catches_sigint "$pid" || fail "$name: it does not catch SIGINT"
-  # Long enough for the link or the query to have reached its output.
+  # A link writes its depfile once ld has made the program; the query's
+  # output comes a moment after its start.
+  [[ $words != QUARVEL_DEPFILE* ]] || until_true 20 test -x app/App ||
+    fail "$name: the program was not linked"
   sleep 1
   check "$name: waits for a reader" kill -0 "$pid"
   if [[ -n $signal ]]; then
