@@ -55,6 +55,10 @@ def main():
             figures["load"].append(driver.execute_script(
                 "const t = performance.getEntriesByType('navigation')[0];"
                 "return t.loadEventEnd - t.startTime"))
+            rows = driver.execute_script(
+                "return document.querySelectorAll('#module-table tbody tr').length")
+            if rows > 500:
+                raise SystemExit(f"the table drew {rows} rows, not only those in view")
             figures["sort"].append(timed(driver, """() =>
                 document.querySelector('#module-table th[data-key="retained"]').click()"""))
             figures["scroll"].append(timed(driver, """() => {

@@ -137,7 +137,10 @@ def main():
             "text": lambda m: m["size"]["text"],
             "importers": lambda m: importers[m["name"]],
             "imports": lambda m: len(m["imports"]),
+            "data": lambda m: m["size"]["data"],
+            "bss": lambda m: m["size"]["bss"],
             "name": lambda m: m["name"].lower(),
+            "file": lambda m: m["file"].lower(),
         }
         for key, value in columns.items():
             head = driver.find_element(By.CSS_SELECTOR, f'#module-table th[data-key="{key}"]')
@@ -147,13 +150,13 @@ def main():
             second = shown_rows(driver)
             # Numbers sort largest first at the first click, names from A;
             # equal values stay in initialisation order either way.
-            sign = 1 if key == "name" else -1
+            sign = 1 if key in ("name", "file") else -1
             down = sorted(range(len(modules)), key=lambda i: (value(modules[i]), i))
             if sign < 0:
                 down = sorted(range(len(modules)), key=lambda i: (-value(modules[i]), i))
                 back = sorted(range(len(modules)), key=lambda i: (value(modules[i]), i))
             else:
-                back = list(reversed(down))  # the names are all different
+                back = list(reversed(down))  # the names and files are all different
             check_eq(f"sorted by {key}", [order[i] for i in down], first)
             check_eq(f"sorted by {key} the other way", [order[i] for i in back], second)
         driver.find_element(By.CSS_SELECTOR, '#module-table th[data-key="name"]').click()

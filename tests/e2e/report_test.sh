@@ -17,10 +17,10 @@ $python -c 'import selenium' 2>/dev/null || fail "selenium is not installed (pyt
 
 # P imports A, B and Q; B and C import each other; A was compiled against an
 # older B; A and Q import Extra, found in a directory whose path holds
-# "</script>" and an image tag, so that two chains of equal length lead to
-# it; Q imports Gone, which has no object file; a copy of C in that
-# directory is shadowed by the program's own.
-hostile='extra/</script><img src=x onerror="document.title=1">'
+# "</script>", the start of a comment and an image tag, so that two chains
+# of equal length lead to it; Q imports Gone, which has no object file; a
+# copy of C in that directory is shadowed by the program's own.
+hostile='extra/</script><!--<img src=x onerror="document.title=1">'
 make_module app B 00000000000B --import C:00000000000C --import $RTS --init --procs 3
 make_module app C 00000000000C --import B:00000000000B --import $RTS --init --term
 make_module app A 00000000000A --import B:000000000BAD --import Extra:0000000000E0 --import $RTS \
