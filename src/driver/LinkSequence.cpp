@@ -119,17 +119,19 @@ struct LinkPlan {
 Step PrepareOutput(Context& ctx, const LinkOptions& options, LinkPlan& plan) {
   StopIfInterrupted();
   if (options.debugTrace) ctx.debug.DebugOn();
-  platform::TempDirRefusal refused;
-  const std::string tempDir = platform::TempDir(options.env, refused);
-  plan.paths = LinkPathsOf(options, tempDir.empty() ? "T:" : tempDir);
+  const Expected<std::string> tempDir = platform::TempDir(options.env);
+  plan.paths = LinkPathsOf(options, tempDir ? *tempDir : "T:");
   plan.assembler = AssemblerCommand(options, plan.paths);
   plan.linker = LinkerCommand(options, plan.paths);
   const LinkPaths& paths = plan.paths;
-  if (!tempDir.empty()) return {};
+  if (tempDir) return {};
+  const Error& refused = tempDir.error();
+  const bool removable =
+      refused.CodeAs<platform::TempDirFault>() == platform::TempDirFault::kRemovable;
   return ErrorLine(kErrUnclassified, paths.linkScript,
-                   "Temporary directory refused: " + refused.reason +
-                       (refused.removable ? "\nRemove it, or set TMPDIR to a directory of your own."
-                                          : "\nSet TMPDIR to a directory of your own."));
+                   "Temporary directory refused: " + refused.Text() +
+                       (removable ? "\nRemove it, or set TMPDIR to a directory of your own."
+                                  : "\nSet TMPDIR to a directory of your own."));
 }
 
 // The startup object is OutDir P_start.o; when that is the object file of

@@ -135,18 +135,16 @@ Environment ReadEnvironment(std::string_view argv0) {
   return env;
 }
 
-std::string TempDir(const Environment& env, TempDirRefusal& refusal) {
+Expected<std::string> TempDir(const Environment& env) {
   std::string dir = env.tempDir;
   if (!dir.empty() && dir.back() == '/') dir.pop_back();
   // A refusal that the user mends by choosing another TMPDIR, and one that
   // they mend by removing what stands there, as it is theirs.
-  auto refuse = [&](const std::string& why) {
-    refusal = {.reason = dir + ": " + why, .removable = false};
-    return std::string();
+  auto refuse = [&](std::string why) {
+    return NumberedError(dir, TempDirFault::kChooseAnother, std::move(why));
   };
-  auto refuseRemovable = [&](const std::string& why) {
-    refusal = {.reason = dir + ": " + why, .removable = true};
-    return std::string();
+  auto refuseRemovable = [&](std::string why) {
+    return NumberedError(dir, TempDirFault::kRemovable, std::move(why));
   };
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
     return refuse(std::string("cannot create: ") + std::strerror(errno));
@@ -163,13 +161,6 @@ std::string TempDir(const Environment& env, TempDirRefusal& refusal) {
   if (const std::string unsafe = UnsafeDirectoryOnTheWay(ParentDir(dir)); !unsafe.empty())
     return refuse(unsafe);
   return dir + "/";
-}
-
-std::string TempDir(const Environment& env, std::string* reason) {
-  TempDirRefusal refusal;
-  std::string dir = TempDir(env, refusal);
-  if (dir.empty() && reason) *reason = refusal.reason;
-  return dir;
 }
 
 std::string ResolveAssign(const Environment& env, std::string_view amigaPath) {

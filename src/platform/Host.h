@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 inline namespace platform {
 
@@ -44,22 +46,20 @@ std::string ResolveAssign(const Environment& env, std::string_view amigaPath);
 // returned unchanged.
 std::string ResolveTypedPath(const Environment& env, std::string_view typed);
 
-// Why "T:" was refused, and whether the user can mend it by removing what
-// stands there (it is theirs) or must choose another TMPDIR.
-struct TempDirRefusal {
-  std::string reason;  // the directory at fault and what is wrong with it
-  bool removable = false;
-};
+// How the user can mend a refusal of "T:", the code of TempDir's error:
+// by choosing another TMPDIR, or by removing what stands there (it is
+// theirs).
+enum class TempDirFault { kChooseAnother = 1, kRemovable };
 
 // "T:": the private per-user temporary directory env.tempDir, created with
-// mode 0700 when missing. Empty with the refusal set when it is missing and
-// cannot be made, or is refused: it must be a directory (not a symbolic
+// mode 0700 when missing, as a path ending in "/". The error (naming the
+// directory, its code a TempDirFault) when it is missing and cannot be
+// made, or is refused: it must be a directory (not a symbolic
 // link) of the user's own that group and others cannot write, and every
 // directory above it up to "/" must be owned by root or the user and be
 // writable by group or others only with the sticky bit set, so that no one
 // else can rename or replace anything on the way to the files in it.
-std::string TempDir(const Environment& env, TempDirRefusal& refusal);
-std::string TempDir(const Environment& env, std::string* reason = nullptr);
+Expected<std::string> TempDir(const Environment& env);
 
 // Whether path names an existing directory (a link to one counts).
 bool IsDirectory(const std::string& path);

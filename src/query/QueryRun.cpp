@@ -191,12 +191,12 @@ void ShowDotMessages(const std::string& said, std::initializer_list<std::string_
 // shown with the user's output in place of those files' names.
 void WriteSvg(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
               std::ostream& err, const std::string& dot) {
-  std::string reason;
-  const std::string temp = platform::TempDir(env, &reason);
-  if (temp.empty()) {
-    err << kProgram << "temporary directory refused: " << reason << '\n';
+  const Expected<std::string> tempDir = platform::TempDir(env);
+  if (!tempDir) {
+    err << kProgram << "temporary directory refused: " << tempDir.error().Text() << '\n';
     throw QueryError{};
   }
+  const std::string& temp = *tempDir;
   RemovedAtEnd temporaries;
   const std::string stem = temp + "graph-";
   const std::string source = temporaries.Add(Temporary(stem + "dot", dot, err));

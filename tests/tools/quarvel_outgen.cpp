@@ -143,12 +143,11 @@ int main(int argc, char** argv) {
   if (options.objectDirectories.empty()) options.objectDirectories.emplace_back();
   found.program = options.program;
   found.directories = options.objectDirectories;
-  std::string refused;
-  const std::string tempDir = platform::TempDir(options.env, &refused);
-  const LinkPaths paths = LinkPathsOf(options, tempDir.empty() ? "T:" : tempDir);
+  const Expected<std::string> tempDir = platform::TempDir(options.env);
+  const LinkPaths paths = LinkPathsOf(options, tempDir ? *tempDir : "T:");
   try {
-    const bool ok = tempDir.empty() ? false : WriteAndRun(options, found, paths, run);
-    if (tempDir.empty()) std::cerr << "Temporary directory refused: " << refused << '\n';
+    const bool ok = tempDir && WriteAndRun(options, found, paths, run);
+    if (!tempDir) std::cerr << "Temporary directory refused: " << tempDir.error().Text() << '\n';
     std::cout << paths.startupSource << '\n' << paths.linkScript << '\n';
     return ok ? 0 : 1;
   } catch (const FatalStop& stop) {

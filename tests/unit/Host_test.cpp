@@ -130,20 +130,22 @@ TEST(TempDir, IsPrivateAndTrustedOnlyOnAPathThatOthersCannotChange) {
     ASSERT_EQ(::chmod(base.c_str(), c.parentMode), 0);
     platform::Environment tmp;
     tmp.tempDir = (base / ("quarvel-" + uid)).string() + "/";
-    platform::TempDirRefusal refusal;
     const mode_t mask = ::umask(0);
-    const std::string made = platform::TempDir(tmp, refusal);
+    const Expected<std::string> made = platform::TempDir(tmp);
     ::umask(mask);
     if (c.accepted) {
-      EXPECT_EQ(made, tmp.tempDir) << refusal.reason;
+      ASSERT_TRUE(made) << made.error().Text();
+      EXPECT_EQ(*made, tmp.tempDir);
       struct stat st {};
-      ASSERT_EQ(::stat(made.c_str(), &st), 0);
+      ASSERT_EQ(::stat(made->c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, 0700u);
     } else {
-      EXPECT_EQ(made, "");
-      EXPECT_NE(refusal.reason.find(base.string() + " " + c.reason), std::string::npos)
-          << refusal.reason;
-      EXPECT_FALSE(refusal.removable) << "the user cannot mend a directory above it";
+      ASSERT_FALSE(made);
+      const Error& refusal = made.error();
+      EXPECT_NE(refusal.Text().find(base.string() + " " + c.reason), std::string::npos)
+          << refusal.Text();
+      EXPECT_EQ(refusal.CodeAs<platform::TempDirFault>(), platform::TempDirFault::kChooseAnother)
+          << "the user cannot mend a directory above it";
     }
   }
 }
@@ -155,11 +157,11 @@ TEST(TempDir, OneOfTheUsersOwnThatOthersMayWriteIsRefusedAsRemovable) {
   tmp.tempDir = (scratch.path() / "quarvel-x").string() + "/";
   ASSERT_EQ(::mkdir((scratch.path() / "quarvel-x").c_str(), 0700), 0);
   ASSERT_EQ(::chmod((scratch.path() / "quarvel-x").c_str(), 0720), 0);
-  platform::TempDirRefusal refusal;
-  EXPECT_EQ(platform::TempDir(tmp, refusal), "");
-  EXPECT_EQ(refusal.reason,
+  const Expected<std::string> made = platform::TempDir(tmp);
+  ASSERT_FALSE(made);
+  EXPECT_EQ(made.error().Text(),
             (scratch.path() / "quarvel-x").string() + ": writable by group or others");
-  EXPECT_TRUE(refusal.removable);
+  EXPECT_EQ(made.error().CodeAs<platform::TempDirFault>(), platform::TempDirFault::kRemovable);
 }
 
 }  // namespace

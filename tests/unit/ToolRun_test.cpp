@@ -63,7 +63,7 @@ class ToolRunTest : public ::testing::Test {
   }
 
   // The paths of the link of the settings, "T:" in the fixture.
-  LinkPaths Paths() const { return LinkPathsOf(options, platform::TempDir(options.env)); }
+  LinkPaths Paths() const { return LinkPathsOf(options, platform::TempDir(options.env).value()); }
 
   // The runs of the tools' commands of the options, on the fixture's console.
   Expected<void> Assemble() { return RunTool(AssemblerCommand(options, Paths()), console, errors); }
@@ -120,7 +120,7 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
 }
 
 TEST_F(ToolRunTest, LinkerLinesFollowTheOptions) {
-  ASSERT_FALSE(platform::TempDir(options.env).empty());
+  ASSERT_TRUE(platform::TempDir(options.env));
   const std::string script = Paths().linkScript;
   struct Case {
     std::string name;
