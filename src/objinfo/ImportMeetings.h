@@ -1,5 +1,6 @@
 // The second walk of a found program: every meeting of a module through an
-// import, in the order the discovery walk met them, on the value alone.
+// import, in the order the discovery walk met them, on the value and its
+// import graph alone (no object file is read again).
 #pragma once
 
 #include <functional>
