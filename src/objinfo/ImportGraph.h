@@ -36,8 +36,10 @@ class ImportGraph {
   // The modules entered from no importer (SystemRTS, CNewLib, the program
   // module), in module order.
   std::span<const std::uint32_t> Roots() const { return roots_; }
-  // The imports as a graph, for the algorithms of graphs.
+  // The imports as a graph, and that graph reversed (the importers), for
+  // the algorithms of graphs.
   const Digraph& Edges() const { return imports_; }
+  const Digraph& ImporterEdges() const { return importers_; }
 
  private:
   Digraph imports_;

@@ -9,7 +9,7 @@ namespace {
 
 // The dominator tree of the imports between found modules.
 DominatorTree ImportDominators(const ImportGraph& graph) {
-  return Dominators(graph.Edges(), graph.Roots());
+  return Dominators(graph.Edges(), graph.ImporterEdges(), graph.Roots());
 }
 
 std::vector<std::uint64_t> Totals(const std::vector<SectionSizes>& sizes) {

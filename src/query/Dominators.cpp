@@ -9,28 +9,24 @@ namespace {
 
 constexpr std::uint32_t kNone = UINT32_MAX;
 
-// Rows of numbers: row i is items[first[i]] up to items[first[i + 1]].
-struct Rows {
-  std::vector<std::uint32_t> first;
-  std::vector<std::uint32_t> items;
-
-  std::span<const std::uint32_t> Row(std::uint32_t i) const {
-    return std::span(items).subspan(first[i], first[i + 1] - first[i]);
-  }
-};
-
 // The depth-first walk from the virtual entry (node n of a graph of n nodes,
 // whose successors are the roots). The walk numbers the nodes as it enters
-// them (preorder; the entry is 0), keeps each one's parent in its tree and
-// every edge it looks at, as numbers: no edge of a node that it does not
-// reach, and each edge read from the graph once, in the walk's order.
+// them (preorder; the entry is 0) and keeps each one's parent in its tree;
+// the predecessors of a number come from the reversed graph, those that the
+// walk reached, as numbers.
 class Walk {
  public:
-  Walk(const Digraph& graph, std::span<const std::uint32_t> roots)
-      : graph_(graph), roots_(roots), number_(std::size_t{graph.NodeCount()} + 1, kNone) {
+  Walk(const Digraph& graph, const Digraph& reversed, std::span<const std::uint32_t> roots)
+      : graph_(graph),
+        reversed_(reversed),
+        roots_(roots),
+        number_(std::size_t{graph.NodeCount()} + 1, kNone),
+        root_(graph.NodeCount(), false) {
     vertex_.reserve(number_.size());
     parent_.reserve(number_.size());
-    edges_.reserve(graph.EdgeCount() + roots.size());
+    for (const std::uint32_t root : roots) {
+      if (root < graph.NodeCount()) root_[root] = true;
+    }
     Enter(graph.NodeCount(), kNone);
     while (!stack_.empty()) {
       Frame& top = stack_.back();
@@ -44,7 +40,6 @@ class Walk {
       assert(to < graph.NodeCount() && "a successor that is no node of the graph");
       if (to >= graph.NodeCount()) continue;
       if (number_[to] == kNone) Enter(to, from);
-      edges_.push_back({from, number_[to]});
     }
   }
 
@@ -53,15 +48,16 @@ class Walk {
   std::uint32_t Parent(std::uint32_t number) const { return parent_[number]; }
   const std::vector<std::uint32_t>& Vertices() const { return vertex_; }
 
-  // The predecessors of each number, as numbers.
-  Rows Predecessors() const {
-    Rows rows{std::vector<std::uint32_t>(std::size_t{Count()} + 1, 0),
-              std::vector<std::uint32_t>(edges_.size())};
-    for (const Edge& edge : edges_) ++rows.first[edge.to + 1];
-    std::partial_sum(rows.first.begin(), rows.first.end(), rows.first.begin());
-    std::vector<std::uint32_t> cursor(rows.first.begin(), rows.first.end() - 1);
-    for (const Edge& edge : edges_) rows.items[cursor[edge.to]++] = edge.from;
-    return rows;
+  // Calls visit with the number of each predecessor of number w (not the
+  // entry's) that the walk reached: the entry's for a root. A predecessor
+  // may come more than once.
+  template <typename Visit>
+  void ForEachPredecessor(std::uint32_t w, Visit visit) const {
+    const std::uint32_t node = vertex_[w];
+    if (root_[node]) visit(0);
+    for (const std::uint32_t from : reversed_.Successors(node)) {
+      if (number_[from] != kNone) visit(number_[from]);
+    }
   }
 
  private:
@@ -69,11 +65,6 @@ class Walk {
     std::uint32_t node;
     std::uint32_t next;  // the successor to look at next
   };
-  struct Edge {
-    std::uint32_t from;
-    std::uint32_t to;
-  };
-
   std::span<const std::uint32_t> Successors(std::uint32_t node) const {
     return node == graph_.NodeCount() ? roots_ : graph_.Successors(node);
   }
@@ -86,12 +77,13 @@ class Walk {
   }
 
   const Digraph& graph_;
+  const Digraph& reversed_;
   std::span<const std::uint32_t> roots_;
   std::vector<std::uint32_t> number_;  // each node's, kNone while not entered
   std::vector<std::uint32_t> vertex_;  // the node of each number
   std::vector<std::uint32_t> parent_;  // the parent's number of each number
+  std::vector<bool> root_;             // each node's: a successor of the entry
   std::vector<Frame> stack_;
-  std::vector<Edge> edges_;  // every edge the walk followed or met, as numbers
 };
 
 // Lengauer and Tarjan's algorithm on the numbers of the walk: the immediate
@@ -107,10 +99,9 @@ class SemiDominators {
         bucketNext_(walk.Count(), kNone) {
     std::iota(semi_.begin(), semi_.end(), 0);
     std::iota(label_.begin(), label_.end(), 0);
-    const Rows predecessors = walk.Predecessors();
     for (std::uint32_t w = walk.Count(); w-- > 1;) {
-      for (const std::uint32_t v : predecessors.Row(w))
-        semi_[w] = std::min(semi_[w], semi_[Eval(v)]);
+      walk.ForEachPredecessor(
+          w, [&](std::uint32_t v) { semi_[w] = std::min(semi_[w], semi_[Eval(v)]); });
       bucketNext_[w] = bucketHead_[semi_[w]];
       bucketHead_[semi_[w]] = w;
       const std::uint32_t parent = walk.Parent(w);
@@ -159,7 +150,12 @@ class SemiDominators {
 }  // namespace
 
 DominatorTree Dominators(const Digraph& graph, std::span<const std::uint32_t> roots) {
-  const Walk walk(graph, roots);
+  return Dominators(graph, graph.Reversed(), roots);
+}
+
+DominatorTree Dominators(const Digraph& graph, const Digraph& reversed,
+                         std::span<const std::uint32_t> roots) {
+  const Walk walk(graph, reversed, roots);
   const SemiDominators dominators(walk);
   DominatorTree tree{
       std::vector<std::uint32_t>(graph.NodeCount(), kUnreachable),

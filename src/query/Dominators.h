@@ -45,5 +45,9 @@ struct DominatorTree {
 // The dominator tree of graph from a virtual entry whose successors are the
 // roots (nodes of the graph; one named twice counts once).
 DominatorTree Dominators(const Digraph& graph, std::span<const std::uint32_t> roots);
+// The same with the reversed graph (graph.Reversed()) at hand, as an import
+// graph has it.
+DominatorTree Dominators(const Digraph& graph, const Digraph& reversed,
+                         std::span<const std::uint32_t> roots);
 
 }  // namespace quarvel::query

@@ -29,7 +29,7 @@ class Digraph {
 
   // The graph with every edge turned round: each node's predecessors, in
   // the order of the nodes they come from (a node that has an edge to it
-  // twice is named twice).
+  // twice is named twice); an edge to no node of the graph is left out.
   Digraph Reversed() const;
 
  private:
