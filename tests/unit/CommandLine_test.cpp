@@ -38,5 +38,43 @@ TEST(ReadOptions, DirectoryOptionsEndInAColonOrASlash) {
   }
 }
 
+// The command line is read once into the options: the library, typed
+// assign resolved, with what it asks ld to define, and the object
+// directories in search order.
+TEST(ReadOptions, LibrariesAndObjectDirectoriesAreReadWithTheOptions) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> libraries;
+    bool libm, libc;
+    std::vector<std::string> directories;
+  };
+  const std::vector<Case> cases = {
+      {{"Main"}, {}, false, false, {"", "/lib/m2/"}},
+      {{"prog/Main", "-libname", "M2Lv3:libm.a"},
+       {"/lib/m2/libm.a"},
+       true,
+       false,
+       {"prog/", "/lib/m2/", ""}},
+      {{"Main", "-indir", "inc", "-libname", "/usr/lib/libc.so"},
+       {"/usr/lib/libc.so"},
+       false,
+       true,
+       {"", "inc/", "/lib/m2/"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    std::ostringstream out;
+    Context ctx(out, out);
+    ProgramArgs args(c.words);
+    platform::Environment env;
+    env.m2Lib = "/lib/m2/";
+    const LinkOptions options = ReadOptions(ctx, args, env);
+    EXPECT_EQ(options.libraries, c.libraries);
+    EXPECT_EQ(options.usesLibm, c.libm);
+    EXPECT_EQ(options.usesLibc, c.libc);
+    EXPECT_EQ(options.objectDirectories, c.directories);
+  }
+}
+
 }  // namespace
 }  // namespace quarvel
