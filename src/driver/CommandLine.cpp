@@ -54,9 +54,11 @@ LinkOptions ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment e
   LinkOptions options;
   options.env = std::move(env);
   const std::string program = p[kInfil].str.value_or("");
-  const bool named = ProgramFromPath(options.env, program, options.program, options.programDir);
-  if (!named) HintProgramPath(ctx, program);
-  Assert(named, "Bad CLI arg for Module name", kAtProcessArgs);
+  Expected<ProgramPath> named = ProgramFromPath(options.env, program);
+  if (!named) HintProgramPath(ctx, named.error().file);
+  Assert(static_cast<bool>(named), "Bad CLI arg for Module name", kAtProcessArgs);
+  options.program = std::move(named->name);
+  options.programDir = std::move(named->dir);
   if (p[kIndir].given) options.inDir = DirectoryOption(options.env, p[kIndir].str.value_or(""));
   if (p[kOutdir].given) options.outDir = DirectoryOption(options.env, p[kOutdir].str.value_or(""));
   if (p[kStack].given) {

@@ -274,9 +274,9 @@ std::vector<std::string> DepfileObjects(const FoundProgram& found) {
 // cannot be written.
 Step CheckDepfileNames(const FoundProgram& found, const LinkPaths& paths) {
   if (paths.depfile.empty()) return {};
-  const auto fault = DepfileFault(paths.program, DepfileObjects(found));
-  if (!fault) return {};
-  return ErrorLine(kErrCantOpenOutput, paths.depfile, paths.depfile + ": " + *fault);
+  const Expected<void> fits = DepfileNamesFit(paths.program, DepfileObjects(found));
+  if (fits) return {};
+  return ErrorLine(kErrCantOpenOutput, paths.depfile, paths.depfile + ": " + fits.error().message);
 }
 
 // With QUARVEL_DEPFILE, the make rule of the program just linked: the

@@ -15,14 +15,14 @@ std::string DirectoryOption(const platform::Environment& env, std::string_view t
   return dir;
 }
 
-bool ProgramFromPath(const platform::Environment& env, std::string_view path, std::string& name,
-                     std::string& dir) {
+Expected<ProgramPath> ProgramFromPath(const platform::Environment& env, std::string_view path) {
   FileSpec spec;
-  if (!ExplodeFileName(path, Wildcards::Refused, spec)) return false;
-  name = FieldText(spec.name);
-  dir =
-      platform::ResolveTypedPath(env, ConstructName(FieldText(spec.device), FieldText(spec.path)));
-  return true;
+  if (!ExplodeFileName(path, Wildcards::Refused, spec)) {
+    return Error{std::string(path), "names no module"};
+  }
+  return ProgramPath{
+      std::string(FieldText(spec.name)),
+      platform::ResolveTypedPath(env, ConstructName(FieldText(spec.device), FieldText(spec.path)))};
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "platform/DirectoryListing.h"
 #include "platform/Host.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -19,11 +20,15 @@ inline namespace objinfo {
 // ":" or "/" stay as they are, any other text gets "/" appended.
 std::string DirectoryOption(const platform::Environment& env, std::string_view typed);
 
-// The program module from its path on the command line: name becomes the
-// name part (the extension dropped) and dir the device and directory part
-// with a typed assign resolved. False when the path is no file spec.
-bool ProgramFromPath(const platform::Environment& env, std::string_view path, std::string& name,
-                     std::string& dir);
+// The program module as its path on the command line names it.
+struct ProgramPath {
+  std::string name;  // the name part, the extension dropped
+  std::string dir;   // the device and directory part, a typed assign resolved
+};
+
+// The program module from its path on the command line; the error (naming
+// the path: "names no module") when the path is no file spec.
+Expected<ProgramPath> ProgramFromPath(const platform::Environment& env, std::string_view path);
 
 // Why ProgramFromPath refuses path, for the user: the part at fault and the
 // rule it breaks, and, when the fault is in the directories and the name

@@ -7,23 +7,22 @@
 namespace quarvel {
 inline namespace output {
 
-std::optional<std::string> DepfileFault(std::string_view target,
-                                        const std::vector<std::string>& objects) {
-  const auto fault = [](std::string_view name) -> std::optional<std::string> {
+Expected<void> DepfileNamesFit(std::string_view target, const std::vector<std::string>& objects) {
+  const auto fits = [](std::string_view name) -> Expected<void> {
     const auto why = MakeWordFault(name);
-    if (!why) return std::nullopt;
-    return "'" + std::string(name) + "' cannot be named in a make rule: " + *why;
+    if (!why) return {};
+    return Error{{}, "'" + std::string(name) + "' cannot be named in a make rule: " + *why};
   };
-  if (auto found = fault(target)) return found;
+  if (Expected<void> named = fits(target); !named) return named;
   for (const std::string& object : objects) {
-    if (auto found = fault(object)) return found;
+    if (Expected<void> named = fits(object); !named) return named;
   }
-  return std::nullopt;
+  return {};
 }
 
 Expected<std::string> DepfileText(std::string_view target,
                                   const std::vector<std::string>& objects) {
-  if (auto fault = DepfileFault(target, objects)) return Error{{}, std::move(*fault)};
+  if (Expected<void> fits = DepfileNamesFit(target, objects); !fits) return std::move(fits.error());
   std::string rule = MakeWord(target).value() + ":";
   std::string emptyRules;
   for (const std::string& object : objects) {
@@ -36,7 +35,8 @@ Expected<std::string> DepfileText(std::string_view target,
 
 Expected<std::string> UnfinishedDepfileText(std::string_view target) {
   const std::string unfinished = std::string(target) + "/unfinished";
-  if (auto fault = DepfileFault(target, {unfinished})) return Error{{}, std::move(*fault)};
+  if (Expected<void> fits = DepfileNamesFit(target, {unfinished}); !fits)
+    return std::move(fits.error());
   const std::string prerequisite = MakeWord(unfinished).value();
   return MakeWord(target).value() + ": " + prerequisite + "\n" + prerequisite + ":\n";
 }

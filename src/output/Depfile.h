@@ -4,7 +4,6 @@
 // stop when one of them is deleted.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,16 +13,15 @@
 namespace quarvel {
 inline namespace output {
 
-// Why the rule of target and objects cannot be written so that make and
-// ninja both read it: the first name that cannot be, with the character at
-// fault ("'p%q/A.o' cannot be named in a make rule: the character '%'");
-// none when the rule can be written. It writes nothing, so that a link can
-// be refused before its tools run.
-std::optional<std::string> DepfileFault(std::string_view target,
-                                        const std::vector<std::string>& objects);
+// Whether the rule of target and objects can be written so that make and
+// ninja both read it. The error names the first name that cannot be, with
+// the character at fault ("'p%q/A.o' cannot be named in a make rule: the
+// character '%'"), and no file. It writes nothing, so that a link can be
+// refused before its tools run.
+Expected<void> DepfileNamesFit(std::string_view target, const std::vector<std::string>& objects);
 
-// The text of the rule, or the error whose message is DepfileFault's
-// answer when it cannot be written.
+// The text of the rule, or DepfileNamesFit's error when it cannot be
+// written.
 Expected<std::string> DepfileText(std::string_view target, const std::vector<std::string>& objects);
 
 // The rule of a target that is being made: it depends on a file below the

@@ -262,17 +262,19 @@ bool FitsDot(const DotGraph& graph, std::ostream& err) {
 
 int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
         std::ostream& err) {
-  Search search;
-  std::string programDir;
-  if (!ProgramFromPath(env, options.program, search.program, programDir)) {
-    const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(options.program);
-    err << kProgram << "'" << options.program << "' names no module"
+  Expected<ProgramPath> named = ProgramFromPath(env, options.program);
+  if (!named) {
+    const std::string& path = named.error().file;
+    const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(path);
+    err << kProgram << "'" << path << "' " << named.error().message
         << (fault ? ": " + fault->reason : "") << '\n';
     if (fault && !fault->wayRound.empty()) err << kProgram << fault->wayRound << '\n';
     return kQueryFailed;
   }
+  Search search;
+  search.program = std::move(named->name);
   const std::string inDir = options.inDir.empty() ? "" : DirectoryOption(env, options.inDir);
-  search.directories = ObjectDirectoriesOf(env, programDir, inDir);
+  search.directories = ObjectDirectoriesOf(env, named->dir, inDir);
   search.prefixes = PrefixesOf(search.directories);
   // An -indir that names no directory is warned about as quarvel warns
   // about it; the query goes on.

@@ -12,7 +12,7 @@ TEST(Depfile, OneRuleForTheProgramAndAnEmptyRuleForEachObject) {
             "out/My\\ Prog: \\\n lib/SystemRTS.o \\\n cost$$1.o\n"
             "lib/SystemRTS.o:\n"
             "cost$$1.o:\n");
-  EXPECT_EQ(DepfileFault("out/My Prog", {"lib/SystemRTS.o", "cost$1.o"}), std::nullopt);
+  EXPECT_TRUE(DepfileNamesFit("out/My Prog", {"lib/SystemRTS.o", "cost$1.o"}));
 }
 
 // Each name is refused with itself and the character at fault named, as the
@@ -37,8 +37,12 @@ TEST(Depfile, ANameMakeOrNinjaCannotReadIsRefusedWithTheNameAndTheCharacter) {
   };
   for (const Case& c : cases) {
     const std::string expected = "'" + c.name + "' cannot be named in a make rule: " + c.fault;
-    EXPECT_EQ(DepfileFault(c.name, {"ok.o"}), expected);
-    EXPECT_EQ(DepfileFault("Prog", {"ok.o", c.name}), expected);
+    for (const Expected<void>& fits :
+         {DepfileNamesFit(c.name, {"ok.o"}), DepfileNamesFit("Prog", {"ok.o", c.name})}) {
+      ASSERT_FALSE(fits) << c.name;
+      EXPECT_EQ(fits.error().message, expected);
+      EXPECT_EQ(fits.error().file, "");
+    }
     const Expected<std::string> text = DepfileText("Prog", {c.name});
     ASSERT_FALSE(text) << c.name;
     EXPECT_EQ(text.error().message, expected);
