@@ -120,7 +120,8 @@ Step PrepareOutput(Context& ctx, const LinkOptions& options, LinkPlan& plan) {
   StopIfInterrupted();
   if (options.debugTrace) ctx.debug.DebugOn();
   const Expected<std::string> tempDir = platform::TempDir(options.env);
-  plan.paths = LinkPathsOf(options, tempDir ? *tempDir : "T:");
+  plan.paths =
+      tempDir ? LinkPathsOf(options, *tempDir, options.env.tempDir) : LinkPathsOf(options, "T:");
   plan.assembler = AssemblerCommand(options, plan.paths);
   plan.linker = LinkerCommand(options, plan.paths);
   const LinkPaths& paths = plan.paths;

@@ -5,7 +5,8 @@
 namespace quarvel {
 inline namespace output {
 
-LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir) {
+LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir,
+                      std::string_view tempDirAsNamed) {
   const std::string& outDir = options.outDir;
   const std::string& name = options.program;
   const std::string start = ConstructName(outDir, name, "_start");
@@ -14,6 +15,8 @@ LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir) {
       .startupSource = start + ".asm",
       .startupObject = start + ".o",
       .linkScript = ConstructName(tempDir, name, ".lnk"),
+      .linkScriptAsNamed =
+          ConstructName(tempDirAsNamed.empty() ? tempDir : tempDirAsNamed, name, ".lnk"),
       .program = ConstructName(outDir, name),
       .depfile = options.env.depFile,
       .mapFile = options.mapFile.empty() ? std::string() : ConstructName(outDir, options.mapFile),

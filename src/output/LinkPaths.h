@@ -13,19 +13,23 @@ namespace quarvel {
 inline namespace output {
 
 struct LinkPaths {
-  std::string programModule;  // P, which the startup source's labels and every path carry
-  std::string startupSource;  // OutDir P_start.asm
-  std::string startupObject;  // OutDir P_start.o
-  std::string linkScript;     // "T:" P.lnk, "T:" as the host has it
-  std::string program;        // OutDir P
-  std::string depfile;        // QUARVEL_DEPFILE; empty when none is asked for
-  std::string mapFile;        // OutDir and -listmap; empty when none is asked for
+  std::string programModule;      // P, which the startup source's labels and every path carry
+  std::string startupSource;      // OutDir P_start.asm
+  std::string startupObject;      // OutDir P_start.o
+  std::string linkScript;         // "T:" P.lnk, "T:" as the host has it: its real path
+  std::string linkScriptAsNamed;  // the same, "T:" as TMPDIR names it: as ld's line is echoed
+  std::string program;            // OutDir P
+  std::string depfile;            // QUARVEL_DEPFILE; empty when none is asked for
+  std::string mapFile;            // OutDir and -listmap; empty when none is asked for
 };
 
 // The paths of the link of options.program. tempDir is the host's "T:"
-// (platform::TempDir's answer, ending in "/"), or "T:" itself when it was
-// refused, so that a message can still name the link script.
-LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir);
+// (platform::TempDir's answer, its real path ending in "/"), or "T:" itself
+// when it was refused, so that a message can still name the link script.
+// tempDirAsNamed is the same directory as TMPDIR names it (tempDir when
+// empty), which the echo of ld's command line shows.
+LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir,
+                      std::string_view tempDirAsNamed = {});
 
 }  // namespace output
 }  // namespace quarvel

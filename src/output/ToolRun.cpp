@@ -12,6 +12,12 @@ namespace quarvel {
 inline namespace output {
 namespace {
 
+// A relative file name that begins with "-" with "./" in front.
+std::string NotAnOption(std::string name) {
+  if (!name.empty() && name.front() == '-') name.insert(0, "./");
+  return name;
+}
+
 // After a failed run of tool: each output it made or changed is removed, so
 // that no half-written file looks finished, and the error output says so.
 void RemoveUnfinished(std::ostream& err, std::string_view tool,
@@ -35,8 +41,12 @@ void ToolCommand::Add(std::string_view separator, std::string word) {
 }
 
 void ToolCommand::AddFile(std::string_view separator, std::string name) {
-  if (!name.empty() && name.front() == '-') name.insert(0, "./");
-  Add(separator, std::move(name));
+  Add(separator, NotAnOption(std::move(name)));
+}
+
+void ToolCommand::AddFile(std::string_view separator, std::string echoed, std::string name) {
+  text.append(separator).append(NotAnOption(std::move(echoed)));
+  words.push_back(NotAnOption(std::move(name)));
 }
 
 Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err) {
@@ -109,7 +119,7 @@ ToolCommand LinkerCommand(const LinkOptions& options, const LinkPaths& paths) {
       command.Add(" ", "INewlib=CNewLib$_data");
     }
   }
-  command.AddFile(" ", paths.linkScript);
+  command.AddFile(" ", paths.linkScriptAsNamed, paths.linkScript);
   command.Add(" ", "-q");
   command.Add(" ", "-nostdlib");
   if (!options.inclDbg) command.Add(" ", "-x");

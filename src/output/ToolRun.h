@@ -21,7 +21,10 @@ inline namespace output {
 // The command line of a tool run, made once for a link. The arguments are
 // kept twice, as the text that the console echoes and as the words that
 // the tool receives, built from the same pieces, so that the echo shows
-// exactly the words the tool gets.
+// exactly the words the tool gets; but for the link script, which the echo
+// names with "T:" as TMPDIR names it while ld gets the real path that was
+// checked, so that a link on the way that is repointed later cannot hand
+// ld another file.
 struct ToolCommand {
   std::string tool;         // "as" or "ld", as messages name it
   std::string program;      // the tool prefix and the tool, as echoed
@@ -37,6 +40,8 @@ struct ToolCommand {
   // Adds a file name; a relative name that begins with "-" gets "./" in
   // front, so that the tool cannot take it for an option.
   void AddFile(std::string_view separator, std::string name);
+  // Adds a file that the echo shows as echoed and the tool gets as name.
+  void AddFile(std::string_view separator, std::string echoed, std::string name);
 };
 
 // The assembler's command: the startup source into the startup object.

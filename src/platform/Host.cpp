@@ -76,6 +76,12 @@ std::string ParentDir(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last component of path (all of it when it has no "/").
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // What makes the directory dir, or one above it up to "/", open to change
 // by another user: one owned by someone other than root and the user, or
 // writable by group or others without the sticky bit (which would let
@@ -99,6 +105,81 @@ std::string UnsafeDirectoryOnTheWay(const std::string& dir) {
     if (path == "/") return {};
     path = ParentDir(path);
   }
+}
+
+// Whether someone other than root and the user may add, remove or rename
+// entries of the directory dir: it is another user's, or group or others
+// may write it (the sticky bit keeps them from the entries of others, not
+// from their own).
+bool OthersMayWrite(const std::string& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return true;
+  return (st.st_uid != 0 && st.st_uid != ::getuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+// The real path of path (made absolute from the working directory), found
+// one component at a time as the kernel looks it up, so that every symbolic
+// link on the way is seen: empty with why set when a component cannot be
+// looked up, or when a link on the way is one that another user can point
+// elsewhere at any time (owned by a user other than root and this one, in
+// a directory others may write). Resolved once, the path names the same
+// directory for the rest of the run, whatever that link later points at.
+std::string RealPathThroughTrustedLinks(const std::string& path, std::string& why) {
+  constexpr int kMaxLinks = 40;  // as the kernel's lookup allows
+  const auto lookupFailed = [&why](int error) {
+    why = std::string("cannot create: ") + std::strerror(error);
+    return std::string();
+  };
+  std::string resolved;  // real so far, without its trailing "/"; "" is "/"
+  if (path.empty() || path.front() != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return lookupFailed(errno);
+    resolved = std::string(cwd) == "/" ? std::string() : cwd;
+  }
+  std::vector<std::string> pending;  // the components still to look up, the next one last
+  const auto push = [&pending](std::string_view text) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find('/', start), text.size());
+      parts.emplace_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push(path);
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {  // resolved is real: its parent is the text before its last "/"
+      resolved.erase(std::min(resolved.find_last_of('/'), resolved.size()));
+      continue;
+    }
+    const std::string next = resolved + "/" + part;
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) return lookupFailed(errno);
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = next;
+      continue;
+    }
+    if (st.st_uid != 0 && st.st_uid != ::getuid() &&
+        OthersMayWrite(resolved.empty() ? "/" : resolved)) {
+      why = "the symbolic link " + next +
+            " on the way to it is another user's, in a directory that others may write, so "
+            "that user can point it elsewhere at any time";
+      return {};
+    }
+    if (++links > kMaxLinks) return lookupFailed(ELOOP);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(next.c_str(), target, sizeof target);
+    if (n < 0) return lookupFailed(errno);
+    if (static_cast<std::size_t>(n) >= sizeof target) return lookupFailed(ENAMETOOLONG);
+    const std::string_view text(target, static_cast<std::size_t>(n));
+    if (text.starts_with('/')) resolved.clear();
+    push(text);
+  }
+  return resolved.empty() ? "/" : resolved;
 }
 
 std::string ProgramName(std::string_view argv0) {
@@ -146,10 +227,16 @@ Expected<std::string> TempDir(const Environment& env) {
   auto refuseRemovable = [&](std::string why) {
     return NumberedError(dir, TempDirFault::kRemovable, std::move(why));
   };
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+  // TMPDIR is resolved here, once: every later use goes through its real
+  // path, which a link on the way that is repointed later does not change.
+  std::string unresolved;
+  const std::string parent = RealPathThroughTrustedLinks(ParentDir(dir), unresolved);
+  if (parent.empty()) return refuse(unresolved);
+  const std::string real = (parent == "/" ? "" : parent) + "/" + BaseName(dir);
+  if (::mkdir(real.c_str(), 0700) != 0 && errno != EEXIST)
     return refuse(std::string("cannot create: ") + std::strerror(errno));
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return refuse(std::strerror(errno));
+  if (::lstat(real.c_str(), &st) != 0) return refuse(std::strerror(errno));
   const bool yours = st.st_uid == ::getuid();
   if (!S_ISDIR(st.st_mode)) {
     const std::string why = "not a directory (or a symbolic link)";
@@ -158,9 +245,9 @@ Expected<std::string> TempDir(const Environment& env) {
   if (!yours) return refuse("owned by another user");
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return refuseRemovable("writable by group or others");
-  if (const std::string unsafe = UnsafeDirectoryOnTheWay(ParentDir(dir)); !unsafe.empty())
+  if (const std::string unsafe = UnsafeDirectoryOnTheWay(parent); !unsafe.empty())
     return refuse(unsafe);
-  return dir + "/";
+  return real + "/";
 }
 
 std::string ResolveAssign(const Environment& env, std::string_view amigaPath) {

@@ -164,5 +164,53 @@ TEST(TempDir, OneOfTheUsersOwnThatOthersMayWriteIsRefusedAsRemovable) {
   EXPECT_EQ(made.error().CodeAs<platform::TempDirFault>(), platform::TempDirFault::kRemovable);
 }
 
+// TMPDIR is resolved to its real path, through links relative and
+// absolute, chains of them, "." and ".." after a link, as the kernel
+// resolves it; "T:" is then that real path, and a name that does not
+// resolve is refused with the reason.
+TEST(TempDir, IsTheRealPathOfTmpdirResolvedAsTheKernelDoes) {
+  ScratchDir scratch("quarvel_tempdir");
+  const std::filesystem::path dir = std::filesystem::canonical(scratch.path());
+  ::chmod(dir.c_str(), 0700);
+  std::filesystem::create_directories(dir / "real" / "sub");
+  std::filesystem::create_directory_symlink("real", dir / "relative");
+  std::filesystem::create_directory_symlink(dir / "relative", dir / "chain");
+  std::filesystem::create_directory_symlink("real/sub/..", dir / "dotted");
+  std::filesystem::create_directory_symlink("sub", dir / "real" / "down");
+  std::filesystem::create_symlink("loop2", dir / "loop1");
+  std::filesystem::create_symlink("loop1", dir / "loop2");
+  const std::string d = dir.string();
+  const std::string real = d + "/real/quarvel-x/";
+  struct Case {
+    std::string tmpdir;
+    std::string made;  // empty when refused
+    std::string reason;
+  };
+  const Case cases[] = {
+      {d + "/real", real, ""},
+      {d + "/relative", real, ""},
+      {d + "/chain/", real, ""},
+      {d + "/dotted", real, ""},
+      {d + "//real/./down/..", real, ""},
+      {d + "/relative/down/../../real", real, ""},
+      {d + "/loop1", "", "cannot create: Too many levels of symbolic links"},
+      {d + "/missing", "", "cannot create: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    std::filesystem::remove_all(dir / "real" / "quarvel-x");
+    platform::Environment tmp;
+    tmp.tempDir = c.tmpdir + "/quarvel-x/";
+    const Expected<std::string> made = platform::TempDir(tmp);
+    if (c.made.empty()) {
+      ASSERT_FALSE(made);
+      EXPECT_EQ(made.error().Text(), c.tmpdir + "/quarvel-x: " + c.reason);
+    } else {
+      ASSERT_TRUE(made) << made.error().Text();
+      EXPECT_EQ(*made, c.made);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarvel

@@ -136,7 +136,7 @@ TEST_F(LinkScriptTest, OpenLnkFileOpensTheLinkScriptOfThePathsOrSaysWhyNot) {
 
 TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {
   struct Case {
-    std::string outDir, program, mapFile, depFile, tempDir;
+    std::string outDir, program, mapFile, depFile, tempDir, tempDirAsNamed;
     LinkPaths paths;
   };
   const std::vector<Case> cases = {
@@ -145,14 +145,17 @@ TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {
        "",
        "",
        "/tmp/quarvel-1/",
-       {"Hello", "Hello_start.asm", "Hello_start.o", "/tmp/quarvel-1/Hello.lnk", "Hello", "", ""}},
+       "/run/tmp-link/quarvel-1/",
+       {"Hello", "Hello_start.asm", "Hello_start.o", "/tmp/quarvel-1/Hello.lnk",
+        "/run/tmp-link/quarvel-1/Hello.lnk", "Hello", "", ""}},
       {"Work:out/",
        "P",
        "P.map",
        "deps/P.d",
        "T:",
-       {"P", "Work:out/P_start.asm", "Work:out/P_start.o", "T:P.lnk", "Work:out/P", "deps/P.d",
-        "Work:out/P.map"}},
+       "",
+       {"P", "Work:out/P_start.asm", "Work:out/P_start.o", "T:P.lnk", "T:P.lnk", "Work:out/P",
+        "deps/P.d", "Work:out/P.map"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.outDir + c.program);
@@ -161,11 +164,11 @@ TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {
     options.program = c.program;
     options.mapFile = c.mapFile;
     options.env.depFile = c.depFile;
-    const LinkPaths paths = LinkPathsOf(options, c.tempDir);
+    const LinkPaths paths = LinkPathsOf(options, c.tempDir, c.tempDirAsNamed);
     const auto fields = [](const LinkPaths& p) {
-      return std::vector<std::string>{p.programModule, p.startupSource, p.startupObject,
-                                      p.linkScript,    p.program,       p.depfile,
-                                      p.mapFile};
+      return std::vector<std::string>{
+          p.programModule,     p.startupSource, p.startupObject, p.linkScript,
+          p.linkScriptAsNamed, p.program,       p.depfile,       p.mapFile};
     };
     EXPECT_EQ(fields(paths), fields(c.paths));
   }
