@@ -93,14 +93,14 @@ std::vector<std::string> PrefixesOf(std::span<const ObjectDirectory> dirs) {
 
 namespace {
 
-// A failed try of a path costs about as much as reading six to twenty
-// directory entries (more when the kernel meets the name for the first
-// time; bench/RESULTS.md): each failed try in a directory, those made and
-// those to come as its rate of misses so far foretells them, pays for
-// kEntriesPerMiss entries of its listing. Reading begins once that pays
-// for the whole listing, as its size estimates it, so that a huge
-// directory tried a few times is not read in vain; a directory of a few
-// entries is read at its first failed try.
+// A failed try of a path costs about as much as reading 6 directory
+// entries when the kernel knows the name and 20 when it meets it for the
+// first time, as a link mostly does (bench/README.md): each failed try in a
+// directory, those made and those to come as its rate of misses so far
+// foretells them, pays for kEntriesPerMiss entries of its listing. Reading
+// begins once that pays for the whole listing, as its size estimates it,
+// so that a huge directory tried a few times is not read in vain, and a
+// small one is read after a few failed tries.
 constexpr std::size_t kEntriesPerMiss = 16;
 constexpr std::size_t kFirstEntries = 64;
 
