@@ -52,10 +52,20 @@ void CheckOutcome(std::string_view tmpl, const ParamsArray& params, bool accepte
   }
 }
 
+// Whether a line was accepted; a rejected one names the item at fault in
+// single quotes and says what is wrong with it.
+bool Accepted(const quarvel::Expected<void>& parsed) {
+  if (parsed) return true;
+  const std::string& why = parsed.error().message;
+  Require(why.size() > 3 && why.front() == '\'' && why.find("' ", 1) != std::string::npos,
+          "a rejected line names the item at fault and what is wrong");
+  return false;
+}
+
 void ProgramTemplate(std::string_view line) {
   auto params = AllocParamsArray(kTemplate);
   Require(params && params->size() == 13, "the program's template has 13 items");
-  const bool accepted = GetParams(std::string(line), kTemplate, *params);
+  const bool accepted = Accepted(GetParams(std::string(line), kTemplate, *params));
   CheckOutcome(kTemplate, *params, accepted);
 }
 
@@ -72,17 +82,17 @@ void AnyTemplate(std::string_view tmpl, std::string_view line) {
           "an array is made exactly for templates with items");
   if (!params) return;
   Require(params->size() == count, "one entry per item");
-  const bool accepted = GetParams(std::string(line), tmpl, *params);
+  const bool accepted = Accepted(GetParams(std::string(line), tmpl, *params));
   CheckOutcome(tmpl, *params, accepted);
   // A second line on the same array keeps the earlier values consistent.
-  const bool again = GetParams(std::string(line) + " x", tmpl, *params);
+  const bool again = Accepted(GetParams(std::string(line) + " x", tmpl, *params));
   CheckOutcome(tmpl, *params, again);
 
   // An array made from the program's template fits this template only when
   // the types agree; otherwise the mismatch halts.
   auto other = AllocParamsArray(kTemplate);
   try {
-    GetParams(std::string(line), tmpl, *other);
+    static_cast<void>(Accepted(GetParams(std::string(line), tmpl, *other)));
   } catch (const FatalStop&) {
   }
 }
@@ -108,7 +118,7 @@ void ArgvItems(std::string_view input) {
   // A name with a blank: no word, and no NAME=VALUE word, can name it.
   const std::string tmpl = "ALL ITEMS/M";
   auto params = AllocParamsArray(tmpl);
-  Require(ProcessCLI(tmpl, args, *params), "every argv item is a value");
+  Require(Accepted(ProcessCLI(tmpl, args, *params)), "every argv item is a value");
   Require((*params)[0].str == expected, "argv items reach the parser unchanged");
 }
 
@@ -119,7 +129,8 @@ void KeywordWord(std::string_view value) {
   const auto indirOf = [](const std::vector<std::string>& items) {
     ProgramArgs args(items);
     auto params = AllocParamsArray(kTemplate);
-    Require(ProcessCLI(kTemplate, args, *params), "a keyword with a value fits the template");
+    Require(Accepted(ProcessCLI(kTemplate, args, *params)),
+            "a keyword with a value fits the template");
     return *(*params)[1].str;
   };
   const std::string v(value);

@@ -43,11 +43,10 @@ LinkOptions ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment e
   std::optional<ParamsArray> params = AllocParamsArray(kTemplate);
   Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
-  ArgLineFault fault;
-  const bool matched = ProcessCLI(kTemplate, args, p, &fault);
+  const Expected<void> matched = ProcessCLI(kTemplate, args, p);
   if (!matched || p[kHelp].given) ctx.channels.out << kTemplate << '\n';
   if (!matched) {
-    HintCommandLine(ctx, fault);
+    HintCommandLine(ctx, matched.error());
     Assert(ctx, false, "Bad command", kErrInvalidArgs, kAtProcessArgs);
   }
 

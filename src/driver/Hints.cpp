@@ -19,9 +19,8 @@ std::vector<ObjectDirectory> DirectoriesOf(const LinkOptions& options) {
 
 }  // namespace
 
-void HintCommandLine(Context& ctx, const ArgLineFault& fault) {
-  Hint(ctx,
-       "The command line does not fit the template: '" + fault.item + "' " + fault.problem + ".");
+void HintCommandLine(Context& ctx, const Error& refusal) {
+  Hint(ctx, "The command line does not fit the template: " + refusal.message + ".");
   Hint(ctx, "Run 'quarvel --help' for the options, or see quarvel(1).");
 }
 

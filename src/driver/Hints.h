@@ -12,7 +12,7 @@ inline namespace driver {
 
 // A command line that does not fit the template: the item at fault and
 // what is wrong with it, and where the options are told.
-void HintCommandLine(Context& ctx, const ArgLineFault& fault);
+void HintCommandLine(Context& ctx, const Error& refusal);
 
 // A program path that names no module: the part of it at fault, the rule
 // it breaks, and the way round it where there is one.

@@ -7,6 +7,13 @@ namespace quarvel {
 inline namespace support {
 namespace {
 
+// The rule that a rejected line broke: the item at fault and what is wrong
+// with it, as ReadArgLine's error tells them.
+struct ArgLineFault {
+  std::string item;
+  std::string problem;
+};
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A decimal integer with an optional sign, nothing else, in 32-bit range.
@@ -183,12 +190,14 @@ class ArgLineParser {
 
 }  // namespace
 
-std::optional<std::vector<ArgSlot>> ReadArgLine(std::string_view line, std::vector<ItemRule> rules,
-                                                ArgLineFault& fault) {
+Expected<std::vector<ArgSlot>> ReadArgLine(std::string_view line, std::vector<ItemRule> rules) {
   ArgLineParser parser(line, std::move(rules));
-  auto slots = parser.Run();
-  if (!slots) fault = parser.Fault();
-  return slots;
+  std::optional<std::vector<ArgSlot>> slots = parser.Run();
+  if (!slots) {
+    const ArgLineFault& fault = parser.Fault();
+    return Error{{}, "'" + fault.item + "' " + fault.problem};
+  }
+  return std::move(*slots);
 }
 
 }  // namespace support

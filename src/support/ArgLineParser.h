@@ -27,19 +27,12 @@
 #include <vector>
 
 #include "support/ArgTemplate.h"
+#include "support/Expected.h"
 
 namespace quarvel {
 inline namespace support {
 
 inline constexpr std::size_t kMaxMultiValues = 1000;
-
-// The rule that a rejected line broke: the item at fault as it stands on the
-// line (a quoted one from its quote on), or for a missing "/A" item its
-// main name, and what is wrong with it ("is given a second time").
-struct ArgLineFault {
-  std::string item;
-  std::string problem;
-};
 
 // What the line gives for one template item: nothing (filled false), a
 // number, a switch mark (filled alone), a text, or the texts of a "/M"
@@ -50,10 +43,12 @@ struct ArgSlot {
   std::vector<std::string> texts;
 };
 
-// The slots of line (up to its first line feed), one for each of rules;
-// none when the line breaks a rule, and then fault tells which.
-std::optional<std::vector<ArgSlot>> ReadArgLine(std::string_view line, std::vector<ItemRule> rules,
-                                                ArgLineFault& fault);
+// The slots of line (up to its first line feed), one for each of rules.
+// The error, naming no file, when the line breaks a rule: its message is
+// the item at fault in single quotes as it stands on the line (a quoted
+// one from its quote on), or for a missing "/A" item its main name, then
+// what is wrong with it ("'-stack' is given a second time").
+Expected<std::vector<ArgSlot>> ReadArgLine(std::string_view line, std::vector<ItemRule> rules);
 
 }  // namespace support
 }  // namespace quarvel

@@ -46,8 +46,7 @@ std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl) {
   return params;
 }
 
-bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
-               ArgLineFault* fault) {
+Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params) {
   if (argLine.empty() || argLine.back() != '\n') argLine.push_back('\n');
   const std::vector<ParamType> types = TypesOfTemplate(tmpl);
   Assert(types.size() <= kMaxTemplateItems, "ALLOCATE(argarray) FAIL in GetParams", kAtGetParams);
@@ -57,12 +56,8 @@ bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
     params[i].given = false;
   }
 
-  ArgLineFault broken;
-  const auto slots = ReadArgLine(argLine, RulesOfTemplate(tmpl), broken);
-  if (!slots) {
-    if (fault != nullptr) *fault = std::move(broken);
-    return false;
-  }
+  Expected<std::vector<ArgSlot>> slots = ReadArgLine(argLine, RulesOfTemplate(tmpl));
+  if (!slots) return std::move(slots.error());
 
   for (std::size_t i = 0; i < params.size(); ++i) {
     const ArgSlot& slot = (*slots)[i];
@@ -81,12 +76,11 @@ bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
         break;
     }
   }
-  return true;
+  return {};
 }
 
-bool ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
-                ArgLineFault* fault) {
-  return GetParams(BuildArgLine(tmpl, args), tmpl, params, fault);
+Expected<void> ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params) {
+  return GetParams(BuildArgLine(tmpl, args), tmpl, params);
 }
 
 }  // namespace support

@@ -35,19 +35,18 @@ inline constexpr std::size_t kMaxStringValue = 10000;
 // items or with more than kMaxTemplateItems.
 std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl);
 
-// Parses argLine (a line feed is appended when missing) against tmpl;
-// true when the line was accepted, otherwise *fault (when given) tells why.
+// Parses argLine (a line feed is appended when missing) against tmpl; the
+// error of ReadArgLine (support/ArgLineParser.h), which says why, when the
+// line is rejected.
 // Every given flag is reset first; a value changes only when its item is
 // supplied: a single string is cut to kMaxStringValue characters, and the
 // values of a "/M" item are appended to its string, each in double quotes,
 // separated by one blank. Halts with "GetParams:ptype mismatch" when params
 // was not made from tmpl.
-bool GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params,
-               ArgLineFault* fault = nullptr);
+Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params);
 
 // GetParams on the argument line that the run's items make (BuildArgLine).
-bool ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params,
-                ArgLineFault* fault = nullptr);
+Expected<void> ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params);
 
 }  // namespace support
 }  // namespace quarvel

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Failed.h"
 #include "driver/CommandLine.h"
 #include "support/ArgLine.h"
 #include "support/Assertions.h"
@@ -155,7 +156,7 @@ TEST(ParamsArray, TemplateOfMoreThanTenThousandItemsGivesNone) {
   EXPECT_TRUE(AllocParamsArray(tmpl).has_value());
   tmpl += ",A";
   ParamsArray params(10001);
-  EXPECT_EQ(HaltMessage([&] { GetParams("x", tmpl, params); }),
+  EXPECT_EQ(HaltMessage([&] { ConsumeError(GetParams("x", tmpl, params)); }),
             "ALLOCATE(argarray) FAIL in GetParams");
 }
 
@@ -279,10 +280,11 @@ TEST(GetParams, LinesThatBreakARuleAreRejectedAsAWholeNamingTheItemAtFault) {
   for (const Bad& c : cases) {
     SCOPED_TRACE("line '" + c.line + "': " + c.why);
     ParamsArray params = ProgramParams();
-    ArgLineFault fault;
-    EXPECT_FALSE(GetParams(c.line, kTemplate, params, &fault));
-    EXPECT_EQ(fault.item, c.item);
-    EXPECT_FALSE(fault.problem.empty());
+    const Expected<void> parsed = GetParams(c.line, kTemplate, params);
+    ASSERT_FALSE(parsed);
+    const std::string& why = parsed.error().message;
+    EXPECT_TRUE(why.starts_with("'" + c.item + "' ")) << why;
+    EXPECT_GT(why.size(), c.item.size() + 3) << "says what is wrong: " << why;
     for (const ParamEntry& entry : params) {
       EXPECT_FALSE(entry.given);
       EXPECT_FALSE(entry.str.has_value());
@@ -300,7 +302,7 @@ TEST(GetParams, OverlongArgvItemEndsTheItemsSoTheLineIsRejected) {
   for (const Items& items : cases) {
     ProgramArgs args(items);
     ParamsArray params = ProgramParams();
-    EXPECT_FALSE(ProcessCLI(kTemplate, args, params)) << items.back();
+    EXPECT_TRUE(test::Failed(ProcessCLI(kTemplate, args, params))) << items.back();
   }
   ProgramArgs args({"Main", "-indir", std::string(200, 'd')});
   ParamsArray params = ProgramParams();
@@ -324,7 +326,8 @@ TEST(GetParams, PositionalValuesFillTheFirstEmptyItemThatTakesThem) {
   ASSERT_TRUE(GetParams("FROM a 7 b", tmpl, *params));
   EXPECT_EQ((*params)[3].num, 7);
   EXPECT_EQ((*params)[4].str, "b");
-  EXPECT_FALSE(GetParams("FROM a b", tmpl, *params));  // NUM comes before TO: "b" is no number
+  EXPECT_TRUE(
+      test::Failed(GetParams("FROM a b", tmpl, *params)));  // NUM comes before TO: "b" is no number
 
   ASSERT_TRUE(GetParams("to t key k x", tmpl, *params));
   EXPECT_EQ((*params)[1].str, "k");
@@ -336,14 +339,14 @@ TEST(GetParams, KeywordOnlyItemIsNotFilledByPosition) {
   const std::string tmpl = "KEY/K";
   auto params = AllocParamsArray(tmpl);
   ASSERT_TRUE(params);
-  EXPECT_FALSE(GetParams("value", tmpl, *params));
+  EXPECT_TRUE(test::Failed(GetParams("value", tmpl, *params)));
   EXPECT_TRUE(GetParams("key value", tmpl, *params));
 }
 
 TEST(GetParams, RequiredSwitchMustBeNamed) {
   auto params = AllocParamsArray("FORCE/A/S,NAME");
   ASSERT_TRUE(params);
-  EXPECT_FALSE(GetParams("x", "FORCE/A/S,NAME", *params));
+  EXPECT_TRUE(test::Failed(GetParams("x", "FORCE/A/S,NAME", *params)));
   EXPECT_TRUE(GetParams("x force", "FORCE/A/S,NAME", *params));
 }
 
@@ -367,7 +370,7 @@ TEST(GetParams, MultiItemTakesAtMostAThousandValues) {
   std::string line;
   for (int i = 0; i < 1000; ++i) line += "v ";
   EXPECT_TRUE(GetParams(line, tmpl, *params));
-  EXPECT_FALSE(GetParams(line + "v", tmpl, *params));
+  EXPECT_TRUE(test::Failed(GetParams(line + "v", tmpl, *params)));
 }
 
 TEST(GetParams, SingleStringValueIsCutToTenThousandCharacters) {
@@ -388,7 +391,7 @@ TEST(GetParams, ResetsGivenFlagsButKeepsValuesOfItemsNotSupplied) {
   EXPECT_EQ(params[kStack].num, 9);
   EXPECT_FALSE(params[kG].given);
 
-  ASSERT_FALSE(GetParams("-help", kTemplate, params));
+  ASSERT_TRUE(test::Failed(GetParams("-help", kTemplate, params)));
   EXPECT_FALSE(params[kInfil].given);
   EXPECT_EQ(params[kInfil].str, "Other");
 }
@@ -396,15 +399,17 @@ TEST(GetParams, ResetsGivenFlagsButKeepsValuesOfItemsNotSupplied) {
 TEST(GetParams, ArrayMadeFromAnotherTemplateHalts) {
   auto params = AllocParamsArray("A,B/S");
   ASSERT_TRUE(params);
-  EXPECT_EQ(HaltMessage([&] { GetParams("x", "A,B/N", *params); }), "GetParams:ptype mismatch");
-  EXPECT_EQ(HaltMessage([&] { GetParams("x", "A", *params); }), "GetParams:ptype mismatch");
+  EXPECT_EQ(HaltMessage([&] { ConsumeError(GetParams("x", "A,B/N", *params)); }),
+            "GetParams:ptype mismatch");
+  EXPECT_EQ(HaltMessage([&] { ConsumeError(GetParams("x", "A", *params)); }),
+            "GetParams:ptype mismatch");
 }
 
 TEST(GetParams, TemplateWithABlankItemHasOnlyTheItemsBeforeIt) {
   auto params = AllocParamsArray("A, ,B");
   ASSERT_TRUE(params);
   EXPECT_EQ(params->size(), 1u);
-  EXPECT_FALSE(GetParams("B x", "A, ,B", *params));  // B is no item: two values
+  EXPECT_TRUE(test::Failed(GetParams("B x", "A, ,B", *params)));  // B is no item: two values
 }
 
 // --- The argument line from the process's items ----------------------------
@@ -539,7 +544,7 @@ TEST(ProcessCLI, ProgramTemplateEdgeCases) {
   for (const Case& c : cases) {
     ProgramArgs args(c.items);
     ParamsArray params = ProgramParams();
-    EXPECT_EQ(ProcessCLI(kTemplate, args, params), c.ok) << c.items.front();
+    EXPECT_EQ(!test::Failed(ProcessCLI(kTemplate, args, params)), c.ok) << c.items.front();
   }
 }
 
@@ -547,7 +552,7 @@ TEST(ProcessCLI, ProgramTemplateEdgeCases) {
 std::string ParsedCommandLine(const Items& items) {
   ProgramArgs args(items);
   ParamsArray params = ProgramParams();
-  if (!ProcessCLI(kTemplate, args, params)) return "rejected";
+  if (test::Failed(ProcessCLI(kTemplate, args, params))) return "rejected";
   std::string parsed;
   for (const ParamEntry& e : params) {
     parsed += e.given ? "+" : "-";
