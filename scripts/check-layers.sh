@@ -3,10 +3,10 @@
 # (which the build reads too): every folder of src/ is a layer of the table,
 # a file of a layer includes only files of its own layer and of the layers
 # its line lists, every named namespace a file of a layer declares is its
-# layer's (as src/layers.txt names it), and no file of a core
-# layer (below the front ends) touches the process's standard streams,
-# which reach the code through output channels, and README's layout table
-# has one row a layer, in the order of the table. An include by a relative
+# layer's (as src/layers.txt names it), no file of a core layer (below the
+# front ends) touches the process's standard streams, which reach the code
+# as streams the front end hands it, and README's layout table has one row
+# a layer, in the order of the table. An include by a relative
 # path ("../driver/X.h") is in no layer and fails too. The build runs it
 # before any library compiles (src/CMakeLists.txt), so a fault fails the
 # build.
@@ -86,7 +86,7 @@ pattern='std::(cout|cerr|clog|cin)\b|\b(stdout|stderr|stdin)\b|\b(printf|puts|fp
 for layer in "${layers[@]}"; do
   [[ ${kind[$layer]} == core ]] || continue
   while IFS= read -r hit; do
-    echo "${hit#"$src"/}: the standard streams are reached through the context's channels"
+    echo "${hit#"$src"/}: a core layer writes only to the streams its front end hands it"
     faults=$((faults + 1))
   done < <(grep -rnE "$pattern" "$src/$layer" || true)
 done
