@@ -119,16 +119,15 @@ bool OthersMayWrite(const std::string& dir) {
 
 // The real path of path (made absolute from the working directory), found
 // one component at a time as the kernel looks it up, so that every symbolic
-// link on the way is seen: empty with why set when a component cannot be
-// looked up, or when a link on the way is one that another user can point
-// elsewhere at any time (owned by a user other than root and this one, in
+// link on the way is seen. The error, naming no file, when a component
+// cannot be looked up, or when a link on the way is one that another user
+// can point elsewhere at any time (owned by a user other than root and this one, in
 // a directory others may write). Resolved once, the path names the same
 // directory for the rest of the run, whatever that link later points at.
-std::string RealPathThroughTrustedLinks(const std::string& path, std::string& why) {
+Expected<std::string> RealPathThroughTrustedLinks(const std::string& path) {
   constexpr int kMaxLinks = 40;  // as the kernel's lookup allows
-  const auto lookupFailed = [&why](int error) {
-    why = std::string("cannot create: ") + std::strerror(error);
-    return std::string();
+  const auto lookupFailed = [](int error) {
+    return Error{{}, std::string("cannot create: ") + std::strerror(error)};
   };
   std::string resolved;  // real so far, without its trailing "/"; "" is "/"
   if (path.empty() || path.front() != '/') {
@@ -165,10 +164,10 @@ std::string RealPathThroughTrustedLinks(const std::string& path, std::string& wh
     }
     if (st.st_uid != 0 && st.st_uid != ::getuid() &&
         OthersMayWrite(resolved.empty() ? "/" : resolved)) {
-      why = "the symbolic link " + next +
-            " on the way to it is another user's, in a directory that others may write, so "
-            "that user can point it elsewhere at any time";
-      return {};
+      return Error{{},
+                   "the symbolic link " + next +
+                       " on the way to it is another user's, in a directory that others "
+                       "may write, so that user can point it elsewhere at any time"};
     }
     if (++links > kMaxLinks) return lookupFailed(ELOOP);
     char target[PATH_MAX];
@@ -229,10 +228,9 @@ Expected<std::string> TempDir(const Environment& env) {
   };
   // TMPDIR is resolved here, once: every later use goes through its real
   // path, which a link on the way that is repointed later does not change.
-  std::string unresolved;
-  const std::string parent = RealPathThroughTrustedLinks(ParentDir(dir), unresolved);
-  if (parent.empty()) return refuse(unresolved);
-  const std::string real = (parent == "/" ? "" : parent) + "/" + BaseName(dir);
+  Expected<std::string> parent = RealPathThroughTrustedLinks(ParentDir(dir));
+  if (!parent) return refuse(std::move(parent.error().message));
+  const std::string real = (*parent == "/" ? "" : *parent) + "/" + BaseName(dir);
   if (::mkdir(real.c_str(), 0700) != 0 && errno != EEXIST)
     return refuse(std::string("cannot create: ") + std::strerror(errno));
   struct stat st {};
@@ -245,7 +243,7 @@ Expected<std::string> TempDir(const Environment& env) {
   if (!yours) return refuse("owned by another user");
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return refuseRemovable("writable by group or others");
-  if (const std::string unsafe = UnsafeDirectoryOnTheWay(parent); !unsafe.empty())
+  if (const std::string unsafe = UnsafeDirectoryOnTheWay(*parent); !unsafe.empty())
     return refuse(unsafe);
   return real + "/";
 }
