@@ -1,5 +1,6 @@
 #include "query/JsonDocument.h"
 
+#include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <span>
@@ -13,40 +14,83 @@
 namespace quarvel::query {
 namespace {
 
-std::string Text(std::string_view name) { return std::string(name); }
-
-}  // namespace
-
-namespace {
-
-using nlohmann::ordered_json;
-
-// Names come from object files and may hold any byte: bytes that are no
-// UTF-8 are written as U+FFFD, so the document stays valid JSON.
-void AppendJson(std::string& text, const ordered_json& value) {
-  constexpr int kOneLine = -1;
-  constexpr bool kEscapeNonAscii = false;
-  text += value.dump(kOneLine, ' ', kEscapeNonAscii, ordered_json::error_handler_t::replace);
-}
-
-ordered_json ObjectOf(std::size_t members) {
-  ordered_json object = ordered_json::object();
-  object.get_ref<ordered_json::object_t&>().reserve(members);
-  return object;
-}
-
-// An array of one object for each item, its members filled by fill.
-template <typename Item, typename Fill>
-ordered_json ArrayOf(const std::vector<Item>& items, Fill fill) {
-  ordered_json array = ordered_json::array();
-  array.get_ref<ordered_json::array_t&>().reserve(items.size());
-  for (const Item& item : items) {
-    ordered_json entry = ordered_json::object();
-    fill(entry, item);
-    array.push_back(std::move(entry));
+// True when text can stand between quotes as it is: printable ASCII
+// without a quote or a backslash, as nearly every name and path is.
+bool PlainText(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') return false;
   }
-  return array;
+  return true;
 }
+
+// The document is written straight into one string, member by member, in
+// a fixed order. A text that is not plain ASCII is escaped by the library:
+// names come from object files and may hold any byte, and bytes that are
+// no UTF-8 are written as U+FFFD, so the document stays valid JSON.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& text) : text_(text) {}
+
+  JsonWriter& Raw(std::string_view raw) {
+    text_ += raw;
+    return *this;
+  }
+  // "name": (a member's name is always plain).
+  JsonWriter& Key(std::string_view name) {
+    text_ += '"';
+    text_ += name;
+    text_ += "\":";
+    return *this;
+  }
+  JsonWriter& Text(std::string_view text) {
+    if (PlainText(text)) {
+      text_ += '"';
+      text_ += text;
+      text_ += '"';
+    } else {
+      constexpr int kOneLine = -1;
+      constexpr bool kEscapeNonAscii = false;
+      text_ += nlohmann::json(text).dump(kOneLine, ' ', kEscapeNonAscii,
+                                         nlohmann::json::error_handler_t::replace);
+    }
+    return *this;
+  }
+  // A text, or null when it is empty.
+  JsonWriter& TextOrNull(std::string_view text) { return text.empty() ? Raw("null") : Text(text); }
+  JsonWriter& Number(std::uint64_t value) {
+    char digits[20];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    text_.append(digits, end);
+    return *this;
+  }
+  JsonWriter& Bool(bool value) { return Raw(value ? "true" : "false"); }
+  // [text,...]
+  template <typename Texts>
+  JsonWriter& TextArray(const Texts& texts) {
+    Raw("[");
+    for (const auto& text : texts) {
+      if (&text != &*std::begin(texts)) Raw(",");
+      Text(text);
+    }
+    return Raw("]");
+  }
+  // [{...},...], each object's members written by fill.
+  template <typename Item, typename Fill>
+  JsonWriter& ObjectArray(const std::vector<Item>& items, Fill fill) {
+    Raw("[");
+    for (const Item& item : items) {
+      if (&item != items.data()) Raw(",");
+      Raw("{");
+      fill(*this, item);
+      Raw("}");
+    }
+    return Raw("]");
+  }
+
+ private:
+  std::string& text_;
+};
 
 // The problems of one kind, in the order the walk met them.
 template <typename Kind>
@@ -78,95 +122,45 @@ std::vector<Mismatch> Mismatches(const FoundProgram& found) {
   return mismatches;
 }
 
-// The modules are written one by one through one tree that is kept and
-// filled again for each: its strings keep their buffers, so that the bulk
-// of the document costs no allocation per value. Its members stand in a
-// fixed order, so they are reached by position.
-class ModuleWriter {
- public:
-  ModuleWriter() : module_(ObjectOf(10)), import_(ObjectOf(3)) {
-    for (const char* name : {"name", "key", "file"}) module_.emplace(name, std::string());
-    for (const char* name : {"init", "term"}) module_.emplace(name, false);
-    module_.emplace("enteredFrom", nullptr);
-    ordered_json size = ObjectOf(3);
-    for (const char* name : {"text", "data", "bss"}) size.emplace(name, std::uint64_t{0});
-    module_.emplace("size", std::move(size));
-    module_.emplace("retained", std::uint64_t{0});
-    module_.emplace("dominator", nullptr);
-    module_.emplace("imports", ordered_json::array());
-    import_.emplace("name", std::string());
-    import_.emplace("expected", std::string());
-    import_.emplace("matches", false);
+// One module's object: its name, key, file, bodies, importer, sizes,
+// retained size, dominator and imports, and "shadowed" after them only for
+// a module that has such files.
+void WriteModule(JsonWriter& out, const FoundProgram& found, const ModuleCosts& costs,
+                 const FoundModule& module) {
+  const std::size_t at = found.IndexOf(module);
+  const bool dominated = at < costs.dominator.size() && costs.dominator[at] != kNoDominator;
+  out.Raw("{").Key("name").Text(found.Name(module));
+  out.Raw(",").Key("key").Text(KeyToHexStr(module.key));
+  out.Raw(",").Key("file").Text(found.ObjectPath(module));
+  out.Raw(",").Key("init").Bool(module.hasInit);
+  out.Raw(",").Key("term").Bool(module.hasTerm);
+  out.Raw(",").Key("enteredFrom").TextOrNull(found.Name(module.enteredFrom));
+  out.Raw(",").Key("size").Raw("{").Key("text").Number(costs.sizes[at].text);
+  out.Raw(",").Key("data").Number(costs.sizes[at].data);
+  out.Raw(",").Key("bss").Number(costs.sizes[at].bss).Raw("}");
+  out.Raw(",").Key("retained").Number(costs.retained[at]);
+  out.Raw(",").Key("dominator");
+  out.TextOrNull(dominated ? found.Name(found.modules[costs.dominator[at]]) : std::string_view());
+  out.Raw(",").Key("imports").Raw("[");
+  const std::span<const FoundImport> imports = found.ImportsOf(module);
+  for (const FoundImport& import : imports) {
+    if (&import != imports.data()) out.Raw(",");
+    out.Raw("{").Key("name").Text(found.Name(import));
+    out.Raw(",").Key("expected").Text(KeyToHexStr(import.expected));
+    out.Raw(",").Key("matches").Bool(ImportMatches(found, import)).Raw("}");
   }
-
-  void Append(std::string& text, const FoundProgram& found, const ModuleCosts& costs,
-              const FoundModule& module) {
-    auto& members = module_.get_ref<ordered_json::object_t&>();
-    Text(Member(members, 0)) = found.Name(module);
-    Text(Member(members, 1)) = KeyToHexStr(module.key);
-    Text(Member(members, 2)) = found.ObjectPath(module);
-    Member(members, 3).get_ref<bool&>() = module.hasInit;
-    Member(members, 4).get_ref<bool&>() = module.hasTerm;
-    SetTextOrNull(Member(members, 5), found.Name(module.enteredFrom));
-    const std::size_t at = found.IndexOf(module);
-    auto& size = Member(members, 6).get_ref<ordered_json::object_t&>();
-    Number(Member(size, 0)) = costs.sizes[at].text;
-    Number(Member(size, 1)) = costs.sizes[at].data;
-    Number(Member(size, 2)) = costs.sizes[at].bss;
-    Number(Member(members, 7)) = costs.retained[at];
-    const bool dominated = at < costs.dominator.size() && costs.dominator[at] != kNoDominator;
-    SetTextOrNull(Member(members, 8),
-                  dominated ? found.Name(found.modules[costs.dominator[at]]) : std::string_view());
-    const std::span<const FoundImport> from = found.ImportsOf(module);
-    auto& imports = Member(members, 9).get_ref<ordered_json::array_t&>();
-    imports.resize(from.size(), import_);
-    for (std::size_t i = 0; i < from.size(); ++i) {
-      auto& fields = imports[i].get_ref<ordered_json::object_t&>();
-      Text(Member(fields, 0)) = found.Name(from[i]);
-      Text(Member(fields, 1)) = KeyToHexStr(from[i].expected);
-      Member(fields, 2).get_ref<bool&>() = ImportMatches(found, from[i]);
+  out.Raw("]");
+  const std::span<const ShadowedFile> files = found.ShadowedOf(module);
+  if (!files.empty()) {
+    out.Raw(",").Key("shadowed").Raw("[");
+    for (const ShadowedFile& file : files) {
+      if (&file != files.data()) out.Raw(",");
+      out.Text(found.ShadowedPath(module, file));
     }
-    AppendJson(text, module_);
-    AppendShadowed(text, found, module);
+    out.Raw("]");
   }
-
- private:
-  // "shadowed" after the other members, only for a module that has such
-  // files.
-  void AppendShadowed(std::string& text, const FoundProgram& found, const FoundModule& module) {
-    const std::span<const ShadowedFile> files = found.ShadowedOf(module);
-    if (files.empty()) return;
-    auto& paths = shadowed_.get_ref<ordered_json::array_t&>();
-    paths.clear();
-    for (const ShadowedFile& file : files) paths.emplace_back(found.ShadowedPath(module, file));
-    text.pop_back();  // the module's closing brace
-    text += ",\"shadowed\":";
-    AppendJson(text, shadowed_);
-    text += '}';
-  }
-
-  static std::string& Text(ordered_json& value) { return value.get_ref<std::string&>(); }
-  static ordered_json::number_unsigned_t& Number(ordered_json& value) {
-    return value.get_ref<ordered_json::number_unsigned_t&>();
-  }
-  // An empty text is written as null; a text keeps its buffer.
-  static void SetTextOrNull(ordered_json& value, std::string_view text) {
-    if (text.empty()) {
-      value = nullptr;
-    } else if (value.is_string()) {
-      Text(value) = text;
-    } else {
-      value = std::string(text);
-    }
-  }
-  static ordered_json& Member(ordered_json::object_t& members, std::size_t at) {
-    return (members.begin() + static_cast<std::ptrdiff_t>(at))->second;
-  }
-
-  ordered_json module_;
-  ordered_json import_;
-  ordered_json shadowed_ = ordered_json::array();
-};
+  out.Raw("}");
+}
 
 // Room for the document: the bytes of its modules' members as they are
 // mostly written, and an eighth more, so that the text of a million modules
@@ -187,52 +181,39 @@ std::size_t JsonSizeHint(const FoundProgram& found) {
 
 }  // namespace
 
-// The document in one line. The library writes every value; the modules,
-// the bulk of it, are written one by one into the "modules" array rather
-// than held in one tree, which would cost more than the discovery itself.
+// The document in one line, written as it goes: a tree of the library's
+// values for the modules would cost more than the discovery itself.
 std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
-  ordered_json head = ObjectOf(2);
-  head.emplace("format", 4);
-  head.emplace("program", found.program);
-  ordered_json missing =
-      ArrayOf(MissingModules(found), [](ordered_json& entry, const MissingModule& m) {
-        entry.emplace("name", m.name);
-        entry.emplace("importers", m.importers);
-      });
-  ordered_json mismatches =
-      ArrayOf(Mismatches(found), [&found](ordered_json& entry, const Mismatch& m) {
-        entry.emplace("module", Text(found.Name(m.import)));
-        entry.emplace("key", KeyToHexStr(found.ModuleOf(m.import)->key));
-        entry.emplace("importer", Text(found.Name(m.importer)));
-        entry.emplace("expected", KeyToHexStr(m.import.expected));
-      });
-  ordered_json cycles =
-      ArrayOf(ProblemsOf<ImportCycle>(found), [](ordered_json& entry, const ImportCycle& c) {
-        entry.emplace("importer", c.importer);
-        entry.emplace("module", c.module);
-      });
-  ordered_json tail = ObjectOf(3);
-  tail.emplace("missing", std::move(missing));
-  tail.emplace("mismatches", std::move(mismatches));
-  tail.emplace("cycles", std::move(cycles));
-
   std::string text;
   text.reserve(JsonSizeHint(found));
-  AppendJson(text, head);
-  text.pop_back();  // the head's closing brace: the members go on
-  text += ",";
-  AppendJson(text, "modules");
-  text += ":[";
-  ModuleWriter writer;
+  JsonWriter out(text);
+  out.Raw("{").Key("format").Number(4);
+  out.Raw(",").Key("program").Text(found.program);
+  out.Raw(",").Key("modules").Raw("[");
   for (const FoundModule& module : found.modules) {
-    if (&module != found.modules.data()) text += ',';
-    writer.Append(text, found, costs, module);
+    if (&module != found.modules.data()) out.Raw(",");
+    WriteModule(out, found, costs, module);
   }
-  text += "],";
-  std::string rest;
-  AppendJson(rest, tail);
-  text.append(rest, 1);  // the tail's members and its closing brace
-  text += '\n';
+  out.Raw("]");
+  out.Raw(",").Key("missing").ObjectArray(MissingModules(found),
+                                          [](JsonWriter& entry, const MissingModule& m) {
+                                            entry.Key("name").Text(m.name);
+                                            entry.Raw(",").Key("importers").TextArray(m.importers);
+                                          });
+  out.Raw(",")
+      .Key("mismatches")
+      .ObjectArray(Mismatches(found), [&found](JsonWriter& entry, const Mismatch& m) {
+        entry.Key("module").Text(found.Name(m.import));
+        entry.Raw(",").Key("key").Text(KeyToHexStr(found.ModuleOf(m.import)->key));
+        entry.Raw(",").Key("importer").Text(found.Name(m.importer));
+        entry.Raw(",").Key("expected").Text(KeyToHexStr(m.import.expected));
+      });
+  out.Raw(",").Key("cycles").ObjectArray(ProblemsOf<ImportCycle>(found),
+                                         [](JsonWriter& entry, const ImportCycle& c) {
+                                           entry.Key("importer").Text(c.importer);
+                                           entry.Raw(",").Key("module").Text(c.module);
+                                         });
+  out.Raw("}\n");
   return text;
 }
 

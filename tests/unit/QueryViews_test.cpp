@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "FoundFixture.h"
 #include "query/DotGraph.h"
+#include "query/JsonDocument.h"
 #include "query/Rebuild.h"
 #include "query/TextViews.h"
 
@@ -139,6 +141,60 @@ TEST(QueryViews, ShadowedListsEachModulesLaterFilesInSearchOrder) {
             [](const ShadowedFile& a, const ShadowedFile& b) { return a.module < b.module; });
   EXPECT_EQ(ShadowedText(model),
             "Mid\tMid.o\tlib/Mid.o\t/usr/lib/Mid.o\nTop\tTop.o\t/usr/lib/Top.o\n");
+}
+
+// The json document is the one the JSON library writes of the same values,
+// byte for byte, whatever bytes the names hold: quotes, backslashes,
+// control characters, UTF-8 and bytes that are no UTF-8 (each written as
+// U+FFFD, a truncated sequence at the end too).
+TEST(QueryViews, JsonIsWhatTheLibraryWritesOfItsValuesForNamesOfAnyBytes) {
+  const std::string_view names[] = {
+      "Plain",       "Qu\"ote",  "Back\\slash", "Tab\tNew\nLine\x01\x1f", "Del\x7f",
+      "Caf\xc3\xa9", "Lone\xff", "Cut\xe2\x82", "Over\xc0\x80long",       "Sur\xed\xa0\x80",
+      "End\xc3",
+  };
+  for (const std::string_view name : names) {
+    SCOPED_TRACE(name);
+    FoundProgram model = FoundProgramOf(
+        std::string(name),
+        {
+            {.name = std::string(name) + "Base", .key = Key(1), .enteredFrom = std::string(name)},
+            {.name = std::string(name),
+             .key = Key(0xA2F),
+             .imports = {{std::string(name) + "Base", Key(9)},
+                         {std::string(name) + "Gone", Key(3)}},
+             .init = true},
+        });
+    model.directories = {"", std::string(name) + "/"};
+    model.shadowed = {{model.Find(std::string(name) + "Base"), 1}};
+    model.problems.push_back(MissingObject{std::string(name) + "Gone", std::string(name) + "Gone.o",
+                                           "", std::string(name)});
+    model.problems.push_back(ImportCycle{std::string(name), std::string(name) + "Base"});
+    const std::vector<SectionSizes> sizes{{10, 2, 1}, {4000000000, 0, 7}};
+    ModuleCosts costs{sizes, RetainedOf(ImportGraph(model), sizes), {1, kNoDominator}};
+
+    const std::string text = JsonText(model, costs);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const auto json = nlohmann::ordered_json::parse(text);
+    EXPECT_EQ(text,
+              json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n');
+    const auto& modules = json.at("modules");
+    ASSERT_EQ(modules.size(), 2u);
+    EXPECT_EQ(modules[0].at("dominator"), modules[1].at("name"));
+    EXPECT_TRUE(modules[1].at("dominator").is_null());
+    EXPECT_TRUE(modules[1].at("enteredFrom").is_null());
+    EXPECT_EQ(modules[1].at("key"), "000000000A2F");
+    EXPECT_EQ(modules[1].at("size").at("text"), 4000000000u);
+    EXPECT_EQ(modules[1].at("retained"), 4000000000u + 7 + 13);
+    EXPECT_EQ(modules[1].at("imports")[0].at("matches"), false);
+    EXPECT_EQ(modules[0].at("shadowed").size(), 1u);
+    EXPECT_FALSE(modules[1].contains("shadowed"));
+    EXPECT_EQ(json.at("missing").size(), 1u);
+    EXPECT_EQ(json.at("missing")[0].at("importers")[0], modules[1].at("name"));
+    EXPECT_EQ(json.at("mismatches")[0].at("expected"), "000000000009");
+    EXPECT_EQ(json.at("cycles")[0].at("importer"), json.at("program"));
+  }
 }
 
 }  // namespace
