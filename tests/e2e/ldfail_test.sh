@@ -64,7 +64,7 @@ EOF
 # it): nothing is left to remove the part of the program that ld wrote, but
 # the depfile makes make take it for out of date until a link succeeds, and
 # a later make links it again; so does ninja with the README's rule.
-kill_mode='printf part > "$1"; kill -KILL $PPID; sleep 60'
+kill_mode='printf part > "$1"; kill -KILL $PPID; exec sleep 60'
 touch -d '1 hour ago' app/out/App
 build "$kill_mode"
 check "killed: make succeeded:"$'\n'"$out" test "$rc" -ne 0
