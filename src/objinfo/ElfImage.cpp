@@ -99,12 +99,22 @@ std::optional<std::string_view> ElfImage::GetElfString(std::uint32_t section,
                                                        std::uint32_t offset) const {
   const auto header = GetSectionHeader(section);
   if (!header) return std::nullopt;
-  const auto data = SectionBytes(*header);
-  if (!data || offset >= data->size()) return std::nullopt;
-  const std::string_view text(reinterpret_cast<const char*>(data->data()), data->size());
-  const auto end = text.find('\0', offset);
+  const auto text = SectionText(*header);
+  if (!text) return std::nullopt;
+  return TextAt(*text, offset);
+}
+
+std::optional<std::string_view> ElfImage::SectionText(const Elf32_Shdr& header) const {
+  const auto data = SectionBytes(header);
+  if (!data) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(data->data()), data->size());
+}
+
+std::optional<std::string_view> ElfImage::TextAt(std::string_view table, std::uint32_t offset) {
+  if (offset >= table.size()) return std::nullopt;
+  const auto end = table.find('\0', offset);
   if (end == std::string_view::npos) return std::nullopt;
-  return text.substr(offset, end - offset);
+  return table.substr(offset, end - offset);
 }
 
 Expected<ElfImage::SymbolTable> ElfImage::FindSymbolTable() const {

@@ -160,6 +160,15 @@ class ElfImage {
   // section, or no zero ends the text before the section's end.
   std::optional<std::string_view> GetElfString(std::uint32_t section, std::uint32_t offset) const;
 
+  // The bytes of the section of header, one that GetSectionHeader gave, as
+  // text; none when the section has no bytes inside the file. A caller
+  // that reads many texts of one table takes it once and reads each with
+  // TextAt.
+  std::optional<std::string_view> SectionText(const Elf32_Shdr& header) const;
+  // The zero-terminated text at offset in table; none when the offset lies
+  // outside it or no zero ends the text before the table's end.
+  static std::optional<std::string_view> TextAt(std::string_view table, std::uint32_t offset);
+
   // Calls visit(symbol, name) for every entry of the SHT_SYMTAB section, in
   // table order, up to the first error that visit answers, which ends the
   // walk with it; name is none for st_name 0. A file without a symbol table

@@ -21,6 +21,8 @@ bool IsAsciiLetter(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 // A letter or "_" first, then letters, digits and "_".
 bool IsModuleName(std::string_view name) {
   if (name.empty() || !(IsAsciiLetter(name.front()) || name.front() == '_')) return false;
@@ -35,41 +37,27 @@ std::string_view SymbolWindow(std::string_view name) {
   return name.substr(0, std::min(name.find('\0'), kSymbolWindow));
 }
 
-// True when the first occurrence of marker from index 1 ends the name. Only
-// a name that ends with the marker can qualify, so only those are searched.
-bool EndsWithMarker(std::string_view name, std::string_view marker) {
-  return name.ends_with(marker) && name.find(marker, 1) == name.size() - marker.size();
-}
+// The window of a name from the symbol table, which the reader has already
+// cut at its first character 0.
+std::string_view TableWindow(std::string_view name) { return name.substr(0, kSymbolWindow); }
 
-// Sets hasInit or hasTerm for a defined symbol that carries a marker.
-void NoteMarkers(KeyScanInfo& scan, std::string_view name) {
-  const std::string_view window = SymbolWindow(name);
-  if (window.size() <= kInitMarker.size()) return;
-  if (EndsWithMarker(window, kInitMarker)) {
-    scan.hasInit = true;
-  } else if (EndsWithMarker(window, kTermMarker)) {
-    scan.hasTerm = true;
-  }
-}
-
-}  // namespace
-
-KeyScanInfo::KeyScanInfo() {
-  scratchName.reserve(32);
-  ownName.reserve(32);
-}
-
-bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
-  const std::string_view window = SymbolWindow(symbol);
-  std::size_t pos = 0;
-  dNextToken(window, "$", modName, pos);
-  if (!IsModuleName(modName)) return false;
-  ++pos;                                   // past the "$"
+// The key-symbol grammar on a window: "$" characters skipped, the module
+// name up to the next "$", then the first blank-delimited token after it,
+// twelve digits read in groups of four by the hexadecimal reader. module
+// looks into window.
+bool ParseKeySymbol(std::string_view window, std::string_view& module, ModKey& key) {
+  std::size_t start = 0;
+  while (start < window.size() && window[start] == '$') ++start;
+  const std::size_t dollar = std::min(window.find('$', start), window.size());
+  module = window.substr(start, dollar - start);
+  if (!IsModuleName(module)) return false;
+  std::size_t pos = dollar + 1;            // past the "$"
   if (pos >= window.size()) return false;  // no key text
-  std::string keyText;
-  dNextToken(window, DefaultDelims, keyText, pos);
-  if (keyText.size() != kKeyDigits) return false;
-  const std::string_view digits = keyText;
+  while (pos < window.size() && IsBlank(window[pos])) ++pos;
+  std::size_t end = pos;
+  while (end < window.size() && !IsBlank(window[end])) ++end;
+  const std::string_view digits = window.substr(pos, end - pos);
+  if (digits.size() != kKeyDigits) return false;
   for (std::size_t word = 0; word < key.w.size(); ++word) {
     std::uint32_t value = 0;
     bool error = true;
@@ -80,53 +68,98 @@ bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
   return true;
 }
 
-Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
-                           std::optional<std::string_view> name) {
+// True when the first occurrence of marker from index 1 ends the name. Only
+// a name that ends with the marker can qualify, so only those are searched.
+bool EndsWithMarker(std::string_view name, std::string_view marker) {
+  return name.ends_with(marker) && name.find(marker, 1) == name.size() - marker.size();
+}
+
+static_assert(kInitMarker.size() == kTermMarker.size() && kInitMarker[0] == kTermMarker[0]);
+
+// Sets hasInit or hasTerm for a defined symbol whose window carries a
+// marker. Most defined symbols carry none: a name without the markers'
+// first character at the place where a marker would begin is passed over
+// at once.
+void NoteMarkers(KeyScanInfo& scan, std::string_view window) {
+  if (window.size() <= kInitMarker.size()) return;
+  if (window[window.size() - kInitMarker.size()] != kInitMarker[0]) return;
+  if (EndsWithMarker(window, kInitMarker)) {
+    scan.hasInit = true;
+  } else if (EndsWithMarker(window, kTermMarker)) {
+    scan.hasTerm = true;
+  }
+}
+
+// Classifies the symbol named name, whose window is window, of section.
+Expected<void> Classify(KeyScanInfo& scan, std::uint32_t section, std::string_view name,
+                        std::string_view window) {
   // The file is named by the caller, who knows it.
   const auto refuse = [](ObjectFault fault, std::string message) {
     return ObjectError({}, fault, std::move(message));
   };
-  if (!name) return {};
-  const std::uint32_t section = symbol.st_shndx;
   if (section == scan.keySection) {
     // A second symbol of the section is tested as a key symbol too, so that
     // a broken one is named as such; its name and key are not kept.
     const bool first = scan.ownSymbol.empty();
+    std::string_view module;
     ModKey other;
-    if (!TstKeySymbol(*name, first ? scan.ownName : scan.scratchName,
-                      first ? scan.ownKey : other)) {
+    if (!ParseKeySymbol(window, module, first ? scan.ownKey : other)) {
       return refuse(ObjectFault::kNotAKeySymbol,
-                    "the symbol \"" + std::string(*name) +
+                    "the symbol \"" + std::string(name) +
                         "\" of its Mod2Key section is no key symbol (a module name, \"$\" "
                         "and 12 upper-case hexadecimal digits)");
     }
     if (!first) {
       return refuse(ObjectFault::kSecondKeySymbol,
-                    "its Mod2Key section holds the key symbol \"" + std::string(*name) +
+                    "its Mod2Key section holds the key symbol \"" + std::string(name) +
                         "\" besides the own key symbol \"" + scan.ownSymbol +
                         "\" (the object file of one module holds exactly one)");
     }
-    scan.ownSymbol.assign(*name);
+    scan.ownName.assign(module);
+    scan.ownSymbol.assign(name);
     ++scan.numKeys;
   } else if (section == SHN_UNDEF) {
+    std::string_view module;
     ModKey key;
-    if (TstKeySymbol(*name, scan.scratchName, key)) {
-      if (!AddMLName(scan.imports, scan.scratchName, key)) {
+    if (ParseKeySymbol(window, module, key)) {
+      scan.scratchName.assign(module);
+      if (!AddMLName(scan.imports, module, key)) {
         return refuse(ObjectFault::kImportList,
-                      "the import key symbol \"" + std::string(*name) + "\" cannot be listed");
+                      "the import key symbol \"" + std::string(name) + "\" cannot be listed");
       }
       ++scan.numKeys;
     }
   } else {
-    NoteMarkers(scan, *name);
+    NoteMarkers(scan, window);
   }
   return {};
 }
 
+}  // namespace
+
+KeyScanInfo::KeyScanInfo() {
+  scratchName.reserve(32);
+  ownName.reserve(32);
+}
+
+bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
+  std::string_view module;
+  if (!ParseKeySymbol(SymbolWindow(symbol), module, key)) return false;
+  modName.assign(module);
+  return true;
+}
+
+Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
+                           std::optional<std::string_view> name) {
+  if (!name) return {};
+  return Classify(scan, symbol.st_shndx, *name, SymbolWindow(*name));
+}
+
 Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan) {
-  Expected<void> walked =
-      elf.WalkSymbols([&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) {
-        return ProcessSymb(scan, symbol, name);
+  Expected<void> walked = elf.WalkSymbols(
+      [&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) -> Expected<void> {
+        if (!name) return {};
+        return Classify(scan, symbol.st_shndx, *name, TableWindow(*name));
       });
   // A symbol's error names the symbol; the file is named here.
   if (!walked && walked.error().file.empty()) walked.error().file = elf.name();

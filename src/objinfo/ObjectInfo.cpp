@@ -25,9 +25,10 @@ Expected<std::uint32_t> FindSectionNameTable(const ElfImage& elf, std::uint32_t 
     const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
     if (!header) return SectionOutside(elf, i);
     if (header->sh_type != SHT_STRTAB) continue;
-    const auto name = elf.GetElfString(i, header->sh_name);
+    const std::string_view text = elf.SectionText(*header).value_or(std::string_view{});
+    const auto name = ElfImage::TextAt(text, header->sh_name);
     if (!name || *name != kSectionNameTable) continue;
-    if (!elf.GetElfString(i, header->sh_size - 1)) {
+    if (!ElfImage::TextAt(text, header->sh_size - 1)) {
       return ObjectError(
           elf.name(), ObjectFault::kNameTableEnd,
           "the section-name table (section " + std::to_string(i) + ") does not end in a zero byte");
@@ -36,6 +37,15 @@ Expected<std::uint32_t> FindSectionNameTable(const ElfImage& elf, std::uint32_t 
   }
   return ObjectError(elf.name(), ObjectFault::kNoNameTable,
                      "no string table names itself \".shstrtab\"");
+}
+
+// The bytes of section index as text, read once for the many names of a
+// table; empty (so that no text lies in it) when the section has none
+// inside the file.
+std::string_view SectionTextOf(const ElfImage& elf, std::uint32_t index) {
+  const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(index);
+  if (!header) return {};
+  return elf.SectionText(*header).value_or(std::string_view{});
 }
 
 std::string ElfTypeName(std::uint16_t type) {
@@ -73,10 +83,11 @@ bool HasLtoSections(const ElfImage& elf) {
     ConsumeError(names);
     return false;
   }
+  const std::string_view namesText = SectionTextOf(elf, *names);
   for (std::uint32_t i = 1; i < count; ++i) {
     const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
     if (!header) return false;
-    const auto name = elf.GetElfString(*names, header->sh_name);
+    const auto name = ElfImage::TextAt(namesText, header->sh_name);
     if (name && name->starts_with(".gnu.lto_")) return true;
   }
   return false;
@@ -119,6 +130,7 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
   const std::uint32_t count = elf.SectionCount();
   const Expected<std::uint32_t> names = FindSectionNameTable(elf, count);
   if (!names) return names;
+  const std::string_view namesText = SectionTextOf(elf, *names);
   std::optional<std::uint32_t> otherType;
   for (std::uint32_t i = 1; i < count; ++i) {
     const std::optional<Elf32_Shdr> header = elf.GetSectionHeader(i);
@@ -126,11 +138,11 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
     if (header->sh_type != SHT_NOBITS) {
       // A section of this name and another type (as a C section attribute
       // makes) is no key section; it is named when there is no other.
-      const auto name = elf.GetElfString(*names, header->sh_name);
+      const auto name = ElfImage::TextAt(namesText, header->sh_name);
       if (!otherType && name && *name == kKeySectionName) otherType = header->sh_type;
       continue;
     }
-    const auto name = elf.GetElfString(*names, header->sh_name);
+    const auto name = ElfImage::TextAt(namesText, header->sh_name);
     if (!name) {
       return ObjectError(elf.name(), ObjectFault::kSectionName,
                          "the name of section " + std::to_string(i) +
