@@ -276,7 +276,12 @@ def main():
                                            " document.querySelectorAll('main script').length]"))
         check_eq("no name's script ran", f"{doc['program']}: quarvel-query report", driver.title)
 
+        # The table as one first sees it, every module listed.
         visit(driver, page, "#modules")
+        box = driver.find_element(By.ID, "filter")
+        box.send_keys(Keys.CONTROL, "a", Keys.BACKSPACE)
+        check_eq("an empty filter lists every module again", sorted(order),
+                 sorted(shown_rows(driver)))
         driver.save_screenshot(f"{shots}/report.png")
         errors = console_errors(driver)
         check_eq("no console errors", [], errors)
