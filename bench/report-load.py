@@ -12,21 +12,14 @@ between), and prints the medians in milliseconds, one "NAME VALUE" a line:
   scroll     a jump to the middle of the table until its rows are drawn
 """
 
+import os
 import statistics
 import sys
 import urllib.parse
 
-from selenium import webdriver
-
-
-def browser():
-    options = webdriver.ChromeOptions()
-    # Chromium's sandbox cannot start as root.
-    options.add_argument("--no-sandbox")
-    options.add_argument("--headless=new")
-    options.add_argument("--window-size=1400,1000")
-    options.add_argument("--host-resolver-rules=MAP * ~NOTFOUND")
-    return webdriver.Chrome(options=options)
+# The browser as the report's tests start it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from report_browser import browser  # noqa: E402
 
 
 # Runs a step in the page and measures it up to the next frame painted.
