@@ -36,13 +36,21 @@ namespace quarvel {
 inline namespace objinfo {
 
 // An unsigned integer kept as big-endian bytes, converted on every read.
+// Every field the reader takes goes through the conversion, so it is spelt
+// out for each width, which the compiler makes one load and a byte swap (a
+// loop over the bytes stayed a loop of single bytes).
 template <typename T>
 class BigEndian {
+  static_assert(sizeof(T) == 2 || sizeof(T) == 4);
+
  public:
   constexpr operator T() const {
-    T value = 0;
-    for (const std::uint8_t byte : bytes_) value = static_cast<T>((value << 8) | byte);
-    return value;
+    if constexpr (sizeof(T) == 2) {
+      return static_cast<T>(bytes_[0] << 8 | bytes_[1]);
+    } else {
+      return static_cast<T>(T{bytes_[0]} << 24 | T{bytes_[1]} << 16 | T{bytes_[2]} << 8 |
+                            T{bytes_[3]});
+    }
   }
   constexpr BigEndian& operator=(T value) {
     for (std::size_t i = sizeof(T); i-- > 0; value = static_cast<T>(value >> 8)) {
