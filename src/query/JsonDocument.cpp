@@ -32,22 +32,18 @@ class JsonWriter {
  public:
   explicit JsonWriter(std::string& text) : text_(text) {}
 
+  // JSON as it is: punctuation and members' names with their colon.
   JsonWriter& Raw(std::string_view raw) {
-    text_ += raw;
-    return *this;
-  }
-  // "name": (a member's name is always plain).
-  JsonWriter& Key(std::string_view name) {
-    text_ += '"';
-    text_ += name;
-    text_ += "\":";
+    text_.append(raw.data(), raw.size());
     return *this;
   }
   JsonWriter& Text(std::string_view text) {
     if (PlainText(text)) {
-      text_ += '"';
-      text_ += text;
-      text_ += '"';
+      const std::size_t at = text_.size();
+      text_.resize(at + text.size() + 2);
+      text_[at] = '"';
+      text.copy(text_.data() + at + 1, text.size());
+      text_.back() = '"';
     } else {
       constexpr int kOneLine = -1;
       constexpr bool kEscapeNonAscii = false;
@@ -129,30 +125,30 @@ void WriteModule(JsonWriter& out, const FoundProgram& found, const ModuleCosts& 
                  const FoundModule& module) {
   const std::size_t at = found.IndexOf(module);
   const bool dominated = at < costs.dominator.size() && costs.dominator[at] != kNoDominator;
-  out.Raw("{").Key("name").Text(found.Name(module));
-  out.Raw(",").Key("key").Text(KeyToHexStr(module.key));
-  out.Raw(",").Key("file").Text(found.ObjectPath(module));
-  out.Raw(",").Key("init").Bool(module.hasInit);
-  out.Raw(",").Key("term").Bool(module.hasTerm);
-  out.Raw(",").Key("enteredFrom").TextOrNull(found.Name(module.enteredFrom));
-  out.Raw(",").Key("size").Raw("{").Key("text").Number(costs.sizes[at].text);
-  out.Raw(",").Key("data").Number(costs.sizes[at].data);
-  out.Raw(",").Key("bss").Number(costs.sizes[at].bss).Raw("}");
-  out.Raw(",").Key("retained").Number(costs.retained[at]);
-  out.Raw(",").Key("dominator");
+  out.Raw(R"({"name":)").Text(found.Name(module));
+  out.Raw(R"(,"key":)").Text(KeyToHexStr(module.key));
+  out.Raw(R"(,"file":)").Text(found.ObjectPath(module));
+  out.Raw(R"(,"init":)").Bool(module.hasInit);
+  out.Raw(R"(,"term":)").Bool(module.hasTerm);
+  out.Raw(R"(,"enteredFrom":)").TextOrNull(found.Name(module.enteredFrom));
+  out.Raw(R"(,"size":{"text":)").Number(costs.sizes[at].text);
+  out.Raw(R"(,"data":)").Number(costs.sizes[at].data);
+  out.Raw(R"(,"bss":)").Number(costs.sizes[at].bss).Raw("}");
+  out.Raw(R"(,"retained":)").Number(costs.retained[at]);
+  out.Raw(R"(,"dominator":)");
   out.TextOrNull(dominated ? found.Name(found.modules[costs.dominator[at]]) : std::string_view());
-  out.Raw(",").Key("imports").Raw("[");
+  out.Raw(R"(,"imports":[)");
   const std::span<const FoundImport> imports = found.ImportsOf(module);
   for (const FoundImport& import : imports) {
     if (&import != imports.data()) out.Raw(",");
-    out.Raw("{").Key("name").Text(found.Name(import));
-    out.Raw(",").Key("expected").Text(KeyToHexStr(import.expected));
-    out.Raw(",").Key("matches").Bool(ImportMatches(found, import)).Raw("}");
+    out.Raw(R"({"name":)").Text(found.Name(import));
+    out.Raw(R"(,"expected":)").Text(KeyToHexStr(import.expected));
+    out.Raw(R"(,"matches":)").Bool(ImportMatches(found, import)).Raw("}");
   }
   out.Raw("]");
   const std::span<const ShadowedFile> files = found.ShadowedOf(module);
   if (!files.empty()) {
-    out.Raw(",").Key("shadowed").Raw("[");
+    out.Raw(R"(,"shadowed":[)");
     for (const ShadowedFile& file : files) {
       if (&file != files.data()) out.Raw(",");
       out.Text(found.ShadowedPath(module, file));
@@ -187,32 +183,31 @@ std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
   std::string text;
   text.reserve(JsonSizeHint(found));
   JsonWriter out(text);
-  out.Raw("{").Key("format").Number(4);
-  out.Raw(",").Key("program").Text(found.program);
-  out.Raw(",").Key("modules").Raw("[");
+  out.Raw(R"({"format":)").Number(4);
+  out.Raw(R"(,"program":)").Text(found.program);
+  out.Raw(R"(,"modules":[)");
   for (const FoundModule& module : found.modules) {
     if (&module != found.modules.data()) out.Raw(",");
     WriteModule(out, found, costs, module);
   }
   out.Raw("]");
-  out.Raw(",").Key("missing").ObjectArray(MissingModules(found),
-                                          [](JsonWriter& entry, const MissingModule& m) {
-                                            entry.Key("name").Text(m.name);
-                                            entry.Raw(",").Key("importers").TextArray(m.importers);
-                                          });
-  out.Raw(",")
-      .Key("mismatches")
-      .ObjectArray(Mismatches(found), [&found](JsonWriter& entry, const Mismatch& m) {
-        entry.Key("module").Text(found.Name(m.import));
-        entry.Raw(",").Key("key").Text(KeyToHexStr(found.ModuleOf(m.import)->key));
-        entry.Raw(",").Key("importer").Text(found.Name(m.importer));
-        entry.Raw(",").Key("expected").Text(KeyToHexStr(m.import.expected));
+  out.Raw(R"(,"missing":)")
+      .ObjectArray(MissingModules(found), [](JsonWriter& entry, const MissingModule& m) {
+        entry.Raw(R"("name":)").Text(m.name);
+        entry.Raw(R"(,"importers":)").TextArray(m.importers);
       });
-  out.Raw(",").Key("cycles").ObjectArray(ProblemsOf<ImportCycle>(found),
-                                         [](JsonWriter& entry, const ImportCycle& c) {
-                                           entry.Key("importer").Text(c.importer);
-                                           entry.Raw(",").Key("module").Text(c.module);
-                                         });
+  out.Raw(R"(,"mismatches":)")
+      .ObjectArray(Mismatches(found), [&found](JsonWriter& entry, const Mismatch& m) {
+        entry.Raw(R"("module":)").Text(found.Name(m.import));
+        entry.Raw(R"(,"key":)").Text(KeyToHexStr(found.ModuleOf(m.import)->key));
+        entry.Raw(R"(,"importer":)").Text(found.Name(m.importer));
+        entry.Raw(R"(,"expected":)").Text(KeyToHexStr(m.import.expected));
+      });
+  out.Raw(R"(,"cycles":)")
+      .ObjectArray(ProblemsOf<ImportCycle>(found), [](JsonWriter& entry, const ImportCycle& c) {
+        entry.Raw(R"("importer":)").Text(c.importer);
+        entry.Raw(R"(,"module":)").Text(c.module);
+      });
   out.Raw("}\n");
   return text;
 }
