@@ -59,7 +59,9 @@ void dNextToken(std::string_view text, std::string_view delimiters, std::string&
 }
 
 void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
-  text = text.substr(0, text.find('\0'));
+  // A character 0 is neither a blank, a sign nor a digit, so the reading
+  // below stops at the first one by itself; only the rest that follows the
+  // digits is cut there.
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool valid = true;
@@ -86,7 +88,8 @@ void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
       value = value * 16 + digit;
     }
   }
-  const std::string_view rest = text.substr(i);
+  std::string_view rest = text.substr(i);
+  rest = rest.substr(0, rest.find('\0'));
   const bool properEnd = rest.empty() || rest == "H";
   error = !(valid && anyDigit && properEnd);
 }
