@@ -22,6 +22,8 @@ inline constexpr ModKey NullKey{};
 bool KeyMatch(const ModKey& key1, const ModKey& key2);
 // The twelve-digit text form, word 0 first.
 std::string KeyToHexStr(const ModKey& key);
+// The same twelve digits appended to text.
+void AppendKeyHex(std::string& text, const ModKey& key);
 
 }  // namespace model
 }  // namespace quarvel

@@ -1,5 +1,6 @@
 #include "query/JsonDocument.h"
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -14,12 +15,19 @@
 namespace quarvel::query {
 namespace {
 
-// True when text can stand between quotes as it is: printable ASCII
-// without a quote or a backslash, as nearly every name and path is.
+// The bytes that can stand between quotes as they are: printable ASCII
+// but a quote and a backslash.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte <= 0x7E; ++byte) plain[byte] = byte != '"' && byte != '\\';
+  return plain;
+}();
+
+// True when text can stand between quotes as it is, as nearly every name
+// and path can.
 bool PlainText(std::string_view text) {
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7E || c == '"' || c == '\\') return false;
+    if (!kPlainBytes[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -50,6 +58,13 @@ class JsonWriter {
       text_ += nlohmann::json(text).dump(kOneLine, ' ', kEscapeNonAscii,
                                          nlohmann::json::error_handler_t::replace);
     }
+    return *this;
+  }
+  // A key's twelve digits, which need no escape.
+  JsonWriter& Key(const ModKey& key) {
+    text_ += '"';
+    AppendKeyHex(text_, key);
+    text_ += '"';
     return *this;
   }
   // A text, or null when it is empty.
@@ -126,7 +141,7 @@ void WriteModule(JsonWriter& out, const FoundProgram& found, const ModuleCosts& 
   const std::size_t at = found.IndexOf(module);
   const bool dominated = at < costs.dominator.size() && costs.dominator[at] != kNoDominator;
   out.Raw(R"({"name":)").Text(found.Name(module));
-  out.Raw(R"(,"key":)").Text(KeyToHexStr(module.key));
+  out.Raw(R"(,"key":)").Key(module.key);
   out.Raw(R"(,"file":)").Text(found.ObjectPath(module));
   out.Raw(R"(,"init":)").Bool(module.hasInit);
   out.Raw(R"(,"term":)").Bool(module.hasTerm);
@@ -142,7 +157,7 @@ void WriteModule(JsonWriter& out, const FoundProgram& found, const ModuleCosts& 
   for (const FoundImport& import : imports) {
     if (&import != imports.data()) out.Raw(",");
     out.Raw(R"({"name":)").Text(found.Name(import));
-    out.Raw(R"(,"expected":)").Text(KeyToHexStr(import.expected));
+    out.Raw(R"(,"expected":)").Key(import.expected);
     out.Raw(R"(,"matches":)").Bool(ImportMatches(found, import)).Raw("}");
   }
   out.Raw("]");
@@ -199,9 +214,9 @@ std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
   out.Raw(R"(,"mismatches":)")
       .ObjectArray(Mismatches(found), [&found](JsonWriter& entry, const Mismatch& m) {
         entry.Raw(R"("module":)").Text(found.Name(m.import));
-        entry.Raw(R"(,"key":)").Text(KeyToHexStr(found.ModuleOf(m.import)->key));
+        entry.Raw(R"(,"key":)").Key(found.ModuleOf(m.import)->key);
         entry.Raw(R"(,"importer":)").Text(found.Name(m.importer));
-        entry.Raw(R"(,"expected":)").Text(KeyToHexStr(m.import.expected));
+        entry.Raw(R"(,"expected":)").Key(m.import.expected);
       });
   out.Raw(R"(,"cycles":)")
       .ObjectArray(ProblemsOf<ImportCycle>(found), [](JsonWriter& entry, const ImportCycle& c) {

@@ -36,6 +36,9 @@ TEST(Keys, KeyToHexStr) {
   EXPECT_EQ(KeyToHexStr(ModKey{{0x769A, 0x0657, 0x0657}}), "769A06570657");
   EXPECT_EQ(KeyToHexStr(NullKey), "000000000000");
   EXPECT_EQ(KeyToHexStr(ModKey{{0xFFFF, 0x000A, 0x0}}), "FFFF000A0000");
+  std::string text = "key ";
+  AppendKeyHex(text, ModKey{{0x00C1, 0xB2A0, 0x0D0E}});
+  EXPECT_EQ(text, "key 00C1B2A00D0E");
 }
 
 }  // namespace
