@@ -1,9 +1,8 @@
 #include "objinfo/ObjectDirectories.h"
 
-#include <algorithm>
-
 #include "platform/Host.h"
 #include "support/DirUtils.h"
+#include "support/TextEscapes.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -24,25 +23,6 @@ Expected<ProgramPath> ProgramFromPath(const platform::Environment& env, std::str
       std::string(FieldText(spec.name)),
       platform::ResolveTypedPath(env, ConstructName(FieldText(spec.device), FieldText(spec.path)))};
 }
-
-namespace {
-
-// A word as a POSIX shell reads it back: as it is when it holds only
-// characters that no shell treats specially, in single quotes otherwise.
-std::string ShellWord(std::string_view word) {
-  constexpr std::string_view kPlain = "._/-:@+^,%=";
-  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [&](char c) {
-    const char upper = UpperAscii(c);
-    return static_cast<unsigned char>(c) >= 0x80 || (upper >= 'A' && upper <= 'Z') ||
-           (c >= '0' && c <= '9') || kPlain.find(c) != std::string_view::npos;
-  });
-  if (plain) return std::string(word);
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
 
 std::optional<ProgramPathFault> ProgramPathFaultOf(std::string_view path) {
   std::optional<SpecFault> fault = FileSpecFault(path, Wildcards::Refused);

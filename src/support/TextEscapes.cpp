@@ -1,6 +1,9 @@
 #include "support/TextEscapes.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#include "support/TextTokens.h"
 
 namespace quarvel {
 inline namespace support {
@@ -198,6 +201,19 @@ std::optional<std::string> ReadMakeWord(std::string_view word) {
   // what was read is none of its own.
   if (MakeWord(name) != word) return std::nullopt;
   return name;
+}
+
+std::string ShellWord(std::string_view word) {
+  constexpr std::string_view kPlain = "._/-:@+^,%=";
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [&](char c) {
+    const char upper = UpperAscii(c);
+    return static_cast<unsigned char>(c) >= 0x80 || (upper >= 'A' && upper <= 'Z') ||
+           (c >= '0' && c <= '9') || kPlain.find(c) != std::string_view::npos;
+  });
+  if (plain) return std::string(word);
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 }  // namespace support

@@ -47,5 +47,11 @@ std::optional<std::string> MakeWord(std::string_view name);
 // written.
 std::optional<std::string> ReadMakeWord(std::string_view word);
 
+// A word as a POSIX shell reads it back, for a command shown to the user:
+// as it is when it holds only letters, digits, bytes from 0x80 on and
+// . _ / - : @ + ^ , % = (which no shell treats specially), in single quotes
+// otherwise, each single quote of it written '\''.
+std::string ShellWord(std::string_view word);
+
 }  // namespace support
 }  // namespace quarvel
