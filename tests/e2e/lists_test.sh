@@ -8,12 +8,20 @@ e2e_init
 command -v jq >/dev/null || fail "jq is not installed"
 mkdir -p empty
 
+# seven_modules DIR PREFIX KEY OPTION...: makes PREFIX1 to PREFIX7 in DIR, with
+# the keys KEY1 to KEY7 and OPTION..., and sets imports to import them all.
+seven_modules() {
+  local dir=$1 prefix=$2 key=$3 i
+  shift 3
+  imports=()
+  for i in 1 2 3 4 5 6 7; do
+    make_module "$dir" "$prefix$i" "$key$i" "$@"
+    imports+=(--import "$prefix$i:$key$i")
+  done
+}
+
 # Eight modules import the runtime, which no object directory holds.
-imports=()
-for i in 1 2 3 4 5 6 7; do
-  make_module rtsless M$i 00000000010$i --import $RTS --init
-  imports+=(--import M$i:00000000010$i)
-done
+seven_modules rtsless M 00000000010 --import $RTS --init
 make_module rtsless Main 000000000100 "${imports[@]}" --import $RTS --init
 QUARVEL_M2LIB=$WORK/empty query_in rtsless order Main
 check_eq "eight importers: exit code" 2 "$rc"
@@ -46,11 +54,7 @@ check_eq "seven missing modules: json names them all" "G1 G2 G3 G4 G5 G6 G7" \
 
 # Seven modules with a termination body and no initialisation body: the
 # stop, and a hint that names five of them.
-imports=()
-for i in 1 2 3 4 5 6 7; do
-  make_module odd T$i 00000000030$i --import $RTS --term
-  imports+=(--import T$i:00000000030$i)
-done
+seven_modules odd T 00000000030 --import $RTS --term
 make_module odd Main 000000000300 "${imports[@]}" --import $RTS --init
 quarvel_in odd Main
 check_contains "seven termination bodies: the stop" "$err" "FINALLY w/o any BEGIN is NYI"
