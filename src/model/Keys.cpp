@@ -5,10 +5,6 @@
 namespace quarvel {
 inline namespace model {
 
-bool KeyMatch(const ModKey& key1, const ModKey& key2) {
-  return key1 == NullKey || key2 == NullKey || key1 == key2;
-}
-
 void AppendKeyHex(std::string& text, const ModKey& key) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   for (const std::uint16_t word : key.w) {

@@ -13,13 +13,19 @@ inline namespace model {
 // A module key: three 16-bit words, word 0 first in the text form.
 struct ModKey {
   std::array<std::uint16_t, 3> w{0, 0, 0};
-  friend bool operator==(const ModKey&, const ModKey&) = default;
+  // Word by word: every module's key is compared with what its importers
+  // expect, and the comparison of the array would be a call of memcmp.
+  friend constexpr bool operator==(const ModKey& a, const ModKey& b) {
+    return a.w[0] == b.w[0] && a.w[1] == b.w[1] && a.w[2] == b.w[2];
+  }
 };
 
 inline constexpr ModKey NullKey{};
 
 // True when either key is NullKey or the two are equal in all three words.
-bool KeyMatch(const ModKey& key1, const ModKey& key2);
+constexpr bool KeyMatch(const ModKey& key1, const ModKey& key2) {
+  return key1 == NullKey || key2 == NullKey || key1 == key2;
+}
 // The twelve-digit text form, word 0 first.
 std::string KeyToHexStr(const ModKey& key);
 // The same twelve digits appended to text.
