@@ -151,13 +151,6 @@ Expected<ElfImage::SymbolTable> ElfImage::FindSymbolTable() const {
                      static_cast<std::uint32_t>(symtab.sh_size / sizeof(Elf32_Sym)), text};
 }
 
-std::optional<std::string_view> ElfImage::SymbolName(const SymbolTable& table,
-                                                     std::uint32_t offset) {
-  if (offset == 0) return std::nullopt;
-  // The table ends in a zero byte, so the search always finds one.
-  return table.strings.substr(offset, table.strings.find('\0', offset) - offset);
-}
-
 Error ElfImage::NameOutside(std::uint32_t index) const {
   return Fail("name of symbol " + std::to_string(index) + " lies outside the string table");
 }

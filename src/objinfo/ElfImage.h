@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,21 +37,24 @@ namespace quarvel {
 inline namespace objinfo {
 
 // An unsigned integer kept as big-endian bytes, converted on every read.
-// Every field the reader takes goes through the conversion, so it is spelt
-// out for each width, which the compiler makes one load and a byte swap (a
-// loop over the bytes stayed a loop of single bytes).
+// Every field the reader takes goes through the conversion: it is one
+// unaligned load, with the bytes swapped on a little-endian host.
 template <typename T>
 class BigEndian {
   static_assert(sizeof(T) == 2 || sizeof(T) == 4);
 
  public:
-  constexpr operator T() const {
-    if constexpr (sizeof(T) == 2) {
-      return static_cast<T>(bytes_[0] << 8 | bytes_[1]);
-    } else {
-      return static_cast<T>(T{bytes_[0]} << 24 | T{bytes_[1]} << 16 | T{bytes_[2]} << 8 |
-                            T{bytes_[3]});
+  operator T() const {
+    T value;
+    std::memcpy(&value, bytes_.data(), sizeof(T));
+    if constexpr (std::endian::native == std::endian::little) {
+      if constexpr (sizeof(T) == 2) {
+        value = __builtin_bswap16(value);
+      } else {
+        value = __builtin_bswap32(value);
+      }
     }
+    return value;
   }
   constexpr BigEndian& operator=(T value) {
     for (std::size_t i = sizeof(T); i-- > 0; value = static_cast<T>(value >> 8)) {
@@ -216,7 +220,12 @@ class ElfImage {
   Elf32_Shdr RawSectionHeader(std::uint32_t index) const;
   Expected<SymbolTable> FindSymbolTable() const;
   // The name at offset, which lies inside the table; none for offset 0.
-  static std::optional<std::string_view> SymbolName(const SymbolTable& table, std::uint32_t offset);
+  // The table ends in a zero byte, so the scan always stops inside it.
+  static std::optional<std::string_view> SymbolName(const SymbolTable& table,
+                                                    std::uint32_t offset) {
+    if (offset == 0) return std::nullopt;
+    return std::string_view(table.strings.data() + offset);
+  }
   Error NameOutside(std::uint32_t index) const;
   Error ExtendedSectionIndex(std::uint32_t index) const;
   Error NoSuchSection(std::uint32_t index, std::uint16_t section) const;

@@ -170,8 +170,8 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
                      .hasInit = scan.hasInit,
                      .hasTerm = scan.hasTerm};
   try {
-    for (const MLNode* import = scan.imports.first; import != nullptr; import = import->next())
-      found_.imports.push_back(FoundImport{Intern(import->name), import->key});
+    for (const ImportKey& import : scan.imports)
+      found_.imports.push_back(FoundImport{Intern(import.name), import.key});
     entered_.push_back(module);
     importsLeft_.push_back(module.importCount);
   } catch (const std::bad_alloc&) {

@@ -13,11 +13,9 @@ constexpr std::size_t kKeyDigits = 12;
 constexpr std::size_t kGroupDigits = 4;
 constexpr std::string_view kInitMarker = "$_init";
 constexpr std::string_view kTermMarker = "$_term";
+constexpr std::size_t kUsualImports = 8;
 
-bool IsAsciiLetter(char c) {
-  const char upper = UpperAscii(c);
-  return upper >= 'A' && upper <= 'Z';
-}
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -54,10 +52,14 @@ bool ParseKeySymbol(std::string_view window, std::string_view& module, ModKey& k
   std::size_t pos = dollar + 1;            // past the "$"
   if (pos >= window.size()) return false;  // no key text
   while (pos < window.size() && IsBlank(window[pos])) ++pos;
-  std::size_t end = pos;
-  while (end < window.size() && !IsBlank(window[end])) ++end;
-  const std::string_view digits = window.substr(pos, end - pos);
-  if (digits.size() != kKeyDigits) return false;
+  // The token after the blanks must be exactly twelve characters long: the
+  // twelve that follow, none of them blank, then a blank or the end.
+  if (window.size() - pos < kKeyDigits) return false;
+  const std::size_t end = pos + kKeyDigits;
+  if (end < window.size() && !IsBlank(window[end])) return false;
+  const std::string_view digits = window.substr(pos, kKeyDigits);
+  for (const char c : digits)
+    if (IsBlank(c)) return false;
   for (std::size_t word = 0; word < key.w.size(); ++word) {
     std::uint32_t value = 0;
     bool error = true;
@@ -74,15 +76,17 @@ bool EndsWithMarker(std::string_view name, std::string_view marker) {
   return name.ends_with(marker) && name.find(marker, 1) == name.size() - marker.size();
 }
 
-static_assert(kInitMarker.size() == kTermMarker.size() && kInitMarker[0] == kTermMarker[0]);
+static_assert(kInitMarker.size() == kTermMarker.size() && kInitMarker.substr(0, 2) == "$_" &&
+              kTermMarker.substr(0, 2) == "$_");
 
 // Sets hasInit or hasTerm for a defined symbol whose window carries a
 // marker. Most defined symbols carry none: a name without the markers'
-// first character at the place where a marker would begin is passed over
-// at once.
+// first two characters "$_" at the place where a marker would begin is
+// passed over at once.
 void NoteMarkers(KeyScanInfo& scan, std::string_view window) {
   if (window.size() <= kInitMarker.size()) return;
-  if (window[window.size() - kInitMarker.size()] != kInitMarker[0]) return;
+  const std::size_t at = window.size() - kInitMarker.size();
+  if (window[at] != '$' || window[at + 1] != '_') return;
   if (EndsWithMarker(window, kInitMarker)) {
     scan.hasInit = true;
   } else if (EndsWithMarker(window, kTermMarker)) {
@@ -137,11 +141,6 @@ Expected<void> Classify(KeyScanInfo& scan, std::uint32_t section, std::string_vi
 
 }  // namespace
 
-KeyScanInfo::KeyScanInfo() {
-  scratchName.reserve(32);
-  ownName.reserve(32);
-}
-
 bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
   std::string_view module;
   if (!ParseKeySymbol(SymbolWindow(symbol), module, key)) return false;
@@ -156,10 +155,20 @@ Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
 }
 
 Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan) {
+  // Room for the imports of most modules at once, rather than a list grown
+  // a step at a time.
+  scan.imports.reserve(kUsualImports);
   Expected<void> walked = elf.WalkSymbols(
       [&scan](const Elf32_Sym& symbol, std::optional<std::string_view> name) -> Expected<void> {
         if (!name) return {};
-        return Classify(scan, symbol.st_shndx, *name, TableWindow(*name));
+        const std::uint16_t section = symbol.st_shndx;
+        // Most symbols are the module's own procedures and data, of which
+        // only the markers count.
+        if (section != scan.keySection && section != SHN_UNDEF) {
+          NoteMarkers(scan, TableWindow(*name));
+          return {};
+        }
+        return Classify(scan, section, *name, TableWindow(*name));
       });
   // A symbol's error names the symbol; the file is named here.
   if (!walked && walked.error().file.empty()) walked.error().file = elf.name();

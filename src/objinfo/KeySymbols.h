@@ -21,15 +21,13 @@ inline constexpr std::size_t kSymbolWindow = 10000;
 
 // What the symbol walk learns from one object file.
 struct KeyScanInfo {
-  KeyScanInfo();
-
   std::uint32_t keySection = 0;  // index of the Mod2Key section, 0 when none
   std::string scratchName;       // module name of the latest import key symbol
   std::string ownName;           // from the own key symbol; empty until seen
   std::string ownSymbol;         // the own key symbol as the table names it
   ModKey ownKey;
   unsigned numKeys = 0;  // own key symbol plus one per import key symbol
-  MLList imports;        // one node per import key symbol, in table order
+  MLList imports;        // one per import key symbol, in table order
   bool hasInit = false;
   bool hasTerm = false;
 };

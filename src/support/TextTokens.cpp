@@ -58,6 +58,28 @@ void dNextToken(std::string_view text, std::string_view delimiters, std::string&
   token.assign(text.substr(start, end - start));
 }
 
+namespace {
+
+// The value of each character as a hexadecimal digit: 0 to 9 and the
+// upper-case A to F; every other character is none.
+constexpr std::uint8_t kNoHexDigit = 0xFF;
+constexpr std::array<std::uint8_t, 256> kHexDigitValues = [] {
+  std::array<std::uint8_t, 256> values{};
+  values.fill(kNoHexDigit);
+  for (unsigned c = '0'; c <= '9'; ++c) values[c] = static_cast<std::uint8_t>(c - '0');
+  for (unsigned c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
+  return values;
+}();
+
+// Whether what follows the digits of a hexadecimal number, up to a
+// character 0, is nothing or the suffix "H".
+bool IsHexEnd(std::string_view rest) {
+  rest = rest.substr(0, rest.find('\0'));
+  return rest.empty() || rest == "H";
+}
+
+}  // namespace
+
 void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
   // A character 0 is neither a blank, a sign nor a digit, so the reading
   // below stops at the first one by itself; only the rest that follows the
@@ -69,28 +91,23 @@ void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
     valid = false;
     ++i;
   }
-  value = 0;
-  bool anyDigit = false;
+  // The digits are summed in a local: a store through value at every digit
+  // could change text as far as the compiler knows, so it would read the
+  // text anew each time.
+  const std::size_t firstDigit = i;
+  std::uint32_t sum = 0;
   for (; i < text.size(); ++i) {
-    const char c = text[i];
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      break;
-    }
-    anyDigit = true;
-    if (value >= (1u << 28)) {
+    const std::uint8_t digit = kHexDigitValues[static_cast<unsigned char>(text[i])];
+    if (digit == kNoHexDigit) break;
+    if (sum >= (1u << 28)) {
       valid = false;  // would not fit in 32 bits; the digits are still read
     } else {
-      value = value * 16 + digit;
+      sum = sum * 16 + digit;
     }
   }
-  std::string_view rest = text.substr(i);
-  rest = rest.substr(0, rest.find('\0'));
-  const bool properEnd = rest.empty() || rest == "H";
+  value = sum;
+  const bool anyDigit = i > firstDigit;
+  const bool properEnd = i == text.size() || IsHexEnd(text.substr(i));
   error = !(valid && anyDigit && properEnd);
 }
 
@@ -121,8 +138,6 @@ std::string ConstructName(std::string_view first, std::string_view second, std::
   name.append(first).append(second).append(third);
   return name;
 }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 namespace {
 bool SameNoCase(char a, char b) { return UpperAscii(a) == UpperAscii(b); }

@@ -41,7 +41,9 @@ std::string ConstructName(std::string_view first, std::string_view second,
 // Letter case ignored: the ASCII letters a to z are taken as A to Z, every
 // other character as it is, whatever the locale. Command words, assign
 // names, "PROGDIR:" and library names compare so.
-char UpperAscii(char c);
+constexpr char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 bool EqualsNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool ContainsNoCase(std::string_view text, std::string_view word);

@@ -98,11 +98,8 @@ KeyScanInfo Scan(const std::vector<Sym>& symbols) {
 
 std::vector<std::string> Imports(const KeyScanInfo& scan) {
   std::vector<std::string> imports;
-  MLHeader list = scan.imports.Header();
-  ResetList(list);
-  for (MLNode* node = nullptr; ReadList(list, node);) {
-    imports.push_back(node->name + "$" + KeyToHexStr(node->key));
-  }
+  for (const ImportKey& import : scan.imports)
+    imports.push_back(import.name + "$" + KeyToHexStr(import.key));
   return imports;
 }
 

@@ -16,12 +16,9 @@ namespace {
 
 constexpr ModKey kWholeStrKey{{0x701F, 0xDB7A, 0xDB7A}};
 
-std::vector<std::string> Names(MLHeader list) {
+std::vector<std::string> Names(const MLList& list) {
   std::vector<std::string> names;
-  ResetList(list);
-  for (MLNode* node = nullptr; ReadList(list, node);) {
-    names.push_back(node->name + "$" + KeyToHexStr(node->key));
-  }
+  for (const ImportKey& import : list) names.push_back(import.name + "$" + KeyToHexStr(import.key));
   return names;
 }
 
@@ -84,7 +81,7 @@ TEST_F(ReadObjectInfoTest, ReadsNameKeyImportsAndBodies) {
   EXPECT_EQ(read->scan.ownName, "WholeStr");
   EXPECT_EQ(read->scan.ownKey, kWholeStrKey);
   EXPECT_EQ(read->path, path);
-  EXPECT_EQ(Names(read->scan.imports.Header()),
+  EXPECT_EQ(Names(read->scan.imports),
             (std::vector<std::string>{"SystemRTS$058B4E504E50", "Str2$00010A0B0A0B"}));
   EXPECT_EQ(read->scan.numKeys, 3u);
   EXPECT_EQ(read->directory, 0u);
