@@ -117,6 +117,11 @@ std::optional<std::string_view> ElfImage::TextAt(std::string_view table, std::ui
   return table.substr(offset, end - offset);
 }
 
+bool ElfImage::IsTextAt(std::string_view table, std::uint32_t offset, std::string_view text) {
+  return offset < table.size() && table.size() - offset > text.size() &&
+         table.substr(offset, text.size()) == text && table[offset + text.size()] == '\0';
+}
+
 Expected<ElfImage::SymbolTable> ElfImage::FindSymbolTable() const {
   std::uint32_t index = 1;
   while (index < sectionCount_ && RawSectionHeader(index).sh_type != SHT_SYMTAB) ++index;

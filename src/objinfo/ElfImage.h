@@ -180,6 +180,9 @@ class ElfImage {
   // The zero-terminated text at offset in table; none when the offset lies
   // outside it or no zero ends the text before the table's end.
   static std::optional<std::string_view> TextAt(std::string_view table, std::uint32_t offset);
+  // Whether TextAt(table, offset) is text, which holds no zero byte; the
+  // end of a longer text is not looked for.
+  static bool IsTextAt(std::string_view table, std::uint32_t offset, std::string_view text);
 
   // Calls visit(symbol, name) for every entry of the SHT_SYMTAB section, in
   // table order, up to the first error that visit answers, which ends the

@@ -26,8 +26,7 @@ Expected<std::uint32_t> FindSectionNameTable(const ElfImage& elf, std::uint32_t 
     if (!header) return SectionOutside(elf, i);
     if (header->sh_type != SHT_STRTAB) continue;
     const std::string_view text = elf.SectionText(*header).value_or(std::string_view{});
-    const auto name = ElfImage::TextAt(text, header->sh_name);
-    if (!name || *name != kSectionNameTable) continue;
+    if (!ElfImage::IsTextAt(text, header->sh_name, kSectionNameTable)) continue;
     if (!ElfImage::TextAt(text, header->sh_size - 1)) {
       return ObjectError(
           elf.name(), ObjectFault::kNameTableEnd,
@@ -138,8 +137,8 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
     if (header->sh_type != SHT_NOBITS) {
       // A section of this name and another type (as a C section attribute
       // makes) is no key section; it is named when there is no other.
-      const auto name = ElfImage::TextAt(namesText, header->sh_name);
-      if (!otherType && name && *name == kKeySectionName) otherType = header->sh_type;
+      if (!otherType && ElfImage::IsTextAt(namesText, header->sh_name, kKeySectionName))
+        otherType = header->sh_type;
       continue;
     }
     const auto name = ElfImage::TextAt(namesText, header->sh_name);

@@ -87,11 +87,15 @@ void Debugging::DebugPause(std::string_view message, std::int32_t value) {
   }
 }
 
+// The trace's text is made only while the trace is on: the walk passes
+// an exit for every module it reads.
 void DebugEnter(Debugging& debug, std::string_view name) {
+  if (!debug.IsOn()) return;
   debug.DebugPause(ConstructName(name, " ENTER").substr(0, kTraceBuffer), 0);
 }
 
 void DebugExit(Debugging& debug, std::string_view name) {
+  if (!debug.IsOn()) return;
   debug.DebugPause(ConstructName(name, " EXIT").substr(0, kTraceBuffer), 0);
 }
 

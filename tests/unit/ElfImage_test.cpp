@@ -218,6 +218,42 @@ TEST(ElfImage, GetElfStringGivesOnlyTerminatedTextsInsideTheSection) {
   EXPECT_EQ(image->GetElfString(strtab, initName), "S$_init");
 }
 
+TEST(ElfImage, IsTextAtAnswersAsTextAtCompared) {
+  using namespace std::string_view_literals;
+  const std::string_view table = "\0Mod2Key\0Mod2KeyX\0.shstrtab\0Mod2"sv;
+  const std::string_view unterminated = "\0Mod2Key"sv;
+  struct Case {
+    std::string_view table;
+    std::uint32_t offset;
+    std::string_view text;
+  };
+  const std::vector<Case> cases{
+      {table, 1, "Mod2Key"},
+      {table, 9, "Mod2Key"},
+      {table, 9, "Mod2KeyX"},
+      {table, 2, "od2Key"},
+      {table, 1, "Mod2"},
+      {table, 0, ""},
+      {table, 8, ""},
+      {table, 18, ".shstrtab"},
+      {table, 28, "Mod2"},
+      {table, 32, ""},
+      {table, 33, ""},
+      {table, 1000, "Mod2Key"},
+      {unterminated, 1, "Mod2Key"},
+      {unterminated, 8, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string_view> text = ElfImage::TextAt(c.table, c.offset);
+    EXPECT_EQ(ElfImage::IsTextAt(c.table, c.offset, c.text), text && *text == c.text)
+        << "offset " << c.offset << ", text \"" << c.text << "\"";
+  }
+  EXPECT_TRUE(ElfImage::IsTextAt(table, 1, "Mod2Key"));
+  EXPECT_FALSE(ElfImage::IsTextAt(table, 9, "Mod2Key"));
+  EXPECT_FALSE(ElfImage::IsTextAt(unterminated, 1, "Mod2Key"));
+}
+
 TEST(ElfImage, ZeroSectionCountTakesTheCountFromSectionHeaderZero) {
   test::ObjFixture fx;
   const std::string path = fx.Module({.name = "X", .key = "123412341234"});
