@@ -119,6 +119,37 @@ TEST_F(LinkScriptTest, LinkScriptQuotesOnlyTheItemsThatNeedIt) {
             "SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}\n");
 }
 
+// A module's item is judged as its whole path, directory and name joined:
+// a directory of name characters alone does not make the item plain.
+TEST_F(LinkScriptTest, AModuleItemIsWrittenAsItsWholeObjectPathNeeds) {
+  struct Case {
+    std::string directory, module, item;
+  };
+  const std::vector<Case> cases = {
+      {"", "Main", "Main.o"},
+      {"lib/", "Main", "lib/Main.o"},
+      {"", "1st", "\"1st.o\""},
+      {"9lib/", "Main", "\"9lib/Main.o\""},
+      {"+x/", "Main", "\"+x/Main.o\""},
+      {"-l", "foo", "\"-lfoo.o\""},
+      {"lib dir/", "Main", "\"lib dir/Main.o\""},
+      {"lib/", "My Mod", "\"lib/My Mod.o\""},
+      {"lib/", "caf\xc3\xa9", "\"lib/caf\xc3\xa9.o\""},
+      {"=sys/", "Main", "./=sys/Main.o"},
+      {"=sys dir/", "Main", "\"./=sys dir/Main.o\""},
+      {"$SYS", "ROOT/Main", "./$SYSROOT/Main.o"},
+      {"", "=Main", "./=Main.o"},
+  };
+  for (const auto& c : cases) {
+    found = FoundProgram{};
+    AddDirs({c.directory});
+    AddModules({{c.module, true, false, 0}});
+    EXPECT_EQ(Script("P"),
+              "INPUT(P_start.o " + c.item + ")\nSECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}\n")
+        << c.directory << c.module;
+  }
+}
+
 TEST_F(LinkScriptTest, OpenLnkFileOpensTheLinkScriptOfThePathsOrSaysWhyNot) {
   options.program = "Hello";
   const LinkPaths paths = LinkPathsOf(options, dir.string() + "/");
