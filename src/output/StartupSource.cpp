@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <initializer_list>
+#include <limits>
 #include <ostream>
 
 #include "support/TextTokens.h"
@@ -49,59 +51,91 @@ constexpr unsigned kMaxInitBodies =
 static_assert(FrameBytes(kMaxInitBodies) <= kMaxField &&
               FrameBytes(kMaxInitBodies + 1) > kMaxField && kMaxInitBodies <= kMaxField);
 
-// The register table: "%r0" to "%r31".
-const std::array<std::string, 32>& Registers() {
-  static const std::array<std::string, 32> names = [] {
-    std::array<std::string, 32> table;
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = "%r" + std::to_string(i);
-    return table;
-  }();
-  return names;
-}
+// The register names: "%r0" to "%r31".
+constexpr std::array<std::string_view, 32> kRegisters = {
+    "%r0",  "%r1",  "%r2",  "%r3",  "%r4",  "%r5",  "%r6",  "%r7",  "%r8",  "%r9",  "%r10",
+    "%r11", "%r12", "%r13", "%r14", "%r15", "%r16", "%r17", "%r18", "%r19", "%r20", "%r21",
+    "%r22", "%r23", "%r24", "%r25", "%r26", "%r27", "%r28", "%r29", "%r30", "%r31"};
 
-const std::string& R(int number) { return Registers().at(static_cast<std::size_t>(number)); }
+std::string_view R(int number) { return kRegisters.at(static_cast<std::size_t>(number)); }
 
 // Writes the lines of the startup source: plain lines, indented literal
-// lines and the instruction forms, each ended by a line feed.
+// lines and the instruction forms, each ended by a line feed. A line is
+// put together in place, piece by piece, and written at once; a line longer
+// than the room (one with a long name or path) goes out in parts, in order.
 class StartupWriter {
  public:
   explicit StartupWriter(OutputFile& chan) : chan_(chan) {}
 
-  void Line(std::string_view text = {}) { chan_.Line(text); }
+  void Line(std::string_view text = {}) { Pieces({text}); }
   void Fixed(std::string_view text) { Indented({text}); }
   // mnemonic reg,disp(base)
   void RegDispBase(std::string_view mnemonic, int reg, long disp, int base) {
-    Indented({mnemonic, " ", R(reg), ",", std::to_string(disp), "(", R(base), ")"});
+    Begin(mnemonic).Put(R(reg)).Put(",").Number(disp).Put("(").Put(R(base)).Put(")").End();
   }
   // mnemonic number,reg
   void NumReg(std::string_view mnemonic, long number, int reg) {
-    Indented({mnemonic, " ", std::to_string(number), ",", R(reg)});
+    Begin(mnemonic).Number(number).Put(",").Put(R(reg)).End();
   }
   // mnemonic reg,number
   void RegNum(std::string_view mnemonic, int reg, long number) {
-    Indented({mnemonic, " ", R(reg), ",", std::to_string(number)});
+    Begin(mnemonic).Put(R(reg)).Put(",").Number(number).End();
   }
   // mnemonic reg,reg,number
   void RegRegNum(std::string_view mnemonic, int reg1, int reg2, long number) {
-    Indented({mnemonic, " ", R(reg1), ",", R(reg2), ",", std::to_string(number)});
+    Begin(mnemonic).Put(R(reg1)).Put(",").Put(R(reg2)).Put(",").Number(number).End();
   }
   // mnemonic reg,reg,text
   void RegRegText(std::string_view mnemonic, int reg1, int reg2, std::string_view text) {
-    Indented({mnemonic, " ", R(reg1), ",", R(reg2), ",", text});
+    Begin(mnemonic).Put(R(reg1)).Put(",").Put(R(reg2)).Put(",").Put(text).End();
   }
   // bl module suffix
   void Call(std::string_view module, std::string_view suffix) { Indented({"bl ", module, suffix}); }
   void Indented(std::initializer_list<std::string_view> pieces) {
-    chan_.Write(kIndent);
+    Put(kIndent);
     Pieces(pieces);
   }
   void Pieces(std::initializer_list<std::string_view> pieces) {
-    for (const auto piece : pieces) chan_.Write(piece);
-    chan_.Write("\n");
+    for (const auto piece : pieces) Put(piece);
+    End();
   }
 
  private:
+  // Room for every instruction line and most others.
+  static constexpr std::size_t kLineRoom = 128;
+  static constexpr std::size_t kNumberRoom = std::numeric_limits<long>::digits10 + 2;
+
+  StartupWriter& Begin(std::string_view mnemonic) { return Put(kIndent).Put(mnemonic).Put(" "); }
+  StartupWriter& Put(std::string_view text) {
+    if (text.size() > kLineRoom - size_) {
+      Flush();
+      if (text.size() > kLineRoom) {
+        chan_.Write(text);
+        return *this;
+      }
+    }
+    std::copy(text.begin(), text.end(), line_.begin() + size_);
+    size_ += text.size();
+    return *this;
+  }
+  StartupWriter& Number(long number) {
+    if (kNumberRoom > kLineRoom - size_) Flush();
+    char* const at = line_.data() + size_;
+    size_ += static_cast<std::size_t>(std::to_chars(at, at + kNumberRoom, number).ptr - at);
+    return *this;
+  }
+  void End() {
+    Put("\n");
+    Flush();
+  }
+  void Flush() {
+    chan_.Write({line_.data(), size_});
+    size_ = 0;
+  }
+
   OutputFile& chan_;
+  std::array<char, kLineRoom> line_{};
+  std::size_t size_ = 0;  // characters of line_ that the line holds
 };
 
 // F: the number of modules with an initialisation body, counted with
@@ -128,7 +162,9 @@ std::string CommentText(std::string_view text) {
   return comment;
 }
 
+// An off trace shows nothing, so no text is made for it.
 void Trace(const StartupConsole& console, std::string_view label, std::string_view text) {
+  if (!console.trace.IsOn()) return;
   console.trace.DebugPause(ConstructName(label, " ", text).substr(0, kTraceBuffer), 0);
 }
 

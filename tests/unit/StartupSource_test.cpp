@@ -190,6 +190,29 @@ TEST_F(StartupSourceTest, ThirtyEightModulesGetOneStateByteEachAndMirroredTermin
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 55 + 3 * 38 + 6 * 11);
 }
 
+// A program module's name and the output directory of any length are
+// written whole into every line that holds them: the text is that of a
+// short name and directory with each put in their place.
+TEST_F(StartupSourceTest, LongNamesAndPathsAreWrittenWhole) {
+  const auto startup = [this](const std::string& program, const std::string& outDir) {
+    ClearModules();
+    AddModules({{"SystemRTS"}, {"Storage", true}, {program, true, true}});
+    return Startup(program, outDir);
+  };
+  const std::string shortText = startup("Prog", "out/");
+  for (const std::size_t length : {100, 114, 115, 116, 117, 122, 123, 128, 200}) {
+    const std::string name(length, 'N');
+    const std::string outDir(length, 'd');
+    std::string expected = shortText;
+    for (const auto& [from, to] : {std::pair{"out/Prog", outDir + "/" + name}, {"Prog", name}}) {
+      for (auto at = expected.find(from); at != std::string::npos;
+           at = expected.find(from, at + to.size()))
+        expected.replace(at, std::string_view(from).size(), to);
+    }
+    EXPECT_EQ(startup(name, outDir + "/"), expected) << length;
+  }
+}
+
 TEST_F(StartupSourceTest, FrameSizeRoundsUpToSixteen) {
   for (const auto& [f, size] :
        std::vector<std::pair<int, int>>{{3, 160}, {8, 160}, {9, 176}, {24, 176}, {25, 192}}) {
