@@ -39,6 +39,22 @@ std::string_view SymbolWindow(std::string_view name) {
 // cut at its first character 0.
 std::string_view TableWindow(std::string_view name) { return name.substr(0, kSymbolWindow); }
 
+// The key of twelve hexadecimal digits, the form the compiler writes, read
+// at once: what the groups below give for it. False when another character
+// is among them, with key partly overwritten.
+bool ReadPlainKey(std::string_view digits, ModKey& key) {
+  for (std::size_t word = 0; word < key.w.size(); ++word) {
+    unsigned value = 0;
+    for (const char c : digits.substr(word * kGroupDigits, kGroupDigits)) {
+      const int digit = HexDigitValue(c);
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    key.w[word] = static_cast<std::uint16_t>(value);
+  }
+  return true;
+}
+
 // The key-symbol grammar on a window: "$" characters skipped, the module
 // name up to the next "$", then the first blank-delimited token after it,
 // twelve digits read in groups of four by the hexadecimal reader. module
@@ -58,6 +74,7 @@ bool ParseKeySymbol(std::string_view window, std::string_view& module, ModKey& k
   const std::size_t end = pos + kKeyDigits;
   if (end < window.size() && !IsBlank(window[end])) return false;
   const std::string_view digits = window.substr(pos, kKeyDigits);
+  if (ReadPlainKey(digits, key)) return true;
   for (const char c : digits)
     if (IsBlank(c)) return false;
   for (std::size_t word = 0; word < key.w.size(); ++word) {

@@ -60,17 +60,6 @@ void dNextToken(std::string_view text, std::string_view delimiters, std::string&
 
 namespace {
 
-// The value of each character as a hexadecimal digit: 0 to 9 and the
-// upper-case A to F; every other character is none.
-constexpr std::uint8_t kNoHexDigit = 0xFF;
-constexpr std::array<std::uint8_t, 256> kHexDigitValues = [] {
-  std::array<std::uint8_t, 256> values{};
-  values.fill(kNoHexDigit);
-  for (unsigned c = '0'; c <= '9'; ++c) values[c] = static_cast<std::uint8_t>(c - '0');
-  for (unsigned c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::uint8_t>(c - 'A' + 10);
-  return values;
-}();
-
 // Whether what follows the digits of a hexadecimal number, up to a
 // character 0, is nothing or the suffix "H".
 bool IsHexEnd(std::string_view rest) {
@@ -97,12 +86,12 @@ void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
   const std::size_t firstDigit = i;
   std::uint32_t sum = 0;
   for (; i < text.size(); ++i) {
-    const std::uint8_t digit = kHexDigitValues[static_cast<unsigned char>(text[i])];
-    if (digit == kNoHexDigit) break;
+    const int digit = HexDigitValue(text[i]);
+    if (digit < 0) break;
     if (sum >= (1u << 28)) {
       valid = false;  // would not fit in 32 bits; the digits are still read
     } else {
-      sum = sum * 16 + digit;
+      sum = sum * 16 + static_cast<std::uint32_t>(digit);
     }
   }
   value = sum;

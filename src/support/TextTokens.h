@@ -27,6 +27,13 @@ void dNextToken(std::string_view text, std::string_view delimiters, std::string&
 // Reads 0 to FFFFFFFF in upper-case hexadecimal, leading blanks skipped,
 // optionally followed by one "H". The text ends at its first character 0.
 void StrHex(std::string_view text, std::uint32_t& value, bool& error);
+// The value of c as a hexadecimal digit as StrHex reads them (0 to 9 and
+// the upper-case A to F), or -1.
+constexpr int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 // Right-aligned in a field of width characters, never cut.
 std::string ConvertHex(std::uint32_t value, unsigned width);
