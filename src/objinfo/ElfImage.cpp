@@ -199,7 +199,18 @@ Expected<ElfFile> ElfFile::Open(const std::string& path) {
 }
 
 Expected<std::optional<ElfFile>> ElfFile::OpenIfPresent(const std::string& path) {
-  Expected<std::optional<FileBytes>> bytes = FileBytes::ReadIfPresent(path, kElf32Limit, kTooLarge);
+  return ParseIfPresent(path, FileBytes::ReadIfPresent(path, kElf32Limit, kTooLarge));
+}
+
+Expected<std::optional<ElfFile>> ElfFile::OpenIfPresent(const OpenDirectory& directory,
+                                                        const std::string& name,
+                                                        const std::string& path) {
+  return ParseIfPresent(path,
+                        FileBytes::ReadIfPresent(directory, name, path, kElf32Limit, kTooLarge));
+}
+
+Expected<std::optional<ElfFile>> ElfFile::ParseIfPresent(const std::string& path,
+                                                         Expected<std::optional<FileBytes>> bytes) {
   if (!bytes) return Unreadable(path, std::move(bytes.error()));
   if (!*bytes) return std::optional<ElfFile>();
   Expected<ElfFile> file = Parse(path, std::move(**bytes));

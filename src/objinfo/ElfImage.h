@@ -251,6 +251,10 @@ class ElfFile {
   // As Open, but a path that cannot be opened answers no file instead of
   // an error (FileBytes::ReadIfPresent).
   static Expected<std::optional<ElfFile>> OpenIfPresent(const std::string& path);
+  // As OpenIfPresent, for the file name in directory, whose path is path.
+  static Expected<std::optional<ElfFile>> OpenIfPresent(const OpenDirectory& directory,
+                                                        const std::string& name,
+                                                        const std::string& path);
 
   const ElfImage& image() const { return image_; }
   // The file as its fstat told it.
@@ -259,6 +263,8 @@ class ElfFile {
  private:
   ElfFile(FileBytes bytes, ElfImage image) : bytes_(std::move(bytes)), image_(std::move(image)) {}
   static Expected<ElfFile> Parse(const std::string& path, FileBytes bytes);
+  static Expected<std::optional<ElfFile>> ParseIfPresent(const std::string& path,
+                                                         Expected<std::optional<FileBytes>> bytes);
 
   FileBytes bytes_;  // the image looks at these; they do not move with the object
   ElfImage image_;

@@ -64,7 +64,6 @@ bool ParseKeySymbol(std::string_view window, std::string_view& module, ModKey& k
   while (start < window.size() && window[start] == '$') ++start;
   const std::size_t dollar = std::min(window.find('$', start), window.size());
   module = window.substr(start, dollar - start);
-  if (!IsModuleName(module)) return false;
   std::size_t pos = dollar + 1;            // past the "$"
   if (pos >= window.size()) return false;  // no key text
   while (pos < window.size() && IsBlank(window[pos])) ++pos;
@@ -73,6 +72,9 @@ bool ParseKeySymbol(std::string_view window, std::string_view& module, ModKey& k
   if (window.size() - pos < kKeyDigits) return false;
   const std::size_t end = pos + kKeyDigits;
   if (end < window.size() && !IsBlank(window[end])) return false;
+  // The name is looked at only now: most names of undefined symbols have
+  // no key text of the right length after their "$".
+  if (!IsModuleName(module)) return false;
   const std::string_view digits = window.substr(pos, kKeyDigits);
   if (ReadPlainKey(digits, key)) return true;
   for (const char c : digits)

@@ -91,9 +91,23 @@ ObjectFileSearch::ObjectFileSearch(std::span<const std::string> prefixes) : pref
   for (const std::string& prefix : prefixes) {
     const std::size_t slash = prefix.rfind('/');
     const std::size_t lead = slash == std::string::npos ? 0 : slash + 1;
-    directories_.push_back(
-        {platform::DirectoryListing(prefix.substr(0, lead), ".o"), prefix.substr(lead)});
+    directories_.push_back({.path = prefix.substr(0, lead),
+                            .listing = platform::DirectoryListing(prefix.substr(0, lead), ".o"),
+                            .lead = prefix.substr(lead)});
   }
+}
+
+const platform::OpenDirectory* ObjectFileSearch::Opened(std::size_t directory) {
+  Directory& dir = directories_[directory];
+  if (!dir.openTried) {
+    dir.openTried = true;
+    dir.open = platform::OpenDirectory::Open(dir.path);
+  }
+  return dir.open ? &*dir.open : nullptr;
+}
+
+std::string ObjectFileSearch::NameIn(std::size_t directory, std::string_view fileName) const {
+  return directories_[directory].lead + std::string(fileName);
 }
 
 bool ObjectFileSearch::MayHold(std::size_t directory, std::string_view fileName) const {

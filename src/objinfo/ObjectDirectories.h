@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/DirectoryListing.h"
+#include "platform/FileBytes.h"
 #include "platform/Host.h"
 #include "support/Expected.h"
 
@@ -79,6 +80,11 @@ class ObjectFileSearch {
 
   std::size_t size() const { return prefixes_.size(); }
   const std::string& Prefix(std::size_t directory) const { return prefixes_[directory]; }
+  // The directory held open, opened at the first call, in which the file
+  // named NameIn(directory, fileName) is the one behind the prefix; none
+  // when it cannot be opened (its files are then opened by their paths).
+  const platform::OpenDirectory* Opened(std::size_t directory);
+  std::string NameIn(std::size_t directory, std::string_view fileName) const;
   // Whether the directory's listing has been read whole.
   bool Listed(std::size_t directory) const { return directories_[directory].listing.Complete(); }
   // False when the directory certainly holds no fileName, so that trying
@@ -98,10 +104,13 @@ class ObjectFileSearch {
 
  private:
   struct Directory {
+    std::string path;  // the prefix's directory, empty for the current one
     platform::DirectoryListing listing;
     std::string lead;  // the prefix's text after its directory's name, before each file name
     std::size_t tries = 0;
     std::size_t misses = 0;
+    std::optional<platform::OpenDirectory> open = std::nullopt;  // once opened
+    bool openTried = false;
   };
 
   std::span<const std::string> prefixes_;

@@ -166,9 +166,12 @@ Expected<ObjectRead> ReadObjectInfo(ObjectFileSearch& search, std::string_view n
   const std::string fileName = std::string(name) + ".o";
   for (std::size_t dir = 0; dir < search.size(); ++dir) {
     if (!search.MayHold(dir, fileName)) continue;
-    read.path = search.Prefix(dir) + fileName;
+    read.path.assign(search.Prefix(dir)).append(fileName);  // one buffer for every try
     // The file is released at the end of this block, or on any way out.
-    Expected<std::optional<ElfFile>> file = ElfFile::OpenIfPresent(read.path);
+    const OpenDirectory* held = search.Opened(dir);
+    Expected<std::optional<ElfFile>> file =
+        held != nullptr ? ElfFile::OpenIfPresent(*held, search.NameIn(dir, fileName), read.path)
+                        : ElfFile::OpenIfPresent(read.path);
     if (!file) return std::move(file.error());
     search.Tried(dir, file->has_value());
     if (!*file) continue;

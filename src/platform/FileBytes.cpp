@@ -81,10 +81,48 @@ Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSi
   return ReadOpen(fd.get(), path, maxSize, tooLarge);
 }
 
+std::optional<OpenDirectory> OpenDirectory::Open(const std::string& path) {
+  // O_PATH where there is one: the directory is only searched, not read.
+#ifdef O_PATH
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  const int fd = ::open(path.empty() ? "." : path.c_str(), kFlags);
+  if (fd < 0) return std::nullopt;
+  return OpenDirectory(fd);
+}
+
+OpenDirectory& OpenDirectory::operator=(OpenDirectory&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+OpenDirectory::~OpenDirectory() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 Expected<std::optional<FileBytes>> FileBytes::ReadIfPresent(const std::string& path,
                                                             std::uint64_t maxSize,
                                                             std::string_view tooLarge) {
-  const FileDescriptor fd(::open(path.c_str(), kOpenFlags));
+  return ReadIfOpened(::open(path.c_str(), kOpenFlags), path, maxSize, tooLarge);
+}
+
+Expected<std::optional<FileBytes>> FileBytes::ReadIfPresent(const OpenDirectory& directory,
+                                                            const std::string& name,
+                                                            const std::string& path,
+                                                            std::uint64_t maxSize,
+                                                            std::string_view tooLarge) {
+  return ReadIfOpened(::openat(directory.fd(), name.c_str(), kOpenFlags), path, maxSize, tooLarge);
+}
+
+Expected<std::optional<FileBytes>> FileBytes::ReadIfOpened(int opened, const std::string& path,
+                                                           std::uint64_t maxSize,
+                                                           std::string_view tooLarge) {
+  const FileDescriptor fd(opened);
   if (fd.get() < 0) {
     if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
       return Error{path, std::strerror(errno)};

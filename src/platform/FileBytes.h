@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/Expected.h"
 
@@ -27,6 +28,27 @@ struct FileIdentity {
 // had.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
+// A directory held open, in which files are then opened by their names
+// alone: the path to it is looked up once, not again for every file.
+class OpenDirectory {
+ public:
+  // The directory at path (the current one when path is empty); none when
+  // it cannot be opened.
+  static std::optional<OpenDirectory> Open(const std::string& path);
+
+  OpenDirectory(OpenDirectory&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OpenDirectory& operator=(OpenDirectory&& other) noexcept;
+  OpenDirectory(const OpenDirectory&) = delete;
+  OpenDirectory& operator=(const OpenDirectory&) = delete;
+  ~OpenDirectory();
+
+  int fd() const { return fd_; }
+
+ private:
+  explicit OpenDirectory(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 class FileBytes {
  public:
   // The bytes of the file at path, or the error (naming path) that says why
@@ -42,6 +64,13 @@ class FileBytes {
   static Expected<std::optional<FileBytes>> ReadIfPresent(const std::string& path,
                                                           std::uint64_t maxSize,
                                                           std::string_view tooLarge);
+  // As ReadIfPresent, for the file name in directory, whose path (named in
+  // an error) is path.
+  static Expected<std::optional<FileBytes>> ReadIfPresent(const OpenDirectory& directory,
+                                                          const std::string& name,
+                                                          const std::string& path,
+                                                          std::uint64_t maxSize,
+                                                          std::string_view tooLarge);
 
   // The bytes stay where they are when the object is moved.
   std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
@@ -52,6 +81,11 @@ class FileBytes {
   // The bytes of the open file fd, whose name is path.
   static Expected<FileBytes> ReadOpen(int fd, const std::string& path, std::uint64_t maxSize,
                                       std::string_view tooLarge);
+  // The bytes of the file that open answered for path: none when it could
+  // not be opened, for want of the file or of the right to read it.
+  static Expected<std::optional<FileBytes>> ReadIfOpened(int opened, const std::string& path,
+                                                         std::uint64_t maxSize,
+                                                         std::string_view tooLarge);
   FileBytes(std::unique_ptr<std::byte[]> data, std::size_t size, FileIdentity identity)
       : data_(std::move(data)), size_(size), identity_(identity) {}
 
