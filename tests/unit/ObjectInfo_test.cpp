@@ -139,6 +139,37 @@ TEST_F(ReadObjectInfoTest, FileInTheSecondDirectoryIsInDirectory1AndTheFirstDire
   EXPECT_EQ(KeyToHexStr(read->scan.ownKey), "BBBB00000000");
 }
 
+TEST_F(ReadObjectInfoTest, FilesAreFoundBehindEveryKindOfPrefixAsTheirPathsName) {
+  // The directory part of a prefix is held open and the rest joins the
+  // file name: a prefix that ends inside a name, one through a symbolic
+  // link, one of a directory that does not exist and one of a file.
+  const std::string real = fx.Subdir("real");
+  std::filesystem::create_directory_symlink(real, fx.dir() + "link");
+  fx.ModuleAs("preLead", {.name = "Lead", .key = "000000000001"}, real);
+  fx.Module({.name = "Linked", .key = "000000000002"}, real);
+  test::WriteBytes(fx.dir() + "plain", "a file, no directory");
+  struct Case {
+    std::vector<std::string> dirs;
+    std::string module;
+    std::size_t directory;
+    std::string path;
+  };
+  const std::vector<Case> cases{
+      {{fx.dir() + "nowhere/", real + "pre"}, "Lead", 1, real + "preLead.o"},
+      {{fx.dir() + "plain/", fx.dir() + "link/"}, "Linked", 1, fx.dir() + "link/Linked.o"},
+      {{real + "pre", fx.dir() + "link/pre"}, "Lead", 0, real + "preLead.o"},
+  };
+  for (const Case& c : cases) {
+    dirs = c.dirs;
+    ASSERT_TRUE(Access(c.module)) << c.path;
+    EXPECT_EQ(read->directory, c.directory) << c.path;
+    EXPECT_EQ(read->path, c.path);
+  }
+  dirs = {fx.dir() + "link/pre", real};
+  ASSERT_TRUE(Access("Linked"));
+  EXPECT_EQ(read->path, real + "Linked.o");
+}
+
 TEST_F(ReadObjectInfoTest, NameComesBackAsWrittenInTheOwnKeySymbol) {
   const std::string path = fx.ModuleAs("wholestr", {.name = "WholeStr", .key = "701FDB7ADB7A"});
   ASSERT_TRUE(Access("wholestr"));
