@@ -118,10 +118,11 @@ make_program() {
 # quarvel on program DIR with tool prefix PREFIX; extra arguments follow.
 # The program module's name is read before, so that no extra process is
 # timed with quarvel.
+RUNNER=()  # a command that runs quarvel in run_quarvel, such as perf stat
 run_quarvel() {
   local dir=$1 prefix=$2; shift 2
   TMPDIR=$dir/tmp QUARVEL_TOOLPREFIX=$prefix QUARVEL_M2LIB=$dir/lib \
-    "$QUARVEL" -infil "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -outdir "$dir/out/" "$@"
+    "${RUNNER[@]}" "$QUARVEL" -infil "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" -outdir "$dir/out/" "$@"
 }
 
 # quarvel's discovery alone: the output directory does not exist, so the
@@ -500,6 +501,9 @@ views_run() {
 FLOOR_ROWS=()
 FLOOR_TARGETS=()
 STRACE_ROWS=()
+COUNT_ROWS=()
+CAN_COUNT=0
+command -v perf >/dev/null && perf stat -x, -e instructions:u true >/dev/null 2>&1 && CAN_COUNT=1
 LISTING_ROWS=()
 CAN_DROP=0
 [[ -w /proc/sys/vm/drop_caches ]] && CAN_DROP=1
@@ -531,6 +535,23 @@ syscalls() {
     END { printf "%.3f | %.3f | %.3f | %.3f | %.3f | %d | %d | %d\n", total / n, c["openat"] / n,
             c["newfstatat"] / n, c["pread64"] / n, c["close"] / n, c["getdents64"], c["access"], failed }' \
     "$WORK/strace"
+}
+
+# Instructions a module, in user space and in the kernel, that perf stat
+# counts for COMMAND... over MODULES (quarvel's count takes in the no-op
+# tools, a few hundred thousand).
+instructions() {
+  local modules=$1; shift
+  local count=(perf stat -x, -e instructions:u,instructions:k -o "$WORK/perf")
+  if [[ $1 == run_quarvel ]]; then
+    RUNNER=("${count[@]}")
+    "$@" >/dev/null 2>&1 || true
+    RUNNER=()
+  else
+    "${count[@]}" "$@" >/dev/null 2>&1 || true
+  fi
+  awk -F, -v n="$modules" '$3 ~ /^instructions:u/ { u = $1 } $3 ~ /^instructions:k/ { k = $1 }
+    END { if (u == "" || k == "") print "- | -"; else printf "%.0f | %.0f", u / n, k / n }' "$WORK/perf"
 }
 
 floor_run() {
@@ -578,6 +599,12 @@ floor_run() {
       fi
       echo "   $temp: quarvel $(ms "$a") ms, cat $(ms "$c") ms, minimal reader $(ms "$m") ms, 8 cats $(ms "$p") ms"
     done
+    if (( CAN_COUNT && n >= 10000 )); then
+      local qi mi
+      qi=$(cd "$dir/out" && instructions "$files" run_quarvel "$dir" "$NOOP")
+      mi=$(instructions "$files" "$FLOOR_READER" "$list")
+      COUNT_ROWS+=("| $n | $qi | $mi |")
+    fi
     if (( n >= 10000 )); then
       STRACE_ROWS+=("| quarvel, N = $n | $(syscalls "$dir" "$files") |")
       STRACE_ROWS+=("| quarvel-query shadowed, N = $n | $(syscalls "$dir" "$files" shadowed) |")
@@ -732,6 +759,17 @@ table() {
     local r
     for r in "${FLOOR_TARGETS[@]}"; do echo "$r"; done
     echo
+    if (( ${#COUNT_ROWS[@]} )); then
+      echo "Instructions a module (perf stat, warm, one run each; quarvel's take in its no-op tools):"
+      echo
+      echo "| N | quarvel user | quarvel kernel | minimal reader user | minimal reader kernel |"
+      echo "|---|---|---|---|---|"
+      printf '%s\n' "${COUNT_ROWS[@]}"
+      echo
+    else
+      echo "Instructions a module: not counted, as perf stat counts no instructions on this machine."
+      echo
+    fi
     echo "System calls a module found (strace -c of the program's own process, over the object"
     echo "files it reads), and in all: getdents64 (directory listings), access and the failed calls."
     echo
