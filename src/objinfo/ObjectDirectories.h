@@ -73,7 +73,9 @@ std::vector<std::string> PrefixesOf(std::span<const ObjectDirectory> dirs);
 // that finds what is looked for at the first try is never listed, nor is a
 // huge one that a small program tries a few times. The listing only ever
 // says "not there": what is found is what trying the path finds, so the
-// order and the outcome are those of trying every directory in turn.
+// order and the outcome are those of trying every directory in turn. A try
+// that opens the file opens it by its name in its directory, which the
+// search holds open, so the directories on the way are looked up once.
 class ObjectFileSearch {
  public:
   explicit ObjectFileSearch(std::span<const std::string> prefixes);
