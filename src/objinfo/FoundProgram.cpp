@@ -52,34 +52,47 @@ std::string FoundProgram::ShadowedPath(const FoundModule& module, const Shadowed
   return PathIn(file.directory, module);
 }
 
-std::size_t FoundProgram::SlotOf(std::string_view name) const {
+std::size_t FoundProgram::HashOf(std::string_view name) {
+  return std::hash<std::string_view>{}(name);
+}
+
+std::size_t FoundProgram::SlotOf(std::string_view name, std::size_t hash) const {
   const std::size_t mask = index_.size() - 1;
-  std::size_t slot = std::hash<std::string_view>{}(name)&mask;
-  while (index_[slot] != kNoName && Name(index_[slot]) != name) slot = (slot + 1) & mask;
-  return slot;
+  const auto tag = static_cast<std::uint32_t>(hash);
+  std::size_t slot = hash & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const IndexSlot& at = index_[slot];
+    if (at.id == kNoName || (at.hash == tag && Name(at.id) == name)) return slot;
+  }
 }
 
 void FoundProgram::GrowIndex() {
-  std::vector<NameId> slots(std::max<std::size_t>(64, 2 * index_.size()), kNoName);
+  std::vector<IndexSlot> slots(std::max<std::size_t>(64, 2 * index_.size()));
   slots.swap(index_);
-  for (const NameId id : slots) {
-    if (id != kNoName) index_[SlotOf(Name(id))] = id;
+  const std::size_t mask = index_.size() - 1;
+  for (const IndexSlot& entry : slots) {
+    if (entry.id == kNoName) continue;
+    // The names are all different: the first empty slot from the hash's.
+    std::size_t slot = entry.hash & mask;
+    while (index_[slot].id != kNoName) slot = (slot + 1) & mask;
+    index_[slot] = entry;
   }
 }
 
 NameId FoundProgram::Find(std::string_view name) const {
-  return index_.empty() ? kNoName : index_[SlotOf(name)];
+  return index_.empty() ? kNoName : index_[SlotOf(name, HashOf(name))].id;
 }
 
 NameId FoundProgram::Intern(std::string_view name) {
   if (2 * (nameEnds_.size() + 1) > index_.size()) GrowIndex();
-  const std::size_t slot = SlotOf(name);
-  if (index_[slot] != kNoName) return index_[slot];
+  const std::size_t hash = HashOf(name);
+  const std::size_t slot = SlotOf(name, hash);
+  if (index_[slot].id != kNoName) return index_[slot].id;
   const auto id = static_cast<NameId>(nameEnds_.size());
   nameText_.append(name);
   nameEnds_.push_back(static_cast<std::uint32_t>(nameText_.size()));
   moduleOfName_.push_back(kNoName);
-  index_[slot] = id;
+  index_[slot] = {id, static_cast<std::uint32_t>(hash)};
   return id;
 }
 

@@ -125,18 +125,26 @@ class FoundProgram {
 
  private:
   std::string PathIn(std::uint16_t directory, const FoundModule& module) const;
-  // The slot of name in the name index: where it is, or the empty one where
-  // it would go.
-  std::size_t SlotOf(std::string_view name) const;
+  // A slot of the name index: the name and the low 32 bits of its hash,
+  // which a probe compares before it reads the name's text, and by which
+  // the index grows without reading any.
+  struct IndexSlot {
+    NameId id = kNoName;
+    std::uint32_t hash = 0;
+  };
+  static std::size_t HashOf(std::string_view name);
+  // The slot of name, whose hash is hash, in the name index: where it is,
+  // or the empty one where it would go.
+  std::size_t SlotOf(std::string_view name, std::size_t hash) const;
   void GrowIndex();
 
   std::string nameText_;                     // every name, one after the other
   std::vector<std::uint32_t> nameEnds_;      // where each name ends in nameText_
   std::vector<std::uint32_t> moduleOfName_;  // each name's place in modules, or none
   // The names by their text: open addressing, at most half of the slots in
-  // use, four bytes a slot (a node of a hash map would cost ten times as
+  // use, eight bytes a slot (a node of a hash map would cost five times as
   // much for each of a million names).
-  std::vector<NameId> index_;
+  std::vector<IndexSlot> index_;
 };
 
 }  // namespace objinfo
