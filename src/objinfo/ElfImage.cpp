@@ -186,8 +186,8 @@ Error Unreadable(const std::string& path, Error error) {
 
 }  // namespace
 
-Expected<ElfFile> ElfFile::Parse(const std::string& path, FileBytes bytes) {
-  Expected<ElfImage> image = ElfImage::Parse(path, bytes.bytes());
+Expected<ElfFile> ElfFile::Parse(std::string path, FileBytes bytes) {
+  Expected<ElfImage> image = ElfImage::Parse(std::move(path), bytes.bytes());
   if (!image) return std::move(image.error());
   return ElfFile(std::move(bytes), std::move(*image));
 }
@@ -203,17 +203,17 @@ Expected<std::optional<ElfFile>> ElfFile::OpenIfPresent(const std::string& path)
 }
 
 Expected<std::optional<ElfFile>> ElfFile::OpenIfPresent(const OpenDirectory& directory,
-                                                        const std::string& name,
-                                                        const std::string& path) {
-  return ParseIfPresent(path,
-                        FileBytes::ReadIfPresent(directory, name, path, kElf32Limit, kTooLarge));
+                                                        const std::string& name, std::string path) {
+  Expected<std::optional<FileBytes>> bytes =
+      FileBytes::ReadIfPresent(directory, name, path, kElf32Limit, kTooLarge);
+  return ParseIfPresent(std::move(path), std::move(bytes));
 }
 
-Expected<std::optional<ElfFile>> ElfFile::ParseIfPresent(const std::string& path,
+Expected<std::optional<ElfFile>> ElfFile::ParseIfPresent(std::string path,
                                                          Expected<std::optional<FileBytes>> bytes) {
   if (!bytes) return Unreadable(path, std::move(bytes.error()));
   if (!*bytes) return std::optional<ElfFile>();
-  Expected<ElfFile> file = Parse(path, std::move(**bytes));
+  Expected<ElfFile> file = Parse(std::move(path), std::move(**bytes));
   if (!file) return std::move(file.error());
   return std::optional<ElfFile>(std::move(*file));
 }

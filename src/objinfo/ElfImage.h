@@ -154,6 +154,7 @@ class ElfImage {
 
   // The file name used in messages.
   const std::string& name() const { return name_; }
+  std::string TakeName() && { return std::move(name_); }
   std::size_t size() const { return bytes_.size(); }
 
   // The ELF header, which Parse found inside the image.
@@ -251,19 +252,22 @@ class ElfFile {
   // As Open, but a path that cannot be opened answers no file instead of
   // an error (FileBytes::ReadIfPresent).
   static Expected<std::optional<ElfFile>> OpenIfPresent(const std::string& path);
-  // As OpenIfPresent, for the file name in directory, whose path is path.
+  // As OpenIfPresent, for the file name in directory, whose path is path:
+  // the file keeps it as the name of its image.
   static Expected<std::optional<ElfFile>> OpenIfPresent(const OpenDirectory& directory,
-                                                        const std::string& name,
-                                                        const std::string& path);
+                                                        const std::string& name, std::string path);
 
   const ElfImage& image() const { return image_; }
+  // The path the file was opened by, taken from its image, which names no
+  // file any more.
+  std::string TakePath() && { return std::move(image_).TakeName(); }
   // The file as its fstat told it.
   FileIdentity identity() const { return bytes_.identity(); }
 
  private:
   ElfFile(FileBytes bytes, ElfImage image) : bytes_(std::move(bytes)), image_(std::move(image)) {}
-  static Expected<ElfFile> Parse(const std::string& path, FileBytes bytes);
-  static Expected<std::optional<ElfFile>> ParseIfPresent(const std::string& path,
+  static Expected<ElfFile> Parse(std::string path, FileBytes bytes);
+  static Expected<std::optional<ElfFile>> ParseIfPresent(std::string path,
                                                          Expected<std::optional<FileBytes>> bytes);
 
   FileBytes bytes_;  // the image looks at these; they do not move with the object

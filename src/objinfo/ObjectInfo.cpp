@@ -166,12 +166,14 @@ Expected<ObjectRead> ReadObjectInfo(ObjectFileSearch& search, std::string_view n
   const std::string fileName = std::string(name) + ".o";
   for (std::size_t dir = 0; dir < search.size(); ++dir) {
     if (!search.MayHold(dir, fileName)) continue;
-    read.path.assign(search.Prefix(dir)).append(fileName);  // one buffer for every try
-    // The file is released at the end of this block, or on any way out.
+    std::string path = search.Prefix(dir) + fileName;
+    // The file is released at the end of this block, or on any way out. It
+    // keeps its path, to name it, and gives it back once read.
     const OpenDirectory* held = search.Opened(dir);
     Expected<std::optional<ElfFile>> file =
-        held != nullptr ? ElfFile::OpenIfPresent(*held, search.NameIn(dir, fileName), read.path)
-                        : ElfFile::OpenIfPresent(read.path);
+        held != nullptr
+            ? ElfFile::OpenIfPresent(*held, search.NameIn(dir, fileName), std::move(path))
+            : ElfFile::OpenIfPresent(path);
     if (!file) return std::move(file.error());
     search.Tried(dir, file->has_value());
     if (!*file) continue;
@@ -186,6 +188,7 @@ Expected<ObjectRead> ReadObjectInfo(ObjectFileSearch& search, std::string_view n
       if (!loaded) return std::move(loaded.error());
       read.sizes = *loaded;
     }
+    read.path = std::move(**file).TakePath();
     if (read.scan.ownName.empty()) {
       return ObjectError(read.path, ObjectFault::kNoKeyInfo, "no own key symbol");
     }
