@@ -66,7 +66,14 @@ class ProgramWalk {
   const ProgramSearch& search_;
   ObjectFileSearch files_;  // the object directories, listed where that pays
   FoundProgram found_;
-  std::vector<State> state_;  // by name
+  // By name: where the walk is with it, and the key of its module once
+  // found, kept beside the state so that meeting a module again reads one
+  // small record rather than the module's.
+  struct NameState {
+    State state = State::Unmet;
+    ModKey key;
+  };
+  std::vector<NameState> state_;
   // The modules being entered, the most recent last, and how many of each
   // one's imports are still to be walked.
   std::vector<FoundModule> entered_;
@@ -82,7 +89,7 @@ class ProgramWalk {
 
 NameId ProgramWalk::Intern(std::string_view text) {
   const NameId id = found_.Intern(text);
-  if (id == state_.size()) state_.push_back(State::Unmet);
+  if (id == state_.size()) state_.emplace_back();
   return id;
 }
 
@@ -98,7 +105,7 @@ bool ProgramWalk::Refused(NameId name, Problem problem) {
   const bool goOn = missing != nullptr && search_.missing == ProgramSearch::Missing::GoOn;
   if (goOn) {
     missing_.emplace(name, *missing);
-    state_[name] = State::Missing;
+    state_[name].state = State::Missing;
   }
   Report(std::move(problem));
   found_.stopped = !goOn;
@@ -114,11 +121,11 @@ bool ProgramWalk::Meet(NameId client, NameId& name, const ModKey& expectedKey, s
   if (!heldBy_.empty()) {
     if (const auto it = heldBy_.find(name); it != heldBy_.end()) name = it->second;
   }
-  switch (state_[name]) {
+  switch (state_[name].state) {
     case State::Found: {
-      const FoundModule& known = *found_.ModuleOf(name);
-      if (!KeyMatch(expectedKey, known.key)) {
-        Report(MismatchedImport{Text(name), known.key, Text(client), expectedKey});
+      const ModKey& known = state_[name].key;
+      if (!KeyMatch(expectedKey, known)) {
+        Report(MismatchedImport{Text(name), known, Text(client), expectedKey});
       }
       return true;
     }
@@ -182,7 +189,7 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
   if (search_.shadowed) FindShadowed(own, name, read->directory);
   if (search_.sizes) found_.sizes.push_back({own, read->sizes});
   if (search_.written == read->file) found_.writtenOver.push_back(own);
-  state_[own] = State::Entered;
+  state_[own].state = State::Entered;
   name = own;
   if (search_.observer != nullptr) search_.observer->Entered(found_, entered_.back());
   return true;
@@ -205,7 +212,9 @@ void ProgramWalk::Finish() {
   entered_.pop_back();
   importsLeft_.pop_back();
   found_.Append(module);
-  state_[module.name] = State::Found;
+  // The key that meetings compare with is that of the first module of the
+  // name to take its place, as ModuleOf answers.
+  state_[module.name] = {State::Found, found_.ModuleOf(module.name)->key};
 }
 
 // Walks the imports of the modules being entered until none is left.
