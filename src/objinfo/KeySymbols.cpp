@@ -1,6 +1,7 @@
 #include "objinfo/KeySymbols.h"
 
 #include <algorithm>
+#include <array>
 
 #include "objinfo/ObjectFault.h"
 #include "support/TextTokens.h"
@@ -15,17 +16,27 @@ constexpr std::string_view kInitMarker = "$_init";
 constexpr std::string_view kTermMarker = "$_term";
 constexpr std::size_t kUsualImports = 8;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A letter or "_" first, then letters, digits and "_".
+// The characters that may follow a module name's first, by their code.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> table{};
+  for (unsigned c = 0; c < table.size(); ++c) {
+    const auto ch = static_cast<char>(c);
+    table[c] = IsAsciiLetter(ch) || IsDigit(ch) || ch == '_';
+  }
+  return table;
+}();
+
 bool IsModuleName(std::string_view name) {
   if (name.empty() || !(IsAsciiLetter(name.front()) || name.front() == '_')) return false;
   for (const char c : name.substr(1)) {
-    if (!(IsAsciiLetter(c) || IsDigit(c) || c == '_')) return false;
+    if (!kNameCharacters[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
@@ -43,14 +54,15 @@ std::string_view TableWindow(std::string_view name) { return name.substr(0, kSym
 // at once: what the groups below give for it. False when another character
 // is among them, with key partly overwritten.
 bool ReadPlainKey(std::string_view digits, ModKey& key) {
+  static_assert(kGroupDigits == 4);
   for (std::size_t word = 0; word < key.w.size(); ++word) {
-    unsigned value = 0;
-    for (const char c : digits.substr(word * kGroupDigits, kGroupDigits)) {
-      const int digit = HexDigitValue(c);
-      if (digit < 0) return false;
-      value = value * 16 + static_cast<unsigned>(digit);
-    }
-    key.w[word] = static_cast<std::uint16_t>(value);
+    const char* group = digits.data() + word * kGroupDigits;
+    const int high = HexDigitValue(group[0]);
+    const int second = HexDigitValue(group[1]);
+    const int third = HexDigitValue(group[2]);
+    const int low = HexDigitValue(group[3]);
+    if ((high | second | third | low) < 0) return false;
+    key.w[word] = static_cast<std::uint16_t>(high << 12 | second << 8 | third << 4 | low);
   }
   return true;
 }
