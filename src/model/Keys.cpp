@@ -1,5 +1,6 @@
 #include "model/Keys.h"
 
+#include <array>
 #include <cstddef>
 
 namespace quarvel {
@@ -7,9 +8,17 @@ inline namespace model {
 
 void AppendKeyHex(std::string& text, const ModKey& key) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
+  // Put together in place and appended at once: a JSON catalogue writes
+  // a few keys for every module.
+  std::array<char, 12> digits;
+  auto at = digits.begin();
   for (const std::uint16_t word : key.w) {
-    for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(word >> shift) & 0xF];
+    *at++ = kDigits[word >> 12];
+    *at++ = kDigits[(word >> 8) & 0xF];
+    *at++ = kDigits[(word >> 4) & 0xF];
+    *at++ = kDigits[word & 0xF];
   }
+  text.append(digits.data(), digits.size());
 }
 
 std::string KeyToHexStr(const ModKey& key) {
