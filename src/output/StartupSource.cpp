@@ -60,9 +60,8 @@ constexpr std::array<std::string_view, 32> kRegisters = {
 std::string_view R(int number) { return kRegisters.at(static_cast<std::size_t>(number)); }
 
 // Writes the lines of the startup source: plain lines, indented literal
-// lines and the instruction forms, each ended by a line feed. A line is
-// put together in place, piece by piece, and written at once; a line longer
-// than the room (one with a long name or path) goes out in parts, in order.
+// lines and the instruction forms, each ended by a line feed. The pieces
+// of a line go straight into the file's buffer, numbers converted in place.
 class StartupWriter {
  public:
   explicit StartupWriter(OutputFile& chan) : chan_(chan) {}
@@ -101,41 +100,21 @@ class StartupWriter {
   }
 
  private:
-  // Room for every instruction line and most others.
-  static constexpr std::size_t kLineRoom = 128;
   static constexpr std::size_t kNumberRoom = std::numeric_limits<long>::digits10 + 2;
 
   StartupWriter& Begin(std::string_view mnemonic) { return Put(kIndent).Put(mnemonic).Put(" "); }
   StartupWriter& Put(std::string_view text) {
-    if (text.size() > kLineRoom - size_) {
-      Flush();
-      if (text.size() > kLineRoom) {
-        chan_.Write(text);
-        return *this;
-      }
-    }
-    std::copy(text.begin(), text.end(), line_.begin() + size_);
-    size_ += text.size();
+    chan_.Write(text);
     return *this;
   }
   StartupWriter& Number(long number) {
-    if (kNumberRoom > kLineRoom - size_) Flush();
-    char* const at = line_.data() + size_;
-    size_ += static_cast<std::size_t>(std::to_chars(at, at + kNumberRoom, number).ptr - at);
-    return *this;
+    std::array<char, kNumberRoom> digits;
+    const char* const end = std::to_chars(digits.begin(), digits.end(), number).ptr;
+    return Put({digits.data(), static_cast<std::size_t>(end - digits.data())});
   }
-  void End() {
-    Put("\n");
-    Flush();
-  }
-  void Flush() {
-    chan_.Write({line_.data(), size_});
-    size_ = 0;
-  }
+  void End() { Put("\n"); }
 
   OutputFile& chan_;
-  std::array<char, kLineRoom> line_{};
-  std::size_t size_ = 0;  // characters of line_ that the line holds
 };
 
 // F: the number of modules with an initialisation body, counted with

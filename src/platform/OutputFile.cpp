@@ -18,7 +18,6 @@
 namespace quarvel {
 inline namespace platform {
 namespace {
-constexpr std::size_t kBufferSize = 64 * 1024;
 
 // Writes all of text, going on after a short write or an interrupted one;
 // false with errno set when a write fails (ENOSPC for one that writes
@@ -207,7 +206,7 @@ void OutputFile::Flush() {
   buffer_.clear();
 }
 
-void OutputFile::Write(std::string_view text) {
+void OutputFile::WriteOut(std::string_view text) {
   if (fd_ < 0 || failed_) return;
   if (buffer_.size() + text.size() < kBufferSize) {
     buffer_.append(text);

@@ -29,7 +29,15 @@ class OutputFile {
   Expected<void> Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
 
-  void Write(std::string_view text);
+  // Text goes into the file's buffer, which is written out when full; a
+  // writer may write a line piece by piece.
+  void Write(std::string_view text) {
+    if (fd_ >= 0 && !failed_ && buffer_.size() + text.size() < kBufferSize) {
+      buffer_.append(text);
+      return;
+    }
+    WriteOut(text);
+  }
   void Line(std::string_view text) {
     Write(text);
     Write("\n");
@@ -48,6 +56,11 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // Write for a text that does not fit in the buffer, or a file that is
+  // not open or has failed.
+  void WriteOut(std::string_view text);
   void Flush();
   void Fail(const char* what);
   void Refuse(const std::string& why);
