@@ -22,7 +22,6 @@ constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A letter or "_" first, then letters, digits and "_".
 // The characters that may follow a module name's first, by their code.
 constexpr std::array<bool, 256> kNameCharacters = [] {
   std::array<bool, 256> table{};
@@ -33,6 +32,7 @@ constexpr std::array<bool, 256> kNameCharacters = [] {
   return table;
 }();
 
+// A letter or "_" first, then letters, digits and "_".
 bool IsModuleName(std::string_view name) {
   if (name.empty() || !(IsAsciiLetter(name.front()) || name.front() == '_')) return false;
   for (const char c : name.substr(1)) {
