@@ -20,6 +20,7 @@ import urllib.parse
 from selenium import webdriver
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import WebDriverWait
 
 
 def check(what, ok, detail=""):
@@ -47,8 +48,53 @@ def browser():
     return webdriver.Chrome(options=options)
 
 
-def visit(driver, page, fragment):
-    driver.execute_script("location.hash = arguments[0]", fragment)
+# The page marks what it has drawn (report.js, markDrawn): data-view on its
+# body is the part after # of the view last drawn in full, data-drawn counts
+# every drawing. Each step below waits for the mark of what it asked for.
+WAIT_SECONDS = 60
+
+
+def wait_until(driver, what, condition):
+    WebDriverWait(driver, WAIT_SECONDS).until(
+        lambda d: condition(), message=f"the page did not draw {what}")
+
+
+def drawn_count(driver):
+    return int(driver.execute_script("return document.body.dataset.drawn || '0'"))
+
+
+def navigate(driver, what, action):
+    """Does action, which changes the part after #, and waits until the page
+    has drawn the view of the new one."""
+    driver.execute_script("document.body.dataset.view = 'waiting'")
+    action()
+    wait_until(driver, what, lambda: driver.execute_script(
+        "return document.body.dataset.view === location.hash"))
+
+
+def visit(driver, fragment):
+    if driver.execute_script("return location.hash") == fragment:
+        return
+    navigate(driver, fragment,
+             lambda: driver.execute_script("location.hash = arguments[0]", fragment))
+
+
+def redraw(driver, what, action, drawings=1):
+    """Does action, which redraws in place, and waits for its drawings."""
+    before = drawn_count(driver)
+    action()
+    wait_until(driver, what, lambda: drawn_count(driver) >= before + drawings)
+
+
+def type_into(driver, box, text):
+    for key in text:
+        redraw(driver, f"the rows for {key!r} typed", lambda: box.send_keys(key))
+
+
+def clear_box(driver, box):
+    if box.get_attribute("value"):
+        box.send_keys(Keys.CONTROL, "a")
+        redraw(driver, "the rows for an empty filter", lambda: box.send_keys(Keys.BACKSPACE))
 
 
 def text_of(driver, selector):
@@ -94,6 +140,8 @@ def main():
     driver = browser()
     try:
         driver.get("file://" + urllib.parse.quote(page))
+        wait_until(driver, "its first view", lambda: driver.execute_script(
+            "return document.body.dataset.view !== undefined"))
         embedded = driver.execute_script(
             "return JSON.stringify(JSON.parse("
             "document.getElementById('quarvel-program').textContent))")
@@ -144,9 +192,9 @@ def main():
         }
         for key, value in columns.items():
             head = driver.find_element(By.CSS_SELECTOR, f'#module-table th[data-key="{key}"]')
-            head.click()
+            redraw(driver, f"the table sorted by {key}", head.click)
             first = shown_rows(driver)
-            head.click()
+            redraw(driver, f"the table sorted by {key} the other way", head.click)
             second = shown_rows(driver)
             # Numbers sort largest first at the first click, names from A;
             # equal values stay in initialisation order either way.
@@ -159,24 +207,26 @@ def main():
                 back = list(reversed(down))  # the names and files are all different
             check_eq(f"sorted by {key}", [order[i] for i in down], first)
             check_eq(f"sorted by {key} the other way", [order[i] for i in back], second)
-        driver.find_element(By.CSS_SELECTOR, '#module-table th[data-key="name"]').click()
+        redraw(driver, "the table sorted by name",
+               driver.find_element(By.CSS_SELECTOR, '#module-table th[data-key="name"]').click)
 
         # The filter narrows as one types, and offers near names for none.
         box = driver.find_element(By.ID, "filter")
-        box.send_keys("r")
+        type_into(driver, box, "r")
         narrowed = sorted(n for n in order if "R" in n.upper())
         check_eq("the filter keeps the names that hold what is typed", narrowed,
                  sorted(shown_rows(driver)))
         check_eq("the filter counts what it keeps", f"{len(narrowed)} of {len(modules)} modules",
                  text_of(driver, "#filter-count"))
-        box.send_keys(Keys.CONTROL, "a", Keys.BACKSPACE)
-        box.send_keys("Extar")
+        clear_box(driver, box)
+        type_into(driver, box, "Extar")
         check_eq("no module holds a misspelt name", [], shown_rows(driver))
         check("near names are offered for it", "did you mean Extra?" in
               text_of(driver, "#filter-near"), text_of(driver, "#filter-near"))
 
         # A click on a module shows its why chain as the command line prints it.
-        driver.find_element(By.CSS_SELECTOR, "#filter-near a").click()
+        navigate(driver, "the view of Extra",
+                 driver.find_element(By.CSS_SELECTOR, "#filter-near a").click)
         check_eq("a click on a name opens its view", "#module/Extra",
                  driver.execute_script("return location.hash"))
         check_eq("the view of Extra gives the first of its two shortest chains",
@@ -185,9 +235,9 @@ def main():
                  text_of(driver, "#module-file"))
         driver.save_screenshot(f"{shots}/report-module.png")
         for name in order:
-            visit(driver, page, "#module/" + urllib.parse.quote(name, safe=""))
+            visit(driver, "#module/" + urllib.parse.quote(name, safe=""))
             check_eq(f"why {name}", expected["why"][name], text_of(driver, "#why-chain"))
-        visit(driver, page, "#module/Q")
+        visit(driver, "#module/Q")
         neighbours = driver.execute_script(
             "return [...document.querySelectorAll('.neighbourhood a')]"
             ".map(a => decodeURIComponent(a.getAttribute('href').slice(8)))")
@@ -199,7 +249,7 @@ def main():
         check("a missing import is marked", "Gone0000000000DDmissing" in imports, imports)
 
         # Mismatches, what to rebuild, cycles.
-        visit(driver, page, "#mismatches")
+        visit(driver, "#mismatches")
         check_eq("the rebuild order is rebuild --why's", expected["rebuild"],
                  text_of(driver, "#rebuild-text"))
         mismatch = text_of(driver, "#mismatch-list tbody")
@@ -231,7 +281,7 @@ def main():
             check_eq(f"{what}: their values are what they retain",
                      [by_name[r["name"]]["retained"] for r in level], [r["value"] for r in level])
 
-        visit(driver, page, "#treemap")
+        visit(driver, "#treemap")
         drawn = rects()
         sized = sorted(n for n in order if by_name[n]["retained"] > 0)
         check("Q retains nothing and has no area", "Q" not in sized, sized)
@@ -253,9 +303,9 @@ def main():
                   for r in drawn), [r["title"] for r in drawn])
         driver.save_screenshot(f"{shots}/report-treemap.png")
         program = next(r for r in drawn if r["name"] == doc["program"])
-        driver.execute_script(
+        navigate(driver, "the treemap zoomed into the program", lambda: driver.execute_script(
             "document.querySelector(`#treemap-svg rect.module[data-module='${arguments[0]}']`)"
-            ".dispatchEvent(new MouseEvent('click', {bubbles: true}))", program["name"])
+            ".dispatchEvent(new MouseEvent('click', {bubbles: true}))", program["name"]))
         check_eq("a click zooms into the module", "#treemap/" + doc["program"],
                  driver.execute_script("return location.hash"))
         zoomed = rects()
@@ -264,22 +314,23 @@ def main():
                         by_name[n]["dominator"] is not None),
                  sorted(r["name"] for r in zoomed))
         proportional("zoomed in", zoomed, 1)
-        driver.find_element(By.CSS_SELECTOR, '#treemap-path a[href="#treemap"]').click()
+        navigate(driver, "the whole program's treemap", driver.find_element(
+            By.CSS_SELECTOR, '#treemap-path a[href="#treemap"]').click)
         check_eq("the path leads back to the whole program", sized,
                  sorted(r["name"] for r in rects()))
 
         # Markup in names stays text, on every view.
         for fragment in ["#modules", "#treemap", "#problems", "#module/Extra", "#module/C"]:
-            visit(driver, page, fragment)
+            visit(driver, fragment)
             check_eq(f"{fragment}: no element made of a name", [0, 0],
                      driver.execute_script("return [document.querySelectorAll('img').length,"
                                            " document.querySelectorAll('main script').length]"))
         check_eq("no name's script ran", f"{doc['program']}: quarvel-query report", driver.title)
 
         # The table as one first sees it, every module listed.
-        visit(driver, page, "#modules")
+        visit(driver, "#modules")
         box = driver.find_element(By.ID, "filter")
-        box.send_keys(Keys.CONTROL, "a", Keys.BACKSPACE)
+        clear_box(driver, box)
         check_eq("an empty filter lists every module again", sorted(order),
                  sorted(shown_rows(driver)))
         driver.save_screenshot(f"{shots}/report.png")

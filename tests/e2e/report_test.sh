@@ -85,7 +85,7 @@ jq -n --argjson json "$json" --argjson why "$why_lines" --arg rebuild "$rebuild"
 # The screenshots stay in the build tree for a person to look at.
 shots=$QUARVEL_BUILD/tests/report-screenshots
 mkdir -p "$shots"
-HOME=$WORK ${run[@]+"${run[@]}"} timeout 120 "$python" "$QUARVEL_SRC/tests/e2e/report_browser.py" \
+HOME=$WORK ${run[@]+"${run[@]}"} timeout 600 "$python" "$QUARVEL_SRC/tests/e2e/report_browser.py" \
   "$WORK/app/p.html" "$WORK/expected.json" "$shots" >browser.out 2>browser.err
 browser_rc=$?
 while read -r verdict what; do

@@ -362,6 +362,7 @@ class ModuleTable {
     for (let r = first; r < last; ++r) shown.push(this.row(this.rows[r]));
     shown.push(spacer(this.rows.length - last));
     this.body.replaceChildren(...shown);
+    markDrawn();
   }
 
   row(i) {
@@ -569,7 +570,10 @@ function showModule(p, name) {
   panel.append(el("h3", {}, "Neighbourhood"));
   const steps = el("select", { id: "steps" }, el("option", { value: "1" }, "one step"), el("option", { value: "2" }, "two steps"));
   const drawing = el("div");
-  steps.addEventListener("change", () => drawing.replaceChildren(neighbourhood(p, i, Number(steps.value))));
+  steps.addEventListener("change", () => {
+    drawing.replaceChildren(neighbourhood(p, i, Number(steps.value)));
+    markDrawn();
+  });
   panel.append(el("p", {}, "Importers on the left, imports on the right, ", steps, " away:"), drawing);
   drawing.append(neighbourhood(p, i, 1));
 }
@@ -671,6 +675,15 @@ function showProblems(p) {
 
 // --- where the page is: the part after # ------------------------------------------
 
+// What the page has drawn, for whoever waits on it (the browser tests): the
+// body's data-drawn counts every drawing, of a view or of the table's rows;
+// data-view is the part after # of the view last drawn in full.
+function markDrawn(view) {
+  const body = document.body;
+  if (view !== undefined) body.dataset.view = view;
+  body.dataset.drawn = String(Number(body.dataset.drawn || "0") + 1);
+}
+
 // The part after #, decoded; as it stands when it is no encoding (typed by
 // hand).
 function fragment() {
@@ -701,9 +714,10 @@ function route(p, views) {
   }
   for (const id of panels) document.getElementById(id).hidden = id !== panel;
   if (panel === "treemap") views.treemap.show(hash.startsWith("treemap/") ? hash.slice("treemap/".length) : null);
-  if (panel === "modules") views.table.schedule();
+  if (panel === "modules") views.table.render();
   if (scrollTo) document.getElementById(scrollTo).scrollIntoView();
   else if (panel === "module") window.scrollTo(0, 0);
+  markDrawn(location.hash);
 }
 
 function main() {
