@@ -249,8 +249,9 @@ class ElfImage {
 class ElfFile {
  public:
   static Expected<ElfFile> Open(const std::string& path);
-  // As Open, but a path that cannot be opened answers no file instead of
-  // an error (FileBytes::ReadIfPresent).
+  // As Open, but a path that leads to no file answers no file instead of
+  // an error (FileBytes::ReadIfPresent); one that is there and does not
+  // open is unreadable.
   static Expected<std::optional<ElfFile>> OpenIfPresent(const std::string& path);
   // As OpenIfPresent, for the file name in directory, whose path is path:
   // the file keeps it as the name of its image.

@@ -15,7 +15,7 @@ inline namespace objinfo {
 enum class ObjectFault : int {
   kNone = 0,  // an error of another layer, such as the file system's
   // The module cannot be had: no object file in any object directory, or
-  // the one found does not open as an ELF32 big-endian file.
+  // the one found does not open, or not as an ELF32 big-endian file.
   kNotFound,
   kUnreadable,
   // The file has no own key symbol, or there is no memory for its module.

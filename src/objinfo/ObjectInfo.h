@@ -30,8 +30,10 @@ struct ObjectRead {
 enum class ReadSizes { No, Yes };
 
 // Finds name + ".o" in the object directories, in order, and reads its key
-// symbols. Otherwise the error (ObjectFault): kNotFound (the file is the bare
-// file name), kUnreadable (no ELF32 big-endian file; the message says why),
+// symbols. Only a path that leads to no file sends the search to the next
+// directory. Otherwise the error (ObjectFault): kNotFound (the file is the
+// bare file name), kUnreadable (a file that is there and does not open, or
+// no ELF32 big-endian file; the message says why),
 // a malformed file's fault, or kNoKeyInfo. The file is closed on every way
 // out.
 Expected<ObjectRead> ReadObjectInfo(std::span<const std::string> directories, std::string_view name,

@@ -16,7 +16,8 @@ namespace quarvel {
 inline namespace objinfo {
 
 // No object file for a module: none in any object directory, or the one
-// found does not open as an ELF32 big-endian file.
+// found does not open (permission denied, an I/O error, a loop of links),
+// or not as an ELF32 big-endian file.
 struct MissingObject {
   std::string module;    // the name asked for
   std::string fileName;  // the file looked for, with its directory when one was found

@@ -124,10 +124,15 @@ Expected<std::optional<FileBytes>> FileBytes::ReadIfOpened(int opened, const std
                                                            std::string_view tooLarge) {
   const FileDescriptor fd(opened);
   if (fd.get() < 0) {
-    if (errno == EMFILE || errno == ENFILE || errno == ENOMEM) {
-      return Error{path, std::strerror(errno)};
+    // Only a path that leads to no file sends a search on (no such file, a
+    // part that is no directory, or a name longer than any file's can be);
+    // a file that is there and will not open (no right to read it, an I/O
+    // error, a loop of links) is an error, not a reason to take a copy
+    // found further on.
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
+      return std::optional<FileBytes>();
     }
-    return std::optional<FileBytes>();
+    return Error{path, std::strerror(errno)};
   }
   Expected<FileBytes> bytes = ReadOpen(fd.get(), path, maxSize, tooLarge);
   if (!bytes) return std::move(bytes.error());

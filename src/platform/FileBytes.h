@@ -57,10 +57,12 @@ class FileBytes {
   // message is then tooLarge), or cannot be read whole.
   static Expected<FileBytes> Read(const std::string& path, std::uint64_t maxSize,
                                   std::string_view tooLarge);
-  // As Read, but a path that cannot be opened (it does not exist, or may
-  // not be read) answers no bytes instead of an error, so that a search
-  // can go on to its next place with one system call spent. Running out of
-  // file descriptors or memory is still an error.
+  // As Read, but a path that leads to no file (ENOENT; ENOTDIR, a part of
+  // it is no directory; ENAMETOOLONG, a name no file can have) answers no
+  // bytes instead of an error, so that a search can go on to its next
+  // place with one system call spent. A file that is there and does not
+  // open (permission denied, an I/O error, too many levels of symbolic
+  // links, no file descriptor left) is an error.
   static Expected<std::optional<FileBytes>> ReadIfPresent(const std::string& path,
                                                           std::uint64_t maxSize,
                                                           std::string_view tooLarge);

@@ -166,19 +166,33 @@ while IFS='|' read -r name module kind text cmd; do
 done <<<"$cases"
 check_eq "cases run" "$(grep -c . <<<"$cases")" "$count"
 
-# --- An object file that cannot be read. Root reads every file, so the run
-# drops the capabilities that bypass file permissions; where even that does
-# not stop the read, the case is skipped.
-fresh
-chmod 000 app/Util.o
+# --- An object file that is there and does not open: error 0 naming it,
+# with the reason, though a good copy of the module lies in a later object
+# directory (the current one), which must not be taken in its place; and
+# quarvel-query fails on it the same way. Root reads every file, so the
+# unreadable case drops the capabilities that bypass file permissions;
+# where even that does not stop the read, it is skipped.
 noread=(setpriv --inh-caps=-all "--bounding-set=-dac_override,-dac_read_search" --)
-if ! "${noread[@]}" true 2>/dev/null; then
-  echo "SKIP: unreadable object file: setpriv cannot drop capabilities here"
-elif "${noread[@]}" cat app/Util.o >/dev/null 2>&1; then
-  echo "SKIP: unreadable object file: the file is readable anyway"
-else
-  # The search finds no readable app/Util.o, so the error names Util.o.
-  runner=("${noread[@]}")
-  run_case unreadable err0 Util.o ""
-fi
+while IFS='|' read -r name how reason; do
+  name=${name// /} reason=${reason#"${reason%%[![:space:]]*}"}
+  fresh
+  cp good/Util.o Util.o
+  runner=()
+  eval "$how"
+  if [[ $name == unreadable ]] && ! "${noread[@]}" true 2>/dev/null; then
+    echo "SKIP: $name: setpriv cannot drop capabilities here"
+    continue
+  elif [[ $name == unreadable ]] && "${noread[@]}" cat app/Util.o >/dev/null 2>&1; then
+    echo "SKIP: $name: the file is readable anyway"
+    continue
+  fi
+  run_case "$name" err0 app/Util.o "$reason"
+  qerr=$("${runner[@]}" "$QUARVEL_QUERY" order app/App 2>&1 >/dev/null </dev/null)
+  check_eq "$name: quarvel-query order fails" 2 "$?"
+  check_contains "$name: quarvel-query names the file and the reason" "$qerr" "app/Util.o: $reason"
+done <<'EOF'
+unreadable | chmod 000 app/Util.o; runner=("${noread[@]}")  | Permission denied
+self-link  | rm app/Util.o; ln -s Util.o app/Util.o           | Too many levels of symbolic links
+EOF
+rm -f Util.o
 e2e_done
