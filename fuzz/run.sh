@@ -61,10 +61,12 @@ if [[ -z ${CXX:-} ]]; then
   fi
 fi
 # Configured every time, so that new targets are picked up; QUARVEL_WERROR=ON
-# (as the test script sets it) makes warnings errors. The build's progress
-# lines are left out; its warnings and errors are shown.
+# (as the test script sets it) makes warnings errors, and QUARVEL_CHECK_LAYERS=OFF
+# leaves out the check of the layers that the test script's first build made.
+# The build's progress lines are left out; its warnings and errors are shown.
 cmake -S "$src_dir" -B "$build_dir" -DQUARVEL_FUZZ=ON -DQUARVEL_TESTS=OFF \
-  -DQUARVEL_WERROR="${QUARVEL_WERROR:-OFF}" >/dev/null || exit 2
+  -DQUARVEL_WERROR="${QUARVEL_WERROR:-OFF}" -DQUARVEL_CHECK_LAYERS="${QUARVEL_CHECK_LAYERS:-ON}" \
+  >/dev/null || exit 2
 cmake --build "$build_dir" -j"$(nproc)" --target "${targets[@]}" >"$scratch/build.log" 2>&1
 build_status=$?
 grep -v -E '^\[ *[0-9]+%\] ' "$scratch/build.log"

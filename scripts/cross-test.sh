@@ -13,13 +13,17 @@
 #     script, the linked program and its map, and every quarvel-query view;
 #   - cpack in the cross build makes a package for powerpc.
 #
+# The layers of src/ are checked by the test script's first build
+# (scripts/run-tests.sh), which CI runs before this; these builds do not
+# check them again.
+#
 # Prints what differs or failed; exits 0 only when all of it holds.
 #
 # Usage: scripts/cross-test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
 top=$(pwd)
-jobs=$(nproc)
 toolchain=$top/cmake/powerpc-linux-gnu.cmake
 ppc=$top/build-ppc
 host=$top/build-cross-host
@@ -27,49 +31,31 @@ export QUARVEL_WERROR=ON
 
 bash scripts/deps.sh --for-tests --cross
 
-# cmake_logged LOG ARGUMENTS...: runs cmake with its output in LOG, which is
-# shown only when it fails.
-cmake_logged() {
-  local log=$1
-  shift
-  cmake "$@" >"$log" 2>&1 || { cat "$log"; return 1; }
-}
-
-# quiet LOG COMMAND...: runs COMMAND with its output in LOG; shows the output
-# without the progress lines of make and ctest's lines of passed tests.
-quiet() {
-  local log=$1 status=0
-  shift
-  "$@" >"$log" 2>&1 || status=$?
-  grep -v -E '^\[ *[0-9]+%\] |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$|^ *Start +[0-9]+: ' \
-    "$log" || true
-  return "$status"
-}
-
 echo "== GoogleTest for powerpc-linux-gnu"
 # Built with the project's file offset and time sizes, which its headers'
 # inline functions share with the tests.
 gtest=$ppc/googletest
 mkdir -p "$gtest"
-cmake_logged "$gtest/configure.log" -S /usr/src/googletest -B "$gtest/build" \
+configure "$gtest/configure.log" -S /usr/src/googletest -B "$gtest/build" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
   -DCMAKE_INSTALL_PREFIX="$gtest/install" "-DCMAKE_CXX_FLAGS=-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64"
-quiet "$gtest/build.log" cmake --build "$gtest/build" -j"$jobs"
-cmake_logged "$gtest/install.log" --install "$gtest/build"
+build "$gtest/build"
+configure "$gtest/install.log" --install "$gtest/build"
 
 echo "== build for powerpc-linux-gnu and test under qemu-ppc"
 mkdir -p "$ppc"
-cmake_logged "$ppc/configure.log" -S . -B "$ppc" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest"
-quiet "$ppc/build.log" cmake --build "$ppc" -j"$jobs"
+configure "$ppc/configure.log" -S . -B "$ppc" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+  -DQUARVEL_CHECK_LAYERS=OFF
+build "$ppc"
 failed=()
-quiet "$ppc/ctest.log" ctest --test-dir "$ppc" -j"$jobs" --output-on-failure || failed+=("the test suite")
+run_ctest "$ppc" || failed+=("the test suite")
 
 echo "== host build, to compare with"
 mkdir -p "$host"
-cmake_logged "$host/configure.log" -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVEL_WERROR=ON -DQUARVEL_TESTS=OFF
-quiet "$host/build.log" cmake --build "$host" -j"$jobs"
+configure "$host/configure.log" -S . -B "$host" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUARVEL_WERROR=ON -DQUARVEL_TESTS=OFF -DQUARVEL_CHECK_LAYERS=OFF
+build "$host"
 
 echo "== PowerPC build against host build, byte for byte"
 work=$ppc/compare

@@ -12,7 +12,7 @@
 # the summary, and the fuzz run one line per target as it starts and ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+source scripts/lib.sh
 export QUARVEL_WERROR=ON
 
 bash scripts/deps.sh --for-tests
@@ -21,30 +21,16 @@ echo "== format (clang-format, .clang-format)"
 mapfile -t sources < <(find src tests tools fuzz \( -name '*.cpp' -o -name '*.h' \) | sort)
 clang-format --dry-run -Werror "${sources[@]}"
 
-# build DIR: builds the configured tree DIR.
-build() {
-  local status=0
-  cmake --build "$1" -j"$jobs" >"$1/build.log" 2>&1 || status=$?
-  grep -v -E '^\[ *[0-9]+%\] ' "$1/build.log" || true
-  return "$status"
-}
-
-# run_ctest DIR: runs the tests of DIR; the lines of tests that passed are
-# left out.
-run_ctest() {
-  local status=0
-  ctest --test-dir "$1" -j"$jobs" --output-on-failure >"$1/ctest.log" 2>&1 || status=$?
-  grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$|^ *Start +[0-9]+: ' "$1/ctest.log" || true
-  return "$status"
-}
-
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON >/dev/null
+mkdir -p build build-asan
+configure build/configure.log -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVEL_WERROR=ON
 build build
 run_ctest build
 
 echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer) and test"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON -DQUARVEL_WERROR=ON >/dev/null
+# The first build checked the layers of src/ already.
+configure build-asan/configure.log -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQUARVEL_SANITIZE=ON \
+  -DQUARVEL_WERROR=ON -DQUARVEL_CHECK_LAYERS=OFF
 build build-asan
 # Reports also go to files, so that one from a run whose output a test
 # swallows still fails the build.
@@ -64,5 +50,5 @@ fi
 
 if [[ -x fuzz/run.sh ]]; then
   echo "== fuzz targets, briefly"
-  fuzz/run.sh "${QUARVEL_FUZZ_SECONDS:-30}"
+  QUARVEL_CHECK_LAYERS=OFF fuzz/run.sh "${QUARVEL_FUZZ_SECONDS:-30}"
 fi
