@@ -12,19 +12,6 @@ e2e_init
 mkdir app
 make_module app App 0000000000A3 --import $RTS
 
-# until_true SECONDS COMMAND...: polls COMMAND until it succeeds; fails when
-# it has not within SECONDS.
-until_true() {
-  local limit=$(($1 * 50))
-  shift
-  local tries
-  for ((tries = 0; tries < limit; tries++)); do
-    "$@" && return 0
-    sleep 0.02
-  done
-  return 1
-}
-
 # signal_bits PID FIELD: a signal mask line of /proc/PID/status (SigCgt,
 # ShdPnd, ...) as a number.
 signal_bits() {

@@ -12,16 +12,6 @@ e2e_init
 mkdir app out qout
 make_module app App 0000000000A3 --import $RTS
 
-# until_true SECONDS COMMAND...: polls COMMAND until it succeeds.
-until_true() {
-  local tries
-  for ((tries = 0; tries < $1 * 50; tries++)); do
-    "${@:2}" && return 0
-    sleep 0.02
-  done
-  return 1
-}
-
 # --- quarvel-query graph --svg killed while dot runs: its three files stay
 # in T:, each named with the query's process id and this host's tag.
 dots=$WORK/dots

@@ -128,6 +128,22 @@ fail() {
 expect_eq() { check_eq "$@" || e2e_stop; }
 expect_contains() { check_contains "$@" || e2e_stop; }
 
+# until_true SECONDS COMMAND...: polls COMMAND until it succeeds; fails when
+# it has not within SECONDS, which only bounds the wait for a state that
+# never comes.
+until_true() {
+  local limit=$(($1 * 50)) tries
+  for ((tries = 0; tries < limit; tries++)); do
+    "${@:2}" && return 0
+    sleep 0.02
+  done
+  return 1
+}
+
+# wait_for FILE PATTERN: until FILE holds a line with PATTERN, for at most a
+# minute.
+wait_for() { until_true 60 grep -q -- "$2" "$1" 2>/dev/null; }
+
 e2e_init() {
   [[ -n "${QUARVEL_BUILD:-}" && -n "${QUARVEL_SRC:-}" ]] || fail "QUARVEL_BUILD and QUARVEL_SRC must be set"
   QUARVEL_BUILD=$(cd "$QUARVEL_BUILD" && pwd)

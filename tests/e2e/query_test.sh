@@ -257,7 +257,7 @@ NINJA
 (cd app && ninja >/dev/null) || fail "ninja links"
 check "ninja made the program" test -x app/out/Clean
 check_eq "ninja: nothing to do after the link" "ninja: no work to do." "$(cd app && ninja)"
-sleep 1.1
+touch -d '1 hour ago' app/out/Clean
 touch app/C.o
 check_contains "ninja relinks after an object changed" "$(cd app && ninja)" "[1/1]"
 check_eq "ninja: nothing to do again" "ninja: no work to do." "$(cd app && ninja)"
@@ -268,7 +268,7 @@ printf 'out/Clean:\n\tQUARVEL_DEPFILE=out/Clean.d %s -outdir out Clean > link.lo
 (cd app && make -s) || fail "make links"
 check "the depfile has an empty rule for each object" grep -q '^C.o:$' app/out/Clean.d
 check "make: up to date after the link" in_dir app make -q out/Clean
-sleep 1.1
+touch -d '1 hour ago' app/out/Clean
 touch app/B.o
 in_dir app make -q out/Clean
 check "make: out of date after an object changed" test $? -ne 0
@@ -294,7 +294,7 @@ printf 'rule link\n  command = QUARVEL_DEPFILE=$out.d ./link.sh\n  depfile = $ou
 (cd names && ninja >/dev/null) || fail "ninja links with the odd names"
 check_eq "ninja keeps the odd names as opened" "$odd/B.o
 $odd/C.o" "$(cd names && ninja -t deps out/Clean | grep -F "$odd" | sed 's/^ *//' | sort)"
-sleep 1.1
+touch -d '1 hour ago' names/out/Clean
 touch "names/$odd/B.o"
 check_contains "ninja relinks after an odd-named object changed" "$(cd names && ninja)" "[1/1]"
 mv "names/$odd/B.o" names/B.o.kept
@@ -306,7 +306,7 @@ rm -rf names/out/* names/.ninja_*
 printf 'out/Clean:\n\tQUARVEL_DEPFILE=out/Clean.d ./link.sh\n-include out/Clean.d\n' > names/Makefile
 (cd names && make -s) || fail "make links with the odd names"
 check "make: up to date after the link with the odd names" in_dir names make -q out/Clean
-sleep 1.1
+touch -d '1 hour ago' names/out/Clean
 touch "names/$odd/C.o"
 in_dir names make -q out/Clean
 check "make: out of date after an odd-named object changed" test $? -ne 0

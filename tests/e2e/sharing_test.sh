@@ -60,22 +60,10 @@ exec $(command -v "$PPC_LD") "\$@"
 EOF
 chmod +x "$tools/as" "$tools/ld"
 make_module "$WORK/other" Other 00000000C001 --import $RTS --init
-wait_for() { # FILE PATTERN: until FILE holds PATTERN, for at most 60 seconds
-  local i
-  for ((i = 0; i < 600; i++)); do
-    grep -q -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
 export QUARVEL_TOOLPREFIX=$tools/
 (cd "$WORK/d0" && timeout 120 "$QUARVEL" "$WORK/d0/Main" -outdir "$WORK/d0/" \
   >"$WORK/first.out" 2>&1 </dev/null; echo $? >"$WORK/first.rc") &
-for ((i = 0; i < 600; i++)); do
-  [[ -e $WORK/ld-started ]] && break
-  sleep 0.1
-done
-[[ -e $WORK/ld-started ]] || fail "the first link's ld did not start"
+until_true 60 test -e "$WORK/ld-started" || fail "the first link's ld did not start"
 (cd "$WORK/d1" && timeout 120 "$QUARVEL" "$WORK/d1/Main" -outdir "$WORK/d1/" \
   >"$WORK/second.out" 2>"$WORK/second.err" </dev/null; echo $? >"$WORK/second.rc") &
 quarvel_in "$WORK/other" Other
