@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "support/Expected.h"
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
@@ -16,6 +17,14 @@ inline namespace support {
 // VALUE as its value. Start-option words are left out when the argument
 // source may hold them. Consumes the items.
 std::string BuildArgLine(std::string_view tmpl, ProgramArgs& args);
+
+// The argument line as BuildArgLine makes it, or, when a limit ended the
+// items (ProgramArgs::Cut), the refusal of the line, naming the keyword of
+// the item left out where there is one (the item's own, that of the
+// keyword before it whose value it is, or that of the item its value would
+// fill by position) and the limit it passed: "'-outdir' is given a value
+// of 250 characters, more than the 200 an argument may have".
+Expected<std::string> ArgLineOf(std::string_view tmpl, ProgramArgs& args);
 
 }  // namespace support
 }  // namespace quarvel

@@ -80,7 +80,9 @@ Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray
 }
 
 Expected<void> ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params) {
-  return GetParams(BuildArgLine(tmpl, args), tmpl, params);
+  Expected<std::string> line = ArgLineOf(tmpl, args);
+  if (!line) return std::move(line.error());
+  return GetParams(std::move(*line), tmpl, params);
 }
 
 }  // namespace support

@@ -45,7 +45,9 @@ std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl);
 // was not made from tmpl.
 Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params);
 
-// GetParams on the argument line that the run's items make (BuildArgLine).
+// GetParams on the argument line that the run's items make (BuildArgLine);
+// a line whose items a limit ended is refused for it (ArgLineOf), whatever
+// the items before it give.
 Expected<void> ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params);
 
 }  // namespace support

@@ -31,9 +31,15 @@ ProgramArgs::ProgramArgs(const std::vector<std::string>& items, StartOptionWords
     : startOptions_(source) {
   std::size_t textLength = 0;
   for (const std::string& item : items) {
-    if (item.size() > kMaxArgItem) break;
+    if (item.size() > kMaxArgItem) {
+      cut_ = ArgsCut{ArgsCut::Limit::Item, item, item.size()};
+      break;
+    }
     textLength += item.size() + (items_.empty() ? 0 : 1);
-    if (textLength > kMaxArgText) break;
+    if (textLength > kMaxArgText) {
+      cut_ = ArgsCut{ArgsCut::Limit::Text, item, textLength};
+      break;
+    }
     items_.push_back(item);
   }
 }

@@ -12,10 +12,12 @@
 // kMaxArgItem characters ends the items (it and every item after it are
 // left out, as when the reader reports an error), and so does the item with
 // which the argument text (the items joined by single blanks) would pass
-// kMaxArgText characters.
+// kMaxArgText characters. The items remember where and why they ended, so
+// that the line can be refused for it, naming the item.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +33,16 @@ enum class StartOptionWords : bool {
   MaybeInserted,  // the platform may have inserted start-option words
 };
 
+// Where a limit ended the items: the first item left out, and the length
+// that passed the limit (the item's, or the argument text's with it).
+struct ArgsCut {
+  enum class Limit { Item, Text };
+  Limit limit = Limit::Item;
+  std::string item;
+  std::size_t length = 0;
+  std::size_t Maximum() const { return limit == Limit::Item ? kMaxArgItem : kMaxArgText; }
+};
+
 // The argument items of a run, a value that the front end holds and hands
 // to the argument-line builder, which consumes them.
 class ProgramArgs {
@@ -43,6 +55,8 @@ class ProgramArgs {
 
   // Whether the items may hold start-option words put in by the platform.
   StartOptionWords StartOptions() const { return startOptions_; }
+  // Where a limit ended the items; none when every item was taken.
+  const std::optional<ArgsCut>& Cut() const { return cut_; }
 
   // The current item as the user gave it; empty after the last.
   std::string_view Current() const {
@@ -57,6 +71,7 @@ class ProgramArgs {
   std::vector<std::string> items_;
   std::size_t current_ = 0;
   StartOptionWords startOptions_ = StartOptionWords::NeverInserted;
+  std::optional<ArgsCut> cut_;
 };
 
 // Quotes one item for the argument line when it needs it, with the "*"

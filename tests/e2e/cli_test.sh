@@ -41,6 +41,19 @@ expect 5 "$bad" "Bad command" -- CLI Main WAIT 5
 expect 5 "$bad" "Bad command" -- Main Other
 expect 5 "$bad" "Bad command" -- Main -g yes
 expect 5 "$bad" "Bad command" -- "$(printf 'M%.0s' {1..300})"
+# A value past the limit of an argument is refused by its keyword and the
+# limit: KEYWORD | ARGS, with L standing for a value of 250 characters.
+long=$(printf 'd%.0s' {1..250})
+while IFS='|' read -r keyword args; do
+  read -r -a words <<<"${args//L/$long}"
+  expect 5 "$bad" "'${keyword// /}' is given a value of 250 characters, more than the 200 an \
+argument may have" -- "${words[@]}"
+done <<'EOF'
+-outdir  | Main -outdir L
+-indir   | -indir L Main
+-listmap | Main -listmap L
+-infil   | L
+EOF
 
 stop=$'Quarvel done ErrStatus: 0000'
 expect 20 "$stop" "CLI arg NYI" -- Main -version

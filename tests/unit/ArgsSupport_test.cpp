@@ -310,6 +310,53 @@ TEST(GetParams, OverlongArgvItemEndsTheItemsSoTheLineIsRejected) {
   EXPECT_EQ(params[kIndir].str, std::string(200, 'd'));
 }
 
+// A line whose items a limit ended is refused, naming the keyword of the
+// item left out and the limit it passed, even where the items before it
+// would make a line that fits.
+TEST(ProcessCLI, AnItemPastALimitIsRefusedNamingItsKeywordAndTheLimit) {
+  const std::string d201(201, 'd');
+  const std::string itemLimit = " characters, more than the 200 an argument may have";
+  const std::string textLimit = " characters long, more than the 10000 they may have together";
+  // 9827 characters of argument text that the template takes.
+  Items near = {"Main"};
+  for (int i = 0; i < 47; ++i) near.insert(near.end(), {"-listfil", std::string(199, 'v')});
+  const auto nearThen = [&near](Items more) {
+    Items items = near;
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+  };
+  struct Case {
+    Items items;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {{"Main", "-outdir", d201}, "'-outdir' is given a value of 201" + itemLimit},
+      {{"-indir", d201, "Main"}, "'-indir' is given a value of 201" + itemLimit},
+      {{"Main", "-listmap=" + std::string(195, 'm')},
+       "'-listmap' is given a value in an argument of 204" + itemLimit},
+      {{d201}, "'-infil' is given a value of 201" + itemLimit},
+      {{"-g", d201, "-verbose"}, "'-infil' is given a value of 201" + itemLimit},
+      {{"Main", "-stack", d201}, "'-stack' is given a value of 201" + itemLimit},
+      {{"Main", "-g", d201}, "'" + std::string(40, 'd') + "...' is an argument of 201" + itemLimit},
+      {nearThen({"-indir", std::string(199, 'i')}),
+       "'-indir' is given a value that makes the arguments 10034" + textLimit},
+      {nearThen({std::string(170, 'x'), "-g"}), "'-g' makes the arguments 10001" + textLimit},
+      {nearThen({std::string(199, 'x')}),
+       "'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' makes "
+       "the arguments 10027" +
+           textLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ProgramArgs args(c.items);
+    ParamsArray params = ProgramParams();
+    const Expected<void> read = ProcessCLI(kTemplate, args, params);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, c.why);
+    for (const ParamEntry& entry : params) EXPECT_FALSE(entry.given);
+  }
+}
+
 // --- Further parser behaviour on small templates ---------------------------
 
 TEST(GetParams, PositionalValuesFillTheFirstEmptyItemThatTakesThem) {
