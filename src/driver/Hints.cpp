@@ -65,6 +65,10 @@ void WriteHints(Context& ctx) {
   ctx.channels.err << std::flush;
 }
 
+void HintForeignObjects(Context& ctx, const FoundProgram& found) {
+  for (std::string& line : ForeignObjectLines(found.foreign)) Hint(ctx, std::move(line));
+}
+
 void HintTerminationOnly(Context& ctx, const FoundProgram& found) {
   NameList names;
   for (const FoundModule& module : found.modules) {

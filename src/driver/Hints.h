@@ -34,6 +34,9 @@ void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundMod
 // which the startup code cannot run, their names (the first few, then how
 // many more).
 void HintTerminationOnly(Context& ctx, const FoundProgram& found);
+// A warning for each object file of another user in a directory that others
+// may write (ForeignObjectLines).
+void HintForeignObjects(Context& ctx, const FoundProgram& found);
 
 // Writes the hints gathered so far to the error output.
 void WriteHints(Context& ctx);

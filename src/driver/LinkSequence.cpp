@@ -85,6 +85,7 @@ Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& fou
                        // The startup object: KeepModuleObjects refuses a module's object.
                        .written = platform::IdentityOf(LinkPathsOf(options, {}).startupObject)};
   found = FindProgram(search);
+  HintForeignObjects(ctx, found);
   const DiscoveryVerdict verdict = VerdictOf(found);
   switch (verdict.next) {
     case DiscoveryVerdict::Next::Link:

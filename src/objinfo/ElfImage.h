@@ -262,8 +262,9 @@ class ElfFile {
   // The path the file was opened by, taken from its image, which names no
   // file any more.
   std::string TakePath() && { return std::move(image_).TakeName(); }
-  // The file as its fstat told it.
+  // The file as its fstat told it, and its owner.
   FileIdentity identity() const { return bytes_.identity(); }
+  std::uint32_t owner() const { return bytes_.owner(); }
 
  private:
   ElfFile(FileBytes bytes, ElfImage image) : bytes_(std::move(bytes)), image_(std::move(image)) {}

@@ -189,6 +189,13 @@ bool ProgramWalk::Enter(NameId client, NameId& name, const ModKey& expectedKey) 
   if (search_.shadowed) FindShadowed(own, name, read->directory);
   if (search_.sizes) found_.sizes.push_back({own, read->sizes});
   if (search_.written == read->file) found_.writtenOver.push_back(own);
+  if (platform::IsOtherUser(read->owner)) {
+    if (const DirectoryWriters writers = files_.Writers(read->directory);
+        writers != DirectoryWriters::Owner) {
+      found_.foreign.push_back({own, files_.NameIn(read->directory, Text(name) + ".o"),
+                                files_.DirectoryName(read->directory), read->owner, writers});
+    }
+  }
   state_[own].state = State::Entered;
   name = own;
   if (search_.observer != nullptr) search_.observer->Entered(found_, entered_.back());

@@ -17,6 +17,7 @@
 #include "model/Keys.h"
 #include "objinfo/Problems.h"
 #include "objinfo/SectionSizes.h"
+#include "platform/FileBytes.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -65,6 +66,17 @@ struct ShadowedFile {
   std::uint16_t directory = 0;  // the object directory it is in
 };
 
+// A module's object file that belongs to another user and lies in a
+// directory that others than its owner may write: anyone who may write
+// there could have put it there.
+struct ForeignObject {
+  NameId module = kNoName;
+  std::string file;       // its name in the directory
+  std::string directory;  // as the object directory's prefix names it, "." for the current one
+  std::uint32_t owner = 0;
+  DirectoryWriters writers = DirectoryWriters::Others;
+};
+
 class FoundProgram {
  public:
   std::string program;                   // the program module's name, as searched
@@ -81,6 +93,9 @@ class FoundProgram {
   // When the search named a file that the link will write: the modules
   // whose object file it is, in the order they were read.
   std::vector<NameId> writtenOver;
+  // The object files read that belong to other users in directories that
+  // others may write, in the order they were read.
+  std::vector<ForeignObject> foreign;
   // The walk ended at the last problem: a malformed file, an object file
   // without key information, no memory, or (unless going on past them) a
   // missing object file. The modules are then those the walk had finished.

@@ -106,6 +106,20 @@ const platform::OpenDirectory* ObjectFileSearch::Opened(std::size_t directory) {
   return dir.open ? &*dir.open : nullptr;
 }
 
+DirectoryWriters ObjectFileSearch::Writers(std::size_t directory) {
+  Directory& dir = directories_[directory];
+  if (!dir.writers) {
+    const OpenDirectory* open = Opened(directory);
+    dir.writers = open != nullptr ? platform::WritersOf(*open) : platform::WritersOf(dir.path);
+  }
+  return *dir.writers;
+}
+
+std::string ObjectFileSearch::DirectoryName(std::size_t directory) const {
+  const std::string& path = directories_[directory].path;
+  return path.empty() ? "." : path;
+}
+
 std::string ObjectFileSearch::NameIn(std::size_t directory, std::string_view fileName) const {
   return directories_[directory].lead + std::string(fileName);
 }

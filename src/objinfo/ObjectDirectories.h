@@ -87,6 +87,10 @@ class ObjectFileSearch {
   // when it cannot be opened (its files are then opened by their paths).
   const platform::OpenDirectory* Opened(std::size_t directory);
   std::string NameIn(std::size_t directory, std::string_view fileName) const;
+  // Who besides its owner may write in the directory, asked once.
+  DirectoryWriters Writers(std::size_t directory);
+  // The directory's path as its prefix gives it, "." for the current one.
+  std::string DirectoryName(std::size_t directory) const;
   // Whether the directory's listing has been read whole.
   bool Listed(std::size_t directory) const { return directories_[directory].listing.Complete(); }
   // False when the directory certainly holds no fileName, so that trying
@@ -113,6 +117,7 @@ class ObjectFileSearch {
     std::size_t misses = 0;
     std::optional<platform::OpenDirectory> open = std::nullopt;  // once opened
     bool openTried = false;
+    std::optional<DirectoryWriters> writers = std::nullopt;  // once asked
   };
 
   std::span<const std::string> prefixes_;

@@ -179,6 +179,7 @@ Expected<ObjectRead> ReadObjectInfo(ObjectFileSearch& search, std::string_view n
     if (!*file) continue;
     read.directory = dir;
     read.file = (*file)->identity();
+    read.owner = (*file)->owner();
     const ElfImage& image = (*file)->image();
     if (Expected<void> symbols = ReadKeySymbols(image, read.scan); !symbols) {
       return std::move(symbols.error());

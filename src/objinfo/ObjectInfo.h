@@ -21,6 +21,7 @@ struct ObjectRead {
   std::string path;           // the file as opened
   std::size_t directory = 0;  // the object directory it was found in
   FileIdentity file;          // which file that was, as its fstat told
+  std::uint32_t owner = 0;    // the user it belongs to
   KeyScanInfo scan;           // its own name and key, its imports and bodies
   SectionSizes sizes;         // its loaded bytes, when they were asked for
 };

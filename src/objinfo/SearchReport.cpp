@@ -6,6 +6,7 @@
 #include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "support/EditDistance.h"
+#include "support/NameList.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -27,6 +28,21 @@ std::vector<std::string> MissingDirectoryLines(std::span<const ObjectDirectory> 
     if (platform::IsDirectory(DirectoryShown(dir.prefix))) continue;
     lines.push_back("Warning: the object directory " + dir.prefix + " (" + dir.originText +
                     ") does not exist");
+  }
+  return lines;
+}
+
+std::vector<std::string> ForeignObjectLines(std::span<const ForeignObject> foreign) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < foreign.size() && at < kNamesListed; ++at) {
+    const ForeignObject& file = foreign[at];
+    lines.push_back("Warning: " + file.file + " in " + file.directory + " belongs to uid " +
+                    std::to_string(file.owner) + " and the directory is writable by " +
+                    (file.writers == DirectoryWriters::Others ? "others" : "its group"));
+  }
+  if (const std::size_t more = NamesLeftOut(foreign.size()); more != 0) {
+    lines.push_back("Warning: and " + std::to_string(more) +
+                    " more object files of other users in directories that others may write");
   }
   return lines;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "objinfo/FoundProgram.h"
 #include "objinfo/ObjectDirectories.h"
 
 namespace quarvel {
@@ -28,6 +29,12 @@ std::vector<std::string> SearchedDirectoryLines(std::span<const ObjectDirectory>
 // exist: "Warning: the object directory inc/ (-indir) does not exist".
 std::vector<std::string> MissingDirectoryLines(std::span<const ObjectDirectory> dirs,
                                                std::span<const ObjectDirectory::Origin> origins);
+
+// The warning for each object file of another user in a directory that
+// others may write, at most kNamesListed of them, then how many more:
+// "Warning: M7.o in . belongs to uid 65534 and the directory is writable by
+// others".
+std::vector<std::string> ForeignObjectLines(std::span<const ForeignObject> foreign);
 
 // An object file that holds the module of that name.
 struct NearObject {

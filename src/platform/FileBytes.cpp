@@ -67,7 +67,8 @@ Expected<FileBytes> FileBytes::ReadOpen(int fd, const std::string& path, std::ui
   if (std::string why = ReadAll(fd, data.get(), size); !why.empty()) return refuse(std::move(why));
   return FileBytes(
       std::move(data), size,
-      {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+      {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)},
+      static_cast<std::uint32_t>(info.st_uid));
 }
 
 // O_NONBLOCK: a FIFO planted under the file's name must not hang the open;
@@ -80,6 +81,30 @@ Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSi
   if (fd.get() < 0) return Error{path, std::strerror(errno)};
   return ReadOpen(fd.get(), path, maxSize, tooLarge);
 }
+
+namespace {
+
+DirectoryWriters WritersOfMode(mode_t mode) {
+  if ((mode & S_IWOTH) != 0) return DirectoryWriters::Others;
+  if ((mode & S_IWGRP) != 0) return DirectoryWriters::Group;
+  return DirectoryWriters::Owner;
+}
+
+}  // namespace
+
+DirectoryWriters WritersOf(const OpenDirectory& directory) {
+  struct stat info {};
+  if (::fstat(directory.fd(), &info) != 0) return DirectoryWriters::Owner;
+  return WritersOfMode(info.st_mode);
+}
+
+DirectoryWriters WritersOf(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.empty() ? "." : path.c_str(), &info) != 0) return DirectoryWriters::Owner;
+  return WritersOfMode(info.st_mode);
+}
+
+bool IsOtherUser(std::uint32_t uid) { return uid != 0 && uid != ::geteuid(); }
 
 std::optional<OpenDirectory> OpenDirectory::Open(const std::string& path) {
   // O_PATH where there is one: the directory is only searched, not read.

@@ -49,6 +49,18 @@ class OpenDirectory {
   int fd_;
 };
 
+// Who besides its owner may write in a directory, as its mode tells it.
+enum class DirectoryWriters { Owner, Group, Others };
+
+// The writers of the directory held open, or of the one at path (the
+// current one when path is empty); Owner when its mode cannot be had.
+DirectoryWriters WritersOf(const OpenDirectory& directory);
+DirectoryWriters WritersOf(const std::string& path);
+
+// Whether a file of uid belongs to another user than the one running:
+// neither that user nor root, who may write anywhere anyway.
+bool IsOtherUser(std::uint32_t uid);
+
 class FileBytes {
  public:
   // The bytes of the file at path, or the error (naming path) that says why
@@ -76,8 +88,9 @@ class FileBytes {
 
   // The bytes stay where they are when the object is moved.
   std::span<const std::byte> bytes() const { return {data_.get(), size_}; }
-  // The file they were read from, as its fstat told.
+  // The file they were read from, as its fstat told, and its owner.
   FileIdentity identity() const { return identity_; }
+  std::uint32_t owner() const { return owner_; }
 
  private:
   // The bytes of the open file fd, whose name is path.
@@ -88,12 +101,14 @@ class FileBytes {
   static Expected<std::optional<FileBytes>> ReadIfOpened(int opened, const std::string& path,
                                                          std::uint64_t maxSize,
                                                          std::string_view tooLarge);
-  FileBytes(std::unique_ptr<std::byte[]> data, std::size_t size, FileIdentity identity)
-      : data_(std::move(data)), size_(size), identity_(identity) {}
+  FileBytes(std::unique_ptr<std::byte[]> data, std::size_t size, FileIdentity identity,
+            std::uint32_t owner)
+      : data_(std::move(data)), size_(size), identity_(identity), owner_(owner) {}
 
   std::unique_ptr<std::byte[]> data_;
   std::size_t size_ = 0;
   FileIdentity identity_;
+  std::uint32_t owner_ = 0;
 };
 
 }  // namespace platform

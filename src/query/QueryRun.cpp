@@ -290,6 +290,7 @@ int Run(const QueryOptions& options, const platform::Environment& env, std::ostr
                    .shadowed = wholeProgram || options.command == Command::Shadowed,
                    .sizes = wholeProgram || options.command == Command::Size});
   if (found.interrupted) StopIfInterrupted();
+  for (const std::string& line : ForeignObjectLines(found.foreign)) err << line << '\n';
   if (found.stopped) {
     ReportStop(err, found.problems.back());
     return kQueryFailed;
