@@ -1,7 +1,7 @@
 #include "query/Rebuild.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <string_view>
 
 #include "model/Keys.h"
@@ -19,7 +19,11 @@ std::string StaleReason(const FoundProgram& found, const FoundImport& import, co
 std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const ImportGraph& graph,
                                           bool all) {
   std::vector<std::string> reason(found.modules.size());
-  std::deque<std::size_t> added;
+  // The modules recompiled at one distance from a stale import, in
+  // initialisation order: each importer that the next distance adds is
+  // named after the first of them that it imports, so after its nearest
+  // recompiled import, the first in initialisation order among equals.
+  std::vector<std::uint32_t> level;
   for (std::size_t i = 0; i < found.modules.size(); ++i) {
     for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
       const FoundModule* imported = found.ModuleOf(import);
@@ -27,19 +31,20 @@ std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const Impor
       if (!reason[i].empty()) reason[i] += "; ";
       reason[i] += StaleReason(found, import, imported->key);
     }
-    if (!reason[i].empty()) added.push_back(i);
+    if (!reason[i].empty()) level.push_back(static_cast<std::uint32_t>(i));
   }
-  if (all) {
-    while (!added.empty()) {
-      const std::size_t at = added.front();
-      added.pop_front();
-      for (const std::uint32_t importer : graph.Importers(static_cast<std::uint32_t>(at))) {
+  while (all && !level.empty()) {
+    std::vector<std::uint32_t> next;
+    for (const std::uint32_t at : level) {
+      for (const std::uint32_t importer : graph.Importers(at)) {
         if (!reason[importer].empty()) continue;
         reason[importer] =
             "imports " + std::string(found.Name(found.modules[at])) + ", which is recompiled";
-        added.push_back(importer);
+        next.push_back(importer);
       }
     }
+    std::sort(next.begin(), next.end());
+    level = std::move(next);
   }
   std::vector<Recompile> modules;
   for (std::size_t i = 0; i < found.modules.size(); ++i) {

@@ -174,6 +174,28 @@ query_in app rebuild Q
 check_eq "rebuild with a missing module: exit code" 2 "$rc"
 check_contains "rebuild names the missing module" "$err" "Gone"
 
+# --- rebuild --all --why names each importer after its nearest recompiled
+# import, the first in initialisation order among equals. S1 and S2 were
+# compiled against an older K; M imports S1; Y1 imports M and S2; Y2
+# imports S1; W imports Y1 and Y2. Initialisation order: K, S1, M, S2, Y1,
+# Y2, W. Y1 is reached from S2 at once and from S1 through M; W from both
+# Y1 and Y2, Y2 being found from S1 before Y1 is from S2.
+make_module near K 0000000000E1 --import $RTS --init
+make_module near S1 0000000000F1 --import K:0000000000BA --import $RTS --init
+make_module near S2 0000000000F2 --import K:0000000000BA --import $RTS --init
+make_module near M 0000000000F3 --import S1:0000000000F1 --import $RTS --init
+make_module near Y1 0000000000F4 --import M:0000000000F3 --import S2:0000000000F2 --import $RTS
+make_module near Y2 0000000000F5 --import S1:0000000000F1 --import $RTS
+make_module near W 0000000000F6 --import Y1:0000000000F4 --import Y2:0000000000F5 --import $RTS
+query_in near rebuild --all --why W
+check_eq "rebuild --all --why: exit code" 1 "$rc"
+check_eq "rebuild --all --why names the nearest recompiled import" "S1	compiled against K 0000000000BA, which is now 0000000000E1
+M	imports S1, which is recompiled
+S2	compiled against K 0000000000BA, which is now 0000000000E1
+Y1	imports S2, which is recompiled
+Y2	imports S1, which is recompiled
+W	imports Y1, which is recompiled" "$out"
+
 # --- bad input: a file that is no object, a malformed object, a bad command line.
 printf 'not an object file' > app/Junk.o
 head -c 100 app/A.o > app/Cut.o
