@@ -213,16 +213,29 @@ TEST_F(StartupSourceTest, LongNamesAndPathsAreWrittenWhole) {
   }
 }
 
+// The frame holds a state byte for each module with a body: modules
+// without one (the runtime, a module of constants) add nothing, also where
+// counting them would cross a multiple of 16.
 TEST_F(StartupSourceTest, FrameSizeRoundsUpToSixteen) {
-  for (const auto& [f, size] :
-       std::vector<std::pair<int, int>>{{3, 160}, {8, 160}, {9, 176}, {24, 176}, {25, 192}}) {
+  struct Case {
+    int withBody;
+    int bodyless;
+    int size;
+  };
+  const std::vector<Case> cases = {{3, 0, 160},  {8, 0, 160}, {9, 0, 176}, {24, 0, 176},
+                                   {25, 0, 192}, {8, 1, 160}, {8, 9, 160}, {24, 3, 176}};
+  for (const auto& [withBody, bodyless, size] : cases) {
     ClearModules();
     std::vector<Module> modules;
-    for (int i = 0; i < f; ++i) modules.push_back({"M" + std::to_string(i), true});
+    for (int i = 0; i < bodyless; ++i) modules.push_back({"Plain" + std::to_string(i)});
+    for (int i = 0; i < withBody; ++i)
+      modules.push_back({"M" + std::to_string(i), true, i % 2 == 0});
     AddModules(modules);
     const std::string text = Startup("P");
-    EXPECT_NE(text.find("   stwu %r1,-" + std::to_string(size) + "(%r1)\n"), std::string::npos)
-        << "F = " << f;
+    const std::string frame = std::to_string(size);
+    EXPECT_NE(text.find("   stwu %r1,-" + frame + "(%r1)\n   addi %r11,%r1," + frame + "\n"),
+              std::string::npos)
+        << withBody << " with a body, " << bodyless << " without";
   }
 }
 
