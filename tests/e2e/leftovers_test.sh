@@ -98,5 +98,25 @@ check_eq "the file behind a planted link is untouched" victim "$(cat "$WORK/vict
 query_in app json App -o "$WORK/qout/app.json"
 check_eq "the query: exit status" 0 "$rc"
 expect_left "quarvel-query -o" "$WORK/qout"
+
+# --- As a second user, whom the kernel refuses a signal to another user's
+# process (kill answers EPERM): a temporary of the second user's own named
+# with the process id of a live process of root is still being written and
+# stays; one of a process that is gone is removed, as for any user.
+if second_user "a live writer of another user"; then
+  mine=$WORK/second-out
+  mkdir -p "$mine/tmp" && chown -R "$SECOND_UID" "$mine" && chmod -R a+rX "$WORK/app"
+  as_second kill -0 "$live" 2>/dev/null && fail "the second user may signal root's process $live"
+  for writer in live dead; do
+    as_second sh -c 'echo left >"$1"' - "$mine/App.$writer.quarvel-${!writer}-$tag-Xy12Zq"
+  done
+  out=$(cd "$WORK/app" && TMPDIR=$mine/tmp as_second timeout 60 "${SECOND_QUARVEL[@]}" \
+    -outdir "$mine/" App 2>"$WORK/err" </dev/null)
+  check_eq "the second user's link: exit code ($out $(cat "$WORK/err"))" 0 "$?"
+  check "the second user's temporary of a gone process is removed" \
+    test ! -e "$mine/App.dead.quarvel-$dead-$tag-Xy12Zq"
+  check "the second user's temporary of root's live process is left" \
+    test -e "$mine/App.live.quarvel-$live-$tag-Xy12Zq"
+fi
 kill "$live"
 e2e_done
