@@ -395,12 +395,14 @@ million_run() {
 # module's sizes (each object file's section headers read again) and what
 # it retains (the dominator tree), against order, the same discovery with
 # a small text, at 10,000 and 100,000 modules; report against json in the
-# same rounds, the page's size against the document's, and how quickly
+# same rounds; diff of the program with itself, both found, and of its
+# saved document with it, against json; the page's size against the document's, and how quickly
 # headless Chromium loads it (bench/report-load.py); and graph --svg
 # through dot at 1,000 modules, and at 10,000, where it is refused before
 # dot runs.
 
 VIEW_ROWS=()
+DIFF_ROWS=()
 REPORT_ROWS=()
 SIZE_ROWS=()
 LOAD_ROWS=()
@@ -410,6 +412,13 @@ view() {  # view DIR COMMAND ARGS: quarvel-query COMMAND on program DIR
   shift 2
   TMPDIR=$dir/tmp QUARVEL_M2LIB=$dir/lib \
     "$QUERY" "$command" "$dir/prog/${PGM[$dir]}" -indir "$dir/indir" "$@"
+}
+# quarvel-query diff OLD NEW with the object directories of program DIR,
+# written to a file.
+diff_view() {
+  local dir=$1
+  TMPDIR=$dir/tmp QUARVEL_M2LIB=$dir/lib \
+    "$QUERY" diff "$2" "$3" -indir "$dir/indir" -o "$dir/out/diff.txt"
 }
 # Debian's python3 with python3-selenium, also when another python3 comes
 # first on PATH.
@@ -471,7 +480,17 @@ views_run() {
     [[ -n ${load[load]:-} ]] || die "N = $n: the page did not load in Chromium"
     limit=$(( n <= 10000 ? 1000 : 5000 ))
     LOAD_ROWS+=("| $n | $(( $(stat -c %s "$dir/out/program.html") / 1048576 )) | ${load[load]} | $limit | $(verdict "${load[load]}" "$limit") | ${load[sort]} | ${load[scroll]} | ${load[filter]} | ${load[treemap]} |")
-    rm -f "$dir/out/program.json" "$dir/out/program.html"
+    echo "== quarvel-query diff, N = $n"
+    local program=$dir/prog/${PGM[$dir]} twice=() saved=()
+    for ((i = 0; i < REPS; i++)); do
+      twice+=("$(micros diff_view "$dir" "$program" "$program")")
+      saved+=("$(micros diff_view "$dir" "$dir/out/program.json" "$program")")
+    done
+    twice=$(printf '%s\n' "${twice[@]}" | median)
+    saved=$(printf '%s\n' "${saved[@]}" | median)
+    r=$(ratio "$twice" "$json")
+    DIFF_ROWS+=("| $n | $(ms "$json") | $(ms "$twice") | $r | 2.5 | $(verdict "$r" 2.5) | $(ms "$saved") | $(ratio "$saved" "$json") |")
+    rm -f "$dir/out/program.json" "$dir/out/program.html" "$dir/out/diff.txt"
   done
   for n in 1000 10000; do
     dir=$WORK/N$n
@@ -718,6 +737,10 @@ table() {
     echo "| quarvel-query, N modules | order (ms) | json with sizes and retained (ms) | json/order | json µs a module |"
     echo "|---|---|---|---|---|"
     printf '%s\n' "${VIEW_ROWS[@]}"
+    echo
+    echo "| quarvel-query diff, N modules | json (ms) | diff of the program with itself, both found (ms) | diff/json | Limit | | diff of its saved json document with the program found (ms) | diff/json |"
+    echo "|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${DIFF_ROWS[@]}"
     echo
     echo "| quarvel-query report, N modules | json (ms) | report (ms) | report/json | Limit | |"
     echo "|---|---|---|---|---|---|"

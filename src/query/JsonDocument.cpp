@@ -12,6 +12,10 @@
 #include "query/MissingModules.h"
 #include "query/ModuleFacts.h"
 
+#ifndef QUARVEL_VERSION
+#error "QUARVEL_VERSION is set by the build"
+#endif
+
 namespace quarvel::query {
 namespace {
 
@@ -113,26 +117,6 @@ std::vector<Kind> ProblemsOf(const FoundProgram& found) {
   return problems;
 }
 
-// An import whose expected key is not the found module's own, with its
-// importer.
-struct Mismatch {
-  NameId importer;
-  FoundImport import;
-};
-
-// The mismatching imports in module order, then in each module's import
-// order.
-std::vector<Mismatch> Mismatches(const FoundProgram& found) {
-  std::vector<Mismatch> mismatches;
-  for (const FoundModule& module : found.modules) {
-    for (const FoundImport& import : found.ImportsOf(module)) {
-      if (found.ModuleOf(import) != nullptr && !ImportMatches(found, import))
-        mismatches.push_back({module.name, import});
-    }
-  }
-  return mismatches;
-}
-
 // One module's object: its name, key, file, bodies, importer, sizes,
 // retained size, dominator and imports, and "shadowed" after them only for
 // a module that has such files.
@@ -198,7 +182,8 @@ std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
   std::string text;
   text.reserve(JsonSizeHint(found));
   JsonWriter out(text);
-  out.Raw(R"({"format":)").Number(4);
+  out.Raw(R"({"format":)").Number(kJsonFormat);
+  out.Raw(R"(,"generator":"quarvel-query )" QUARVEL_VERSION "\"");
   out.Raw(R"(,"program":)").Text(found.program);
   out.Raw(R"(,"modules":[)");
   for (const FoundModule& module : found.modules) {

@@ -1,6 +1,7 @@
 // quarvel-query json: the whole program as one JSON document.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "objinfo/FoundProgram.h"
@@ -8,8 +9,13 @@
 
 namespace quarvel::query {
 
-// json: the whole program as one JSON document (format 4), with each
-// module's costs (one a module of found) and its shadowed object files.
+// The format of the json document. It is raised when a member changes
+// meaning or goes, not when one is added.
+inline constexpr std::uint64_t kJsonFormat = 4;
+
+// json: the whole program as one JSON document (format kJsonFormat, then
+// the generator, "quarvel-query VERSION"), with each module's costs (one a
+// module of found) and its shadowed object files.
 std::string JsonText(const FoundProgram& found, const ModuleCosts& costs);
 
 }  // namespace quarvel::query

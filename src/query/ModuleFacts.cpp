@@ -16,4 +16,21 @@ bool ImportMatches(const FoundProgram& found, const FoundImport& import) {
   return module != nullptr && KeyMatch(import.expected, module->key);
 }
 
+std::string Grouped(std::uint64_t value) {
+  std::string digits = std::to_string(value);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+  return digits;
+}
+
+std::vector<Mismatch> Mismatches(const FoundProgram& found) {
+  std::vector<Mismatch> mismatches;
+  for (const FoundModule& module : found.modules) {
+    for (const FoundImport& import : found.ImportsOf(module)) {
+      if (found.ModuleOf(import) != nullptr && !ImportMatches(found, import))
+        mismatches.push_back({module.name, import});
+    }
+  }
+  return mismatches;
+}
+
 }  // namespace quarvel::query

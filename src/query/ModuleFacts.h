@@ -1,7 +1,9 @@
 // What the views say of a module and of an import, the same in each view.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "objinfo/FoundProgram.h"
 
@@ -14,5 +16,20 @@ std::string BodyFlags(const FoundModule& module);
 // The import's expected key is the imported module's own; false for a
 // module that was not found.
 bool ImportMatches(const FoundProgram& found, const FoundImport& import);
+
+// A count of bytes as people read it, its digits in groups of three
+// ("349,443").
+std::string Grouped(std::uint64_t value);
+
+// An import whose expected key is not the found module's own, with its
+// importer.
+struct Mismatch {
+  NameId importer;
+  FoundImport import;
+};
+
+// The mismatching imports in module order, then in each module's import
+// order.
+std::vector<Mismatch> Mismatches(const FoundProgram& found);
 
 }  // namespace quarvel::query

@@ -18,6 +18,7 @@ constexpr CommandName kCommands[] = {
     {"order", Command::Order},       {"objects", Command::Objects}, {"json", Command::Json},
     {"graph", Command::Graph},       {"rebuild", Command::Rebuild}, {"size", Command::Size},
     {"shadowed", Command::Shadowed}, {"why", Command::Why},         {"report", Command::Report},
+    {"diff", Command::Diff},
 };
 
 std::optional<Command> CommandNamed(std::string_view word) {
@@ -52,6 +53,8 @@ class Parser {
     if (options_.program.empty()) return ArgsError{words_[0], "no program module given"};
     if (options_.command == Command::Why && options_.module.empty())
       return ArgsError{words_[0], "no module given, the one to tell the imports that bring in"};
+    if (options_.command == Command::Diff && options_.newer.empty())
+      return ArgsError{words_[0], "no NEW given, the document or program to compare OLD with"};
     if (!depthWord_.empty() && options_.around.empty())
       return ArgsError{depthWord_, "needs --around NAME, the module it counts imports from"};
     return std::nullopt;
@@ -69,8 +72,11 @@ class Parser {
       flag = true;
       return std::nullopt;
     };
-    if (name == "-indir") return Value(word, inlineValue, options_.inDir);
-    if (name == "-o") return Value(word, inlineValue, options_.outFile);
+    if (name == "-indir" || name == "-o") {
+      std::string& value = name == "-o" ? options_.outFile : options_.inDir;
+      if (!value.empty()) return ArgsError{word, "is given a second time"};
+      return Value(word, inlineValue, value);
+    }
     if (command == Command::Graph) {
       if (name == "--svg") return isSwitch(options_.svg);
       if (name == "--all-edges") return isSwitch(options_.allEdges);
@@ -90,6 +96,19 @@ class Parser {
     }
     if (command == Command::Rebuild) {
       if (name == "--why") return isSwitch(options_.why);
+      if (name == "--files") return isSwitch(options_.files);
+    }
+    if (command == Command::Size && name == "--budget")
+      return Value(word, inlineValue, options_.budget);
+    if (command == Command::Diff) {
+      if (name == "--json") return isSwitch(options_.json);
+      if (name == "--sort") {
+        std::string order;
+        if (auto error = Value(word, inlineValue, order)) return error;
+        if (order != "delta" && order != "name") return ArgsError{order, "--sort is delta or name"};
+        options_.order = order == "name" ? DiffOrder::Name : DiffOrder::Delta;
+        return std::nullopt;
+      }
     }
     return ArgsError{word, "not an option of " + words_[0]};
   }
@@ -109,7 +128,8 @@ class Parser {
     return std::nullopt;
   }
 
-  // A word that is no option: the program, and for why the module after it.
+  // A word that is no option: the program, for why the module after it and
+  // for diff NEW after OLD.
   std::optional<ArgsError> Operand(const std::string& word) {
     if (options_.program.empty()) {
       options_.program = word;
@@ -117,6 +137,10 @@ class Parser {
       options_.module = word;
     } else if (options_.command == Command::Why) {
       return ArgsError{word, "a second module (why tells of one at a time)"};
+    } else if (options_.command == Command::Diff && options_.newer.empty()) {
+      options_.newer = word;
+    } else if (options_.command == Command::Diff) {
+      return ArgsError{word, "a third program (diff compares OLD with NEW)"};
     } else {
       return ArgsError{word, "a second program module (one is linked at a time)"};
     }
@@ -169,6 +193,10 @@ Commands:
              MODULE, names joined by " -> "
   size       what each module costs: NAME<TAB>TEXT<TAB>DATA<TAB>BSS<TAB>
              RETAINED a line, the largest retained first, then (total)
+  diff OLD NEW
+             what changed from OLD to NEW, each a saved json document or a
+             program: modules added and removed, sizes, keys, mismatches,
+             cycles, missing and shadowed files, and the (total)
   shadowed   object files that a module's object hides in later
              directories: NAME<TAB>USED<TAB>SHADOWED... a line
   report     one HTML page that a browser opens from the file, without
@@ -189,6 +217,13 @@ Options:
                  why: a shortest chain through each importer of MODULE,
                  the shortest first
   --why          rebuild: give the reason after a TAB
+  --files        rebuild: the object files to delete, one a line
+  --budget FILE  size: check the budgets of FILE, lines NAME BYTES (a
+                 module's retained bytes, or (total)); exit status 1 and a
+                 line each on standard error for those over
+  --sort ORDER   diff: sizes by delta (the largest first, the default) or
+                 by name
+  --json         diff: one JSON document instead of the text
   --help, -h     this text
   --version, -V  the version of this build
 
@@ -196,9 +231,10 @@ Object files are looked for as quarvel looks for them: in the program's own
 directory, -indir, the library directory (QUARVEL_M2LIB, by default
 lib/m2lv3/ beside quarvel's bin/), and the current directory.
 
-Exit status: 0 done (rebuild: nothing to recompile), 1 rebuild: something
-to recompile, 2 a bad command line, a missing or malformed object file, or
-an output that could not be written.
+Exit status: 0 done (rebuild: nothing to recompile; diff: whether or not
+anything changed), 1 rebuild: something to recompile, size --budget: a
+budget exceeded, 2 a bad command line, a missing or malformed object file,
+a bad document or budget file, or an output that could not be written.
 )";
 }
 

@@ -11,11 +11,14 @@
 
 namespace quarvel::query {
 
-enum class Command { Order, Objects, Json, Graph, Rebuild, Size, Shadowed, Why, Report };
+enum class Command { Order, Objects, Json, Graph, Rebuild, Size, Shadowed, Why, Report, Diff };
+
+// diff: how the modules whose sizes changed are ordered.
+enum class DiffOrder { Delta, Name };
 
 struct QueryOptions {
   Command command = Command::Order;
-  std::string program;  // as given: a path whose name part is the module
+  std::string program;  // as given: a path whose name part is the module; diff: OLD
   std::string inDir;    // -indir, empty when not given
   std::string outFile;  // -o, empty for standard output
   // graph
@@ -26,8 +29,16 @@ struct QueryOptions {
   // rebuild, why
   bool all = false;
   bool why = false;
+  bool files = false;  // rebuild: the object files to delete instead of the names
   // why: the module asked about, the word after PROGRAM
   std::string module;
+  // size: the file of budgets, empty when not given
+  std::string budget;
+  // diff: NEW, the word after OLD; the order of the sizes, and JSON instead
+  // of text
+  std::string newer;
+  DiffOrder order = DiffOrder::Delta;
+  bool json = false;
 };
 
 struct HelpRequest {};

@@ -18,10 +18,13 @@
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
+#include "query/Budgets.h"
 #include "query/DotGraph.h"
 #include "query/ImportChains.h"
 #include "query/JsonDocument.h"
 #include "query/MissingModules.h"
+#include "query/ProgramDiff.h"
+#include "query/ProgramState.h"
 #include "query/Rebuild.h"
 #include "query/Report.h"
 #include "query/TextViews.h"
@@ -260,16 +263,24 @@ bool FitsDot(const DotGraph& graph, std::ostream& err) {
   return false;
 }
 
-int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
-        std::ostream& err) {
-  Expected<ProgramPath> named = ProgramFromPath(env, options.program);
+// A program found as quarvel finds it, with where it was looked for.
+struct Discovered {
+  Search search;
+  FoundProgram found;
+};
+
+// Finds program as the link does; a program path that names no module, a
+// malformed object file or a walk that stopped is told and ends the run.
+Discovered Discover(const QueryOptions& options, const platform::Environment& env,
+                    const std::string& program, std::ostream& err) {
+  Expected<ProgramPath> named = ProgramFromPath(env, program);
   if (!named) {
     const std::string& path = named.error().file;
     const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(path);
     err << kProgram << "'" << path << "' " << named.error().message
         << (fault ? ": " + fault->reason : "") << '\n';
     if (fault && !fault->wayRound.empty()) err << kProgram << fault->wayRound << '\n';
-    return kQueryFailed;
+    throw QueryError{};
   }
   Search search;
   search.program = std::move(named->name);
@@ -281,8 +292,9 @@ int Run(const QueryOptions& options, const platform::Environment& env, std::ostr
   constexpr ObjectDirectory::Origin kInDir[] = {ObjectDirectory::Origin::InDir};
   for (const std::string& line : MissingDirectoryLines(search.directories, kInDir))
     err << line << '\n';
-  const bool wholeProgram = options.command == Command::Json || options.command == Command::Report;
-  const FoundProgram found =
+  const bool wholeProgram = options.command == Command::Json ||
+                            options.command == Command::Report || options.command == Command::Diff;
+  FoundProgram found =
       FindProgram({.program = search.program,
                    .directories = search.prefixes,
                    .missing = ProgramSearch::Missing::GoOn,
@@ -293,17 +305,103 @@ int Run(const QueryOptions& options, const platform::Environment& env, std::ostr
   for (const std::string& line : ForeignObjectLines(found.foreign)) err << line << '\n';
   if (found.stopped) {
     ReportStop(err, found.problems.back());
-    return kQueryFailed;
+    throw QueryError{};
   }
   for (const Problem& problem : found.problems) {
     // An object file that was found but is no ELF32 big-endian file.
     const auto* missing = std::get_if<MissingObject>(&problem);
     if (missing != nullptr && !missing->reason.empty()) {
       err << missing->fileName << ": " << missing->reason << '\n';
+      throw QueryError{};
+    }
+  }
+  return {std::move(search), std::move(found)};
+}
+
+// The bytes of a file named on the command line, as text; a file that
+// cannot be read is told and ends the run.
+std::string TextOfFile(const std::string& path, std::ostream& err) {
+  const auto bytes = FileBytes::Read(path, std::numeric_limits<std::uint64_t>::max(), "");
+  if (!bytes) {
+    StopIfInterrupted();
+    err << kProgram << bytes.error().Text() << '\n';
+    throw QueryError{};
+  }
+  const std::span<const std::byte> data = bytes->bytes();
+  return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+// OLD or NEW of diff: a saved json document (a word that ends in ".json",
+// or a file whose text starts with "{"), or else a program found now.
+ProgramState StateNamed(const QueryOptions& options, const platform::Environment& env,
+                        const std::string& word, std::ostream& err) {
+  std::optional<std::string> text;
+  if (word.ends_with(".json")) {
+    text = TextOfFile(word, err);
+  } else if (auto present =
+                 FileBytes::ReadIfPresent(word, std::numeric_limits<std::uint64_t>::max(), "");
+             present && *present) {
+    const std::span<const std::byte> data = (*present)->bytes();
+    std::string found(reinterpret_cast<const char*>(data.data()), data.size());
+    if (LooksLikeDocument(found)) text = std::move(found);
+  } else {
+    ConsumeError(present);
+  }
+  if (text) {
+    Expected<ProgramState> state = ReadProgramDocument(*text, word);
+    if (!state) {
+      err << kProgram << state.error().Text() << '\n';
+      throw QueryError{};
+    }
+    return std::move(*state);
+  }
+  const Discovered program = Discover(options, env, word, err);
+  StopIfInterrupted();
+  return StateOf(program.found, Costs(program.found, err));
+}
+
+int Diff(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
+         std::ostream& err) {
+  const ProgramState before = StateNamed(options, env, options.program, err);
+  const ProgramState after = StateNamed(options, env, options.newer, err);
+  const ProgramDiff diff = DiffPrograms(before, after, options.order == DiffOrder::Name);
+  Write(options, out, err, options.json ? DiffJson(diff) : DiffText(diff));
+  return kQueryDone;
+}
+
+// size, and with --budget the budgets its modules exceed, on err: exit
+// status 1 when one is.
+int Size(const QueryOptions& options, const Search& search, const FoundProgram& found,
+         std::ostream& out, std::ostream& err) {
+  std::vector<Budget> budgets;
+  if (!options.budget.empty()) {
+    Expected<std::vector<Budget>> read =
+        ReadBudgets(TextOfFile(options.budget, err), options.budget);
+    if (!read) {
+      err << kProgram << read.error().Text() << '\n';
+      return kQueryFailed;
+    }
+    budgets = std::move(*read);
+    if (const auto unknown = UnknownBudget(found, budgets)) {
+      ReportUnknown(err, search,
+                    options.budget + ":" + std::to_string(unknown->line) + ": " + unknown->name,
+                    unknown->name);
       return kQueryFailed;
     }
   }
-  const bool showsMissing = wholeProgram || options.command == Command::Graph;
+  const ModuleCosts costs = Costs(found, err);
+  Write(options, out, err, SizeText(found, costs));
+  const std::vector<std::string> over = OverBudget(found, costs, budgets);
+  for (const std::string& line : over) err << line << '\n';
+  return over.empty() ? kQueryDone : kQueryOverBudget;
+}
+
+int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
+        std::ostream& err) {
+  if (options.command == Command::Diff) return Diff(options, env, out, err);
+  const auto [search, found] = Discover(options, env, options.program, err);
+  const bool showsMissing = options.command == Command::Json ||
+                            options.command == Command::Report || options.command == Command::Graph;
   if (const auto missing = MissingModules(found); !missing.empty() && !showsMissing) {
     ReportMissing(err, search, missing);
     return kQueryFailed;
@@ -322,8 +420,7 @@ int Run(const QueryOptions& options, const platform::Environment& env, std::ostr
       Write(options, out, err, ReportText(JsonText(found, Costs(found, err))));
       return kQueryDone;
     case Command::Size:
-      Write(options, out, err, SizeText(found, Costs(found, err)));
-      return kQueryDone;
+      return Size(options, search, found, out, err);
     case Command::Shadowed:
       Write(options, out, err, ShadowedText(found));
       return kQueryDone;
@@ -345,10 +442,12 @@ int Run(const QueryOptions& options, const platform::Environment& env, std::ostr
     }
     case Command::Why:
       return Why(options, search, found, out, err);
+    case Command::Diff:
+      break;
     case Command::Rebuild: {
       const std::vector<Recompile> modules =
           ModulesToRecompile(found, ImportGraph(found), options.all);
-      Write(options, out, err, RebuildText(modules, options.why));
+      Write(options, out, err, RebuildText(modules, options.why, options.files));
       return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
     }
   }

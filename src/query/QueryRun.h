@@ -10,12 +10,14 @@
 
 namespace quarvel::query {
 
-// Exit statuses: done; rebuild found something to recompile; an error; an
+// Exit statuses: done; rebuild found something to recompile, or size a
+// budget exceeded; an error; an
 // interrupt, plus its signal number (130 for SIGINT, 143 for SIGTERM, 129
 // for SIGHUP, 131 for SIGQUIT, as a
 // shell gives for a command that the signal ended).
 inline constexpr int kQueryDone = 0;
 inline constexpr int kQueryNeedsRebuild = 1;
+inline constexpr int kQueryOverBudget = 1;
 inline constexpr int kQueryFailed = 2;
 inline constexpr int kQueryInterrupted = 128;
 

@@ -49,14 +49,16 @@ std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const Impor
   std::vector<Recompile> modules;
   for (std::size_t i = 0; i < found.modules.size(); ++i) {
     if (!reason[i].empty())
-      modules.push_back({std::string(found.Name(found.modules[i])), reason[i]});
+      modules.push_back({std::string(found.Name(found.modules[i])),
+                         found.ObjectPath(found.modules[i]), reason[i]});
   }
   return modules;
 }
 
-std::string RebuildText(const std::vector<Recompile>& modules, bool why) {
+std::string RebuildText(const std::vector<Recompile>& modules, bool why, bool files) {
   std::string text;
-  for (const Recompile& m : modules) text += m.name + (why ? "\t" + m.reason : "") + "\n";
+  for (const Recompile& m : modules)
+    text += (files ? m.file : m.name) + (why ? "\t" + m.reason : "") + "\n";
   return text;
 }
 

@@ -12,6 +12,7 @@ namespace quarvel::query {
 
 struct Recompile {
   std::string name;
+  std::string file;  // its object file, as opened
   std::string reason;
 };
 
@@ -20,6 +21,9 @@ struct Recompile {
 // transitively; in initialisation order.
 std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const ImportGraph& graph,
                                           bool all);
-std::string RebuildText(const std::vector<Recompile>& modules, bool why);
+// A module a line: its name, or with files its object file (those to
+// delete so that a build compiles them again); with why the reason after a
+// TAB.
+std::string RebuildText(const std::vector<Recompile>& modules, bool why, bool files = false);
 
 }  // namespace quarvel::query

@@ -45,4 +45,30 @@ status=$(section "EXIT STATUS")
 for code in 0 5 20; do
   check "quarvel(1) EXIT STATUS has no entry for $code" grep -qE "^ {7}$code( |\$)" <<<"$status"
 done
+
+# quarvel-query(1) and the README tell the same exit statuses: the same
+# commands that fail on a missing module and the same that show it, and the
+# README's list names each command that has a status of its own.
+query_status=$(groff -man -rHY=0 -Tascii -P-cbu "$QUARVEL_SRC/man/quarvel-query.1" 2>/dev/null |
+  awk '/^[A-Z]/ { inside = ($0 == "EXIT STATUS"); next } inside' | tr -s ' \n' ' ')
+readme_status=$(awk '/^Exit status: 0, and for `rebuild`/,/^$/' "$QUARVEL_SRC/README.md" |
+  tr -s ' \n' ' ' | tr -d '`')
+# missing_lists TEXT: the commands that stop at a missing module, then
+# those that show it, as the words of "a missing module (for A, B; C show
+# it)".
+missing_lists() {
+  local part=${1#*a missing module (for}
+  part=${part%%)*}
+  local half
+  for half in "${part%%;*}" "${part#*;}"; do
+    grep -oE '\b(order|objects|json|graph|rebuild|size|shadowed|why|report|diff)\b' <<<"$half" |
+      sort | paste -sd' '
+  done
+}
+check_eq "README and quarvel-query(1): the commands that stop at a missing module and those that show it" \
+  "$(missing_lists "$query_status")" "$(missing_lists "$readme_status")"
+for command in rebuild diff 'size --budget'; do
+  check_contains "quarvel-query(1) EXIT STATUS tells of $command" "$query_status" "$command"
+  check_contains "README's exit statuses tell of $command" "$readme_status" "$command"
+done
 e2e_done

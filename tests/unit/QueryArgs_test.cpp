@@ -38,6 +38,29 @@ TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
   EXPECT_TRUE(chains->all);
 }
 
+TEST(QueryArgs, DiffBudgetAndFiles) {
+  const auto diff =
+      ParseQueryArgs({"diff", "--json", "old.json", "-indir=lib", "Main", "--sort=name"});
+  const auto* options = std::get_if<QueryOptions>(&diff);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->command, Command::Diff);
+  EXPECT_EQ(options->program, "old.json");
+  EXPECT_EQ(options->newer, "Main");
+  EXPECT_EQ(options->inDir, "lib");
+  EXPECT_EQ(options->order, DiffOrder::Name);
+  EXPECT_TRUE(options->json);
+  const auto byDelta = ParseQueryArgs({"diff", "a", "b", "--sort", "delta"});
+  ASSERT_TRUE(std::holds_alternative<QueryOptions>(byDelta));
+  EXPECT_EQ(std::get<QueryOptions>(byDelta).order, DiffOrder::Delta);
+
+  const auto size = ParseQueryArgs({"size", "--budget", "budgets", "Main"});
+  ASSERT_TRUE(std::holds_alternative<QueryOptions>(size));
+  EXPECT_EQ(std::get<QueryOptions>(size).budget, "budgets");
+  const auto rebuild = ParseQueryArgs({"rebuild", "Main", "--files"});
+  ASSERT_TRUE(std::holds_alternative<QueryOptions>(rebuild));
+  EXPECT_TRUE(std::get<QueryOptions>(rebuild).files);
+}
+
 TEST(QueryArgs, HelpAndVersionAnywhereTheFirstOfThem) {
   struct Case {
     Words words;
@@ -83,6 +106,16 @@ TEST(QueryArgs, ABadLineNamesTheWrongWord) {
       {{"why", "Main"}, "why"},  // no module
       {{"why", "Main", "A", "B"}, "B"},
       {{"why", "Main", "A", "--why"}, "--why"},  // a rebuild option
+      {{"order", "-indir", "a", "Main", "-indir=b"}, "-indir=b"},
+      {{"json", "-o", "a", "Main", "-o", "a"}, "-o"},
+      {{"diff", "old.json"}, "diff"},  // no NEW
+      {{"diff", "old.json", "Main", "Other"}, "Other"},
+      {{"diff", "a", "b", "--sort", "size"}, "size"},
+      {{"diff", "a", "b", "--budget", "f"}, "--budget"},  // a size option
+      {{"size", "Main", "--json"}, "--json"},             // a diff option
+      {{"size", "Main", "--budget"}, "--budget"},
+      {{"order", "Main", "--files"}, "--files"},  // a rebuild option
+      {{"rebuild", "Main", "--files=1"}, "--files=1"},
   };
   for (const Case& c : cases) {
     const auto parsed = ParseQueryArgs(c.words);
