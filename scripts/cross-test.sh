@@ -96,7 +96,7 @@ outputs() {
   echo "$status" >"$out/status"
   cp -R "$run/tmp" "$out/T"
   cp -R "$run/objects" "$out/objects"
-  for view in order objects json report graph "rebuild --all --why"; do
+  for view in order objects json report graph "rebuild --all --why" size "diff $program"; do
     # shellcheck disable=SC2086 # the view's words are split
     (cd "$run/objects" && QUARVEL_M2LIB=$host/lib/m2lv3 "$build/bin/quarvel-query" \
       $view "$program" >"$out/query-${view%% *}" 2>&1 </dev/null; echo "status $?" >>"$out/query-${view%% *}")
