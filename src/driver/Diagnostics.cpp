@@ -107,6 +107,27 @@ void PrintErrStatus(Context& ctx) {
   ctx.channels.out << "ErrStatus: " << ConvertHex(ctx.diag.ErrStatus & kErrorBits, 4);
 }
 
+std::string ErrStatusNames(std::uint32_t status) {
+  std::string names;
+  for (std::uint8_t bit = 0; bit < kNoError; ++bit) {
+    if ((status & Bit(static_cast<ErrCode>(bit))) == 0) continue;
+    std::string name(ErrorMessage(static_cast<ErrCode>(bit)));
+    if (const auto at = name.find(" '%s'"); at != std::string::npos) name.erase(at, 5);
+    if (name.ends_with('!')) name.pop_back();
+    if (!names.empty()) names += ", ";
+    names += name + " (bit " + std::to_string(bit) + ")";
+  }
+  return names;
+}
+
+void ExplainErrStatus(Context& ctx) {
+  const std::uint32_t status = ctx.diag.ErrStatus & kErrorBits;
+  if (status == 0) return;
+  ctx.channels.out.flush();
+  ctx.channels.err << "ErrStatus " << ConvertHex(status, 4) << ": " << ErrStatusNames(status)
+                   << '\n';
+}
+
 int ExitCodeFor(const Context& ctx, bool stopped) {
   return stopped && ctx.diag.ReturnCode == kReturnOk ? kReturnFatal : ctx.diag.ReturnCode;
 }

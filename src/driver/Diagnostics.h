@@ -63,6 +63,15 @@ void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code
             std::string_view where);
 void PrintErrStatus(Context& ctx);
 
+// The set bits of an error status, by the names of their errors, for the
+// line after the closing one: "Can't Open Obj File (bit 0), Key Mismatch
+// (bit 5)"; empty when none is set. An error's name is its message
+// without its file and its closing "!".
+std::string ErrStatusNames(std::uint32_t status);
+// After the closing line, on the error output: "ErrStatus 0020: Key
+// Mismatch (bit 5)"; nothing when no error bit is set.
+void ExplainErrStatus(Context& ctx);
+
 // The process exit code for a run: ReturnCode, but never 0 after a stop
 // (20 then).
 int ExitCodeFor(const Context& ctx, bool stopped);

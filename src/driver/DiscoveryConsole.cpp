@@ -18,6 +18,23 @@ void DiscoveryConsole::Entered(const FoundProgram& found, const FoundModule& mod
   HintOtherModuleName(ctx_, found, module);
 }
 
+// The chain runs from the importer that closes the cycle to the module it
+// imports, which the walk reached first: that module's initialisation waits
+// for the modules it imports, the importer among them.
+void DiscoveryConsole::ExplainCycle(std::span<const std::string_view> chain) {
+  if (chain.size() < 2) return;
+  const std::string_view importer = chain.front();
+  const std::string_view module = chain.back();
+  const std::size_t between = chain.size() - 2;
+  ctx_.channels.out.flush();
+  ctx_.channels.err << importer << "'s initialisation runs before " << module << "'s, although "
+                    << importer << " imports " << module << ": the link reached " << module
+                    << " first, and " << module << " imports " << importer;
+  if (between > 0)
+    ctx_.channels.err << " through " << between << (between == 1 ? " other module" : " others");
+  ctx_.channels.err << ", so its initialisation waits for " << importer << "'s\n";
+}
+
 void DiscoveryConsole::Met(const FoundProgram& found, const Problem& problem,
                            std::span<const FoundModule> entered) {
   std::visit(Overloaded{
@@ -39,6 +56,7 @@ void DiscoveryConsole::Met(const FoundProgram& found, const Problem& problem,
                      if (chain.back() == p.module) break;
                    }
                    PrintErrML(ctx_, kWarnMutualImport, chain, p.module, options_.verbose);
+                   ExplainCycle(chain);
                  },
                  // These end the walk; the link stops after it, and says so then.
                  [](const MalformedObject&) {},

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "driver/Context.h"
 #include "model/LinkOptions.h"
@@ -23,6 +24,10 @@ class DiscoveryConsole : public ProgramObserver {
            std::span<const FoundModule> entered) override;
 
  private:
+  // The line after a mutual-import warning: which initialisation runs
+  // first, and why.
+  void ExplainCycle(std::span<const std::string_view> chain);
+
   Context& ctx_;
   const LinkOptions& options_;
 };

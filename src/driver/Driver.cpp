@@ -30,6 +30,7 @@ void FinishRun(Context& ctx) {
   ctx.channels.out << "Quarvel done ";
   PrintErrStatus(ctx);
   ctx.channels.out << '\n';
+  ExplainErrStatus(ctx);
   ctx.channels.StartupChan.Discard();
   ctx.channels.LnkChan.Discard();
 }

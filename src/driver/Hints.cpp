@@ -4,8 +4,10 @@
 
 #include "objinfo/ObjectDirectories.h"
 #include "objinfo/SearchReport.h"
+#include "objinfo/StaleImports.h"
 #include "platform/Host.h"
 #include "support/NameList.h"
+#include "support/TextEscapes.h"
 
 namespace quarvel {
 inline namespace driver {
@@ -15,6 +17,26 @@ void Hint(Context& ctx, std::string line) { ctx.channels.hints.push_back(std::mo
 
 std::vector<ObjectDirectory> DirectoriesOf(const LinkOptions& options) {
   return ObjectDirectoriesOf(options.env, options.programDir, options.inDir);
+}
+
+// The program and -indir as quarvel-query takes them, as words for a shell:
+// the query finds the program as this link did.
+std::string QueryArguments(const LinkOptions& options) {
+  std::string words = ShellWord(options.programDir + options.program);
+  if (!options.inDir.empty()) words += " -indir " + ShellWord(options.inDir);
+  return words;
+}
+
+// The lines, the first kNamesListed of them, then "and N more" with after
+// what tells where all of them are.
+void HintListed(Context& ctx, std::vector<std::string> lines, std::string_view prefix,
+                std::string_view after) {
+  const std::size_t leftOut = NamesLeftOut(lines.size());
+  lines.resize(lines.size() - leftOut);
+  for (std::string& line : lines) Hint(ctx, std::string(prefix) + line);
+  if (leftOut > 0)
+    Hint(ctx,
+         std::string(prefix) + "and " + std::to_string(leftOut) + " more" + std::string(after));
 }
 
 }  // namespace
@@ -57,6 +79,29 @@ void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundMod
   Hint(ctx, "Warning: " + found.ObjectPath(module) + " holds the module " + name +
                 " (its own key symbol), not " + std::string(found.Name(module.requested)) +
                 "; the link will look for " + name + ".o");
+}
+
+void HintRecompile(Context& ctx, const LinkOptions& options, const FoundProgram& found) {
+  std::vector<std::string> lines;
+  for (const StaleImporter& stale : StaleImporters(found)) {
+    const FoundModule& module = found.modules[stale.module];
+    lines.push_back("recompile " + std::string(found.Name(module)) + " (" +
+                    found.ObjectPath(module) + "): " + stale.reason);
+  }
+  if (lines.empty()) return;
+  HintListed(ctx, std::move(lines), "", {});
+  Hint(ctx, "Every module to recompile, imports first: quarvel-query rebuild " +
+                QueryArguments(options));
+}
+
+void HintShadowed(Context& ctx, const LinkOptions& options, const FoundProgram& found) {
+  std::vector<std::string> lines;
+  for (const FoundModule& module : found.modules) {
+    for (const ShadowedFile& file : found.ShadowedOf(module))
+      lines.push_back(found.ObjectPath(module) + " hides " + found.ShadowedPath(module, file));
+  }
+  HintListed(ctx, std::move(lines), "Warning: ",
+             ", all of them listed by quarvel-query shadowed " + QueryArguments(options));
 }
 
 void WriteHints(Context& ctx) {

@@ -38,6 +38,15 @@ void HintTerminationOnly(Context& ctx, const FoundProgram& found);
 // may write (ForeignObjectLines).
 void HintForeignObjects(Context& ctx, const FoundProgram& found);
 
+// After a key-mismatch report: each importer to recompile with its object
+// file and the keys (the first few, then how many more), and the
+// quarvel-query command line that lists them all.
+void HintRecompile(Context& ctx, const LinkOptions& options, const FoundProgram& found);
+
+// The object files that a module's object hides in a later object
+// directory (the first few, then how many more and where all are listed).
+void HintShadowed(Context& ctx, const LinkOptions& options, const FoundProgram& found);
+
 // Writes the hints gathered so far to the error output.
 void WriteHints(Context& ctx);
 

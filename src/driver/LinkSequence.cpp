@@ -82,10 +82,12 @@ Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& fou
                        .stop = platform::Interrupted,
                        .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
                        .observer = &observer,
+                       .shadowed = true,
                        // The startup object: KeepModuleObjects refuses a module's object.
                        .written = platform::IdentityOf(LinkPathsOf(options, {}).startupObject)};
   found = FindProgram(search);
   HintForeignObjects(ctx, found);
+  HintShadowed(ctx, options, found);
   const DiscoveryVerdict verdict = VerdictOf(found);
   switch (verdict.next) {
     case DiscoveryVerdict::Next::Link:
@@ -101,7 +103,10 @@ Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& fou
     case DiscoveryVerdict::Next::EndLink:
       break;
   }
-  if (verdict.mismatches) PrintKeyMismatches(ctx, found, options.verbose);
+  if (verdict.mismatches) {
+    PrintKeyMismatches(ctx, found, options.verbose);
+    HintRecompile(ctx, options, found);
+  }
   return AlreadyReported();
 }
 

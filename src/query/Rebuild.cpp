@@ -4,34 +4,17 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/Keys.h"
+#include "objinfo/StaleImports.h"
 
 namespace quarvel::query {
-namespace {
-
-std::string StaleReason(const FoundProgram& found, const FoundImport& import, const ModKey& now) {
-  return "compiled against " + std::string(found.Name(import)) + " " +
-         KeyToHexStr(import.expected) + ", which is now " + KeyToHexStr(now);
-}
-
-}  // namespace
 
 std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const ImportGraph& graph,
                                           bool all) {
   std::vector<std::string> reason(found.modules.size());
-  // The modules recompiled at one distance from a stale import, in
-  // initialisation order: each importer that the next distance adds is
-  // named after the first of them that it imports, so after its nearest
-  // recompiled import, the first in initialisation order among equals.
   std::vector<std::uint32_t> level;
-  for (std::size_t i = 0; i < found.modules.size(); ++i) {
-    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
-      const FoundModule* imported = found.ModuleOf(import);
-      if (imported == nullptr || KeyMatch(import.expected, imported->key)) continue;
-      if (!reason[i].empty()) reason[i] += "; ";
-      reason[i] += StaleReason(found, import, imported->key);
-    }
-    if (!reason[i].empty()) level.push_back(static_cast<std::uint32_t>(i));
+  for (StaleImporter& stale : StaleImporters(found)) {
+    reason[stale.module] = std::move(stale.reason);
+    level.push_back(static_cast<std::uint32_t>(stale.module));
   }
   while (all && !level.empty()) {
     std::vector<std::uint32_t> next;

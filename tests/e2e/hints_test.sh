@@ -9,8 +9,9 @@ source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
 make_module app/sub Main 0000000000F1 --import Gone:0000000000F2 --import $RTS --init
 
-# The last lines of the error output, after the assertion box.
-after_box() { sed -n '/^Assertion /,$p' <<<"$err" | sed '1,2d'; }
+# The last lines of the error output, after the assertion box, but for the
+# line that names the bits of the status (checked where it matters).
+after_box() { sed -n '/^Assertion /,$p' <<<"$err" | sed '1,2d' | grep -v '^ErrStatus '; }
 
 # A bad line: the word at fault (a missing item by its name), then where the
 # options are told.
@@ -23,6 +24,8 @@ while IFS='|' read -r word line; do
     "'$word'"
   check_eq "bad line '$line': then the options" \
     "Run 'quarvel --help' for the options, or see quarvel(1)." "$(sed 1d <<<"$hints")"
+  check_eq "bad line '$line': the status's bit named after the box" \
+    "ErrStatus 1000: Invalid Args (bit 12)" "$(sed -n '/^Assertion /,$p' <<<"$err" | sed -n 3p)"
 done <<'LINES'
 -infil|
 -indir|Main -indir a -indir b
@@ -92,6 +95,8 @@ Gone.o, imported by Main, is in none of the object directories:
   inc/  (-indir)
   ${M2LIB%/}/  (\"M2Lv3:\", set by QUARVEL_M2LIB)
   ./  (the current directory)" "$(after_box)"
+check_contains "a missing module: the status's bit named" "$err" \
+  "ErrStatus 0001: Can't Open Obj File (bit 0)"
 
 # Counter imported as Countr: the object files near the name, the one the
 # search would take of a name in two directories, after the directories.
@@ -125,11 +130,78 @@ check_contains "a file holding another module: the run goes on as it does" "$out
 check_contains "a file holding another module is named with both names" "$err" \
   "Warning: Copy.o holds the module Real (its own key symbol), not Copy; the link will look for Real.o"
 
+# After a key mismatch: each importer to recompile with its object file and
+# both keys, five at most, then how many more and the query that lists them
+# all, which runs as pasted (the directory's blank quoted).
+make_module 'stale/my lib' Counter 0C0000000002 --import $RTS --init
+imports=()
+for i in 1 2 3 4 5 6 7; do
+  make_module stale/prog "M$i" "0A000000000$i" --import Counter:0C0000000001 --import $RTS
+  imports+=(--import "M$i:0A000000000$i")
+done
+make_module stale/prog Main 0D0000000001 "${imports[@]}" --import $RTS --init
+quarvel_in stale prog/Main -indir 'my lib/'
+check_eq "a key mismatch: exit code" 5 "$rc"
+check_contains "a key mismatch: the status's bit named" "$err" "ErrStatus 0020: Key Mismatch (bit 5)"
+check_eq "a key mismatch: the first five importers, then how many more and the query" \
+  "$(printf 'recompile M%s (prog/M%s.o): compiled against Counter 0C0000000001, which is now 0C0000000002\n' \
+    1 1 2 2 3 3 4 4 5 5)
+and 2 more
+Every module to recompile, imports first: quarvel-query rebuild prog/Main -indir 'my lib/'" \
+  "$(sed -n '/^recompile /,$p' <<<"$err")"
+eval "words=(${err##*: quarvel-query })"
+query_in stale "${words[@]}"
+check_eq "a key mismatch: the query as pasted lists every importer" "$(printf 'M%s\n' 1 2 3 4 5 6 7)" \
+  "$out"
+
+# An object file that hides one of its name in a later object directory:
+# a warning line each, five at most, then where all of them are listed.
+imports=()
+for i in 1 2 3 4 5 6; do
+  make_module hiding/obj "D$i" "0B000000000$i" --import $RTS --init
+  mkdir -p hiding/lib && cp "hiding/obj/D$i.o" hiding/lib/
+  imports+=(--import "D$i:0B000000000$i")
+done
+make_module hiding/obj Main 0B00000000F0 "${imports[@]}" --import $RTS --init
+quarvel_in hiding obj/Main -indir lib/
+check_eq "shadowed files: the link goes on" 0 "$rc"
+check_eq "shadowed files: five lines, then how many more and where all are" \
+  "$(printf 'Warning: obj/D%s.o hides lib/D%s.o\n' 1 1 2 2 3 3 4 4 5 5)
+Warning: and 1 more, all of them listed by quarvel-query shadowed obj/Main -indir lib/" \
+  "$(grep '^Warning: ' <<<"$err")"
+eval "words=(${err##*listed by quarvel-query })"
+query_in hiding "${words[@]}"
+check_eq "shadowed files: the query as pasted lists all six" 6 "$(wc -l <<<"$out")"
+
+# A cycle: the line after the warning says which initialisation runs
+# first, as the linked program shows, and why.
+while IFS='|' read -r chain through; do
+  read -r -a names <<<"$chain"
+  rm -rf cycle
+  last=$((${#names[@]} - 1))
+  for ((i = 0; i <= last; i++)); do
+    next=${names[$(((i + 1) % (last + 1)))]}
+    make_module cycle "${names[i]}" "0C00000000A$i" --import "$next:0C00000000A$(((i + 1) % (last + 1)))" \
+      --import $RTS --init
+  done
+  make_module cycle Main 0C00000000B0 --import "${names[0]}:0C00000000A0" --import $RTS --init
+  quarvel_in cycle Main
+  check_eq "cycle $chain: the link goes on" 0 "$rc"
+  first=${names[last]} entered=${names[0]}
+  check_contains "cycle $chain: which runs first and why" "$err" \
+    "$first's initialisation runs before $entered's, although $first imports $entered: the link reached $entered first, and $entered imports $first$through, so its initialisation waits for $first's"
+  check_eq "cycle $chain: as the program runs them" "init $first" "$(run_ppc cycle/Main | head -n 1)"
+done <<'CYCLES'
+Editor Undo|
+Editor Undo Search| through 1 other module
+Editor Undo Search Regex| through 2 others
+CYCLES
+
 make_module app/ok Fine 0000000000F4 --import $RTS --init
 quarvel_in app/ok Fine
 check_eq "a clean link: exit code" 0 "$rc"
 for hint in "Warning: the object" "none of the object directories" "holds the module" \
-  "did you mean"; do
+  "did you mean" "recompile" "hides" "initialisation runs" "ErrStatus"; do
   check_lacks "a clean link gives no hint" "$err" "$hint"
 done
 e2e_done

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 #include "support/Assertions.h"
 
@@ -47,6 +48,19 @@ TEST(Diagnostics, StatusBitsAndReturnCodeOnlyGrow) {
     EXPECT_EQ(r.ctx.diag.ReturnCode, c.returnCode);
     EXPECT_EQ(r.out.str(), "") << "nothing printed without the print flag";
   }
+}
+
+TEST(Diagnostics, StatusBitsAreNamedByTheirMessagesWithoutFileOrExclamation) {
+  const std::pair<std::uint32_t, std::string> cases[] = {
+      {0x0000, ""},
+      {0x0020, "Key Mismatch (bit 5)"},
+      {0x0021, "Can't Open Obj File (bit 0), Key Mismatch (bit 5)"},
+      {0x0002, "Obj File is Invalid (bit 1)"},
+      {0x0080, "Module 'SystemRTS' Not Imported (bit 7)"},
+      {0xC000, "ld Fail (bit 14), Quarvel unclassified error (bit 15)"},
+      {0x10000, ""},
+  };
+  for (const auto& [status, names] : cases) EXPECT_EQ(ErrStatusNames(status), names) << status;
 }
 
 TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixes) {

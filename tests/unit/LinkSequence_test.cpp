@@ -58,6 +58,8 @@ const std::vector<DiscoveryCase> kCases = {
      false,
      "SystemRTS\nP\nX\nY\nWarning MutualImport: Y X\n"
      "ERROR: Quarvel unclassified error\n",
+     "Y's initialisation runs before X's, although Y imports X: the link reached X first, and X "
+     "imports Y, so its initialisation waits for Y's\n"
      "Temporary directory refused: %dshared: writable by group or others\n"
      "Remove it, or set TMPDIR to a directory of your own.\n",
      std::nullopt,

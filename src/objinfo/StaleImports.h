@@ -1,0 +1,29 @@
+// The importers compiled against another key of a module than the module's
+// own: what quarvel's link and quarvel-query rebuild tell to recompile.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/Keys.h"
+#include "objinfo/FoundProgram.h"
+
+namespace quarvel {
+inline namespace objinfo {
+
+// "compiled against Counter 0C0000000001, which is now 0C0000000002".
+std::string StaleReason(std::string_view imported, const ModKey& expected, const ModKey& now);
+
+struct StaleImporter {
+  std::size_t module;  // its place in FoundProgram::modules
+  std::string reason;  // the StaleReason of each of its stale imports, joined by "; "
+};
+
+// Every found module with an import whose expected key does not match the
+// imported module's own key, in initialisation order (imports first).
+std::vector<StaleImporter> StaleImporters(const FoundProgram& found);
+
+}  // namespace objinfo
+}  // namespace quarvel
