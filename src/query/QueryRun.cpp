@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <limits>
+#include <new>
 #include <ostream>
 #include <span>
 #include <string_view>
@@ -63,7 +64,10 @@ void ReportStop(std::ostream& err, const Problem& problem) {
                    err << kProgram << p.fileName << ": no key information for a module (no own key "
                        << "symbol in its Mod2Key section)\n";
                  },
-                 [&](const OutOfMemory&) { err << kProgram << "out of memory\n"; },
+                 [&](const OutOfMemory& p) {
+                   err << kProgram << "out of memory making the record of module " << p.module
+                       << '\n';
+                 },
                  [](const auto&) {},
              },
              problem);
@@ -263,6 +267,45 @@ bool FitsDot(const DotGraph& graph, std::ostream& err) {
   return false;
 }
 
+// The answer of make, which makes what; running out of memory in it is
+// told as "out of memory making the JSON document" and ends the run.
+template <typename Make>
+auto Making(std::string_view what, std::ostream& err, Make&& make) {
+  try {
+    return make();
+  } catch (const std::bad_alloc&) {
+    err << kProgram << "out of memory making " << what << '\n';
+    throw QueryError{};
+  }
+}
+
+// What each command makes, for that message.
+std::string_view MakingOf(Command command) {
+  switch (command) {
+    case Command::Order:
+      return "the initialisation order";
+    case Command::Objects:
+      return "the list of object files";
+    case Command::Json:
+      return "the JSON document";
+    case Command::Report:
+      return "the report page";
+    case Command::Size:
+      return "the table of sizes";
+    case Command::Shadowed:
+      return "the list of shadowed object files";
+    case Command::Graph:
+      return "the import graph";
+    case Command::Why:
+      return "the import chains";
+    case Command::Rebuild:
+      return "the list of modules to recompile";
+    case Command::Diff:
+      return "the comparison";
+  }
+  return "the answer";
+}
+
 // A program found as quarvel finds it, with where it was looked for.
 struct Discovered {
   Search search;
@@ -294,13 +337,14 @@ Discovered Discover(const QueryOptions& options, const platform::Environment& en
     err << line << '\n';
   const bool wholeProgram = options.command == Command::Json ||
                             options.command == Command::Report || options.command == Command::Diff;
-  FoundProgram found =
-      FindProgram({.program = search.program,
-                   .directories = search.prefixes,
-                   .missing = ProgramSearch::Missing::GoOn,
-                   .stop = platform::Interrupted,
-                   .shadowed = wholeProgram || options.command == Command::Shadowed,
-                   .sizes = wholeProgram || options.command == Command::Size});
+  FoundProgram found = Making("the list of the program's modules", err, [&] {
+    return FindProgram({.program = search.program,
+                        .directories = search.prefixes,
+                        .missing = ProgramSearch::Missing::GoOn,
+                        .stop = platform::Interrupted,
+                        .shadowed = wholeProgram || options.command == Command::Shadowed,
+                        .sizes = wholeProgram || options.command == Command::Size});
+  });
   if (found.interrupted) StopIfInterrupted();
   for (const std::string& line : ForeignObjectLines(found.foreign)) err << line << '\n';
   if (found.stopped) {
@@ -396,10 +440,9 @@ int Size(const QueryOptions& options, const Search& search, const FoundProgram& 
   return over.empty() ? kQueryDone : kQueryOverBudget;
 }
 
-int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
-        std::ostream& err) {
-  if (options.command == Command::Diff) return Diff(options, env, out, err);
-  const auto [search, found] = Discover(options, env, options.program, err);
+// The answer of the command for the program found.
+int Answer(const QueryOptions& options, const platform::Environment& env, const Search& search,
+           const FoundProgram& found, std::ostream& out, std::ostream& err) {
   const bool showsMissing = options.command == Command::Json ||
                             options.command == Command::Report || options.command == Command::Graph;
   if (const auto missing = MissingModules(found); !missing.empty() && !showsMissing) {
@@ -454,6 +497,17 @@ int Run(const QueryOptions& options, const platform::Environment& env, std::ostr
   return kQueryFailed;
 }
 
+int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
+        std::ostream& err) {
+  const std::string_view making = MakingOf(options.command);
+  if (options.command == Command::Diff) {
+    return Making(making, err, [&] { return Diff(options, env, out, err); });
+  }
+  const Discovered program = Discover(options, env, options.program, err);
+  return Making(making, err,
+                [&] { return Answer(options, env, program.search, program.found, out, err); });
+}
+
 }  // namespace
 
 int RunQuery(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
@@ -463,6 +517,8 @@ int RunQuery(const QueryOptions& options, const platform::Environment& env, std:
   } catch (const QueryError&) {
   } catch (const FatalStop& stop) {
     err << kProgram << stop.message() << '\n';
+  } catch (const std::bad_alloc&) {
+    err << kProgram << "out of memory making the object directories\n";
   }
   return kQueryFailed;
 }
