@@ -33,6 +33,9 @@ struct Channels {
   // Lines that help the user, written to err after everything the run
   // itself writes there.
   std::vector<std::string> hints;
+  // In a quiet link: where the tools' warnings about quarvel's own text
+  // go, which only a link that fails shows; none otherwise.
+  std::ostream* toolNoise = nullptr;
 
   OutputFile StartupChan;
   OutputFile LnkChan;
@@ -41,12 +44,13 @@ struct Channels {
 class Context {
  public:
   // programName: the basename of argv[0], which the assertion box and the
-  // trace name.
+  // trace name. trace: where the trace's lines go, err when none (a quiet
+  // link holds err back, but not the questions the trace asks).
   Context(std::ostream& out, std::ostream& err, std::istream* terminal = nullptr,
-          std::string programName = "?")
+          std::string programName = "?", std::ostream* trace = nullptr)
       : programName(programName),
         channels(out, err, terminal),
-        debug(terminal, err, std::move(programName)) {}
+        debug(terminal, trace != nullptr ? *trace : err, std::move(programName)) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 

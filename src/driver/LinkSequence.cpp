@@ -224,7 +224,9 @@ Step ToolStop(const Expected<void>& run, ErrCode code) {
 }
 
 Step Assemble(Context& ctx, const LinkPlan& plan) {
-  return ToolStop(RunTool(plan.assembler, ctx.channels.out, ctx.channels.err), kErrAsFail);
+  return ToolStop(
+      RunTool(plan.assembler, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise),
+      kErrAsFail);
 }
 
 // OpenLnkFile says why the script did not open, and the failure says it
@@ -264,7 +266,8 @@ void MarkProgramUnfinished(const LinkPaths& paths) {
 
 Step Link(Context& ctx, const LinkPlan& plan) {
   MarkProgramUnfinished(plan.paths);
-  return ToolStop(RunTool(plan.linker, ctx.channels.out, ctx.channels.err), kErrLdFail);
+  return ToolStop(RunTool(plan.linker, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise),
+                  kErrLdFail);
 }
 
 // The object file of every module as opened, in link order: the

@@ -52,6 +52,9 @@ Environment:
   TMPDIR              where the private directory quarvel-UID/ of the link
                       script is made (default /tmp)
   QUARVEL_DEPFILE     a file for the make rule of a successful link
+  QUARVEL_QUIET       1: a link that succeeds writes nothing on standard
+                      output and leaves out the tools' warnings about
+                      quarvel's own text
 
 Object files are looked for as MODULE.o in: the program module's directory,
 -indir, the library ("M2Lv3:"), and the current directory (when the program

@@ -1,7 +1,9 @@
 // Quarvel: the link step of the Modula-2 compiler.
 #include <iostream>
+#include <optional>
 
 #include "driver/Driver.h"
+#include "driver/HeldConsole.h"
 #include "driver/Usage.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
@@ -16,7 +18,14 @@ int main(int argc, char** argv) {
   platform::InstallInterruptHandler();
   platform::IgnoreFileSizeSignal();
   platform::Environment env = platform::ReadEnvironment(argc > 0 ? argv[0] : "quarvel");
-  Context ctx(std::cout, std::cerr, platform::StandardInputIsTerminal() ? &std::cin : nullptr,
-              env.programName);
-  return Driver(ctx, std::move(env), ProgramArgs(argc, argv)).Run();
+  // A quiet link holds its console until it knows whether it linked.
+  std::optional<HeldConsole> held;
+  if (env.quiet) held.emplace(std::cout, std::cerr);
+  Context ctx(held ? held->out() : std::cout, held ? held->err() : std::cerr,
+              platform::StandardInputIsTerminal() ? &std::cin : nullptr, env.programName,
+              &std::cerr);
+  if (held) ctx.channels.toolNoise = &held->toolNoise();
+  const int exitCode = Driver(ctx, std::move(env), ProgramArgs(argc, argv)).Run();
+  if (held) held->Release(exitCode == 0);
+  return exitCode;
 }

@@ -20,6 +20,7 @@ LinkPaths LinkPathsOf(const LinkOptions& options, std::string_view tempDir,
       .program = ConstructName(outDir, name),
       .depfile = options.env.depFile,
       .mapFile = options.mapFile.empty() ? std::string() : ConstructName(outDir, options.mapFile),
+      .toolErrors = ConstructName(tempDir, name, ".errors"),
   };
 }
 

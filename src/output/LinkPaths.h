@@ -21,6 +21,7 @@ struct LinkPaths {
   std::string program;            // OutDir P
   std::string depfile;            // QUARVEL_DEPFILE; empty when none is asked for
   std::string mapFile;            // OutDir and -listmap; empty when none is asked for
+  std::string toolErrors;         // "T:" P.errors: a quiet link's tools' error output
 };
 
 // The paths of the link of options.program. tempDir is the host's "T:"

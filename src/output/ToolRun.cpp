@@ -1,8 +1,14 @@
 #include "output/ToolRun.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <limits>
 #include <ostream>
+#include <span>
 #include <vector>
 
+#include "platform/FileBytes.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/Process.h"
@@ -33,7 +39,79 @@ void RemoveUnfinished(std::ostream& err, std::string_view tool,
   }
 }
 
+constexpr std::string_view kAssemblerHeader = ": Assembler messages:";
+
+// text cut into its lines, each with its line feed (the last one maybe
+// without).
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size() - 1) + 1;
+    lines.push_back(text.substr(0, end));
+    text.remove_prefix(end);
+  }
+  return lines;
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  return line;
+}
+
+bool IsAssemblerHeader(std::string_view line) {
+  return WithoutLineEnd(line).ends_with(kAssemblerHeader);
+}
+
+// What a quiet run's tool wrote to its error file, sorted to err and noise;
+// the file is removed. No file: the tool did not start, and said nothing.
+void ShowToolErrors(const ToolCommand& command, std::ostream& err, std::ostream& noise) {
+  const auto bytes =
+      platform::FileBytes::Read(command.errorFile, std::numeric_limits<std::uint64_t>::max(), "");
+  std::remove(command.errorFile.c_str());
+  if (!bytes) return ConsumeError(bytes);
+  const std::span<const std::byte> data = bytes->bytes();
+  SortToolErrors(command, {reinterpret_cast<const char*>(data.data()), data.size()}, err, noise);
+}
+
 }  // namespace
+
+bool IsOwnTextWarning(const ToolCommand& command, std::string_view line) {
+  line = WithoutLineEnd(line);
+  if (command.ownText.empty()) return false;
+  if (command.tool == "as") {
+    constexpr std::string_view kWarning = ": Warning: invalid register expression";
+    if (!line.starts_with(command.ownText) || line.size() <= command.ownText.size() ||
+        line[command.ownText.size()] != ':' || !line.ends_with(kWarning))
+      return false;
+    const std::string_view number = line.substr(
+        command.ownText.size() + 1, line.size() - command.ownText.size() - 1 - kWarning.size());
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  if (command.tool == "ld") {
+    return line.ends_with(": warning: " + command.ownText +
+                          " contains output sections; did you forget -T?");
+  }
+  return false;
+}
+
+void SortToolErrors(const ToolCommand& command, std::string_view text, std::ostream& err,
+                    std::ostream& noise) {
+  const std::vector<std::string_view> lines = LinesOf(text);
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    bool own = IsOwnTextWarning(command, lines[at]);
+    if (!own && IsAssemblerHeader(lines[at])) {
+      // The header goes with the lines under it, up to the next header.
+      std::size_t end = at + 1;
+      while (end < lines.size() && !IsAssemblerHeader(lines[end])) ++end;
+      own = end > at + 1 &&
+            std::all_of(lines.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                        lines.begin() + static_cast<std::ptrdiff_t>(end),
+                        [&](std::string_view l) { return IsOwnTextWarning(command, l); });
+    }
+    (own ? noise : err) << lines[at];
+  }
+}
 
 void ToolCommand::Add(std::string_view separator, std::string word) {
   text.append(separator).append(word);
@@ -49,7 +127,8 @@ void ToolCommand::AddFile(std::string_view separator, std::string echoed, std::s
   words.push_back(NotAnOption(std::move(name)));
 }
 
-Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err) {
+Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err,
+                       std::ostream* noise) {
   if (Expected<void> goesOn = platform::NotInterrupted(); !goesOn) return goesOn;
   for (const std::string& file : command.written) {
     if (Expected<void> cleared = platform::ClearForChild(file); !cleared) {
@@ -65,7 +144,14 @@ Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostre
                                                         command.outputs.end());
   const std::string label = platform::SpawnProcessName(command.processName) + ": ";
   const std::string& path = command.path;
-  const Expected<platform::ProgramEnd> end = platform::RunProgram(path, command.words);
+  const bool quiet = noise != nullptr && !command.errorFile.empty();
+  // Whatever a killed run left at the error file's name in the private
+  // directory goes, a symbolic link unfollowed, so that the tool writes a
+  // file of its own.
+  if (quiet) std::remove(command.errorFile.c_str());
+  const Expected<platform::ProgramEnd> end =
+      platform::RunProgram(path, command.words, quiet ? command.errorFile : std::string());
+  if (quiet) ShowToolErrors(command, err, *noise);
   if (!end) {
     err << label << end.error().Text() << '\n';
     if (!platform::Interrupted()) {
@@ -101,6 +187,8 @@ ToolCommand AssemblerCommand(const LinkOptions& options, const LinkPaths& paths)
   command.Add(" ", "-o");
   command.AddFile(" ", paths.startupObject);
   command.AddFile(" ", paths.startupSource);
+  command.ownText = command.words.back();
+  if (options.env.quiet) command.errorFile = paths.toolErrors;
   command.written = {paths.startupObject};
   command.outputs = {paths.startupObject};
   return command;
@@ -120,6 +208,8 @@ ToolCommand LinkerCommand(const LinkOptions& options, const LinkPaths& paths) {
     }
   }
   command.AddFile(" ", paths.linkScriptAsNamed, paths.linkScript);
+  command.ownText = command.words.back();
+  if (options.env.quiet) command.errorFile = paths.toolErrors;
   command.Add(" ", "-q");
   command.Add(" ", "-nostdlib");
   if (!options.inclDbg) command.Add(" ", "-x");

@@ -9,6 +9,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/LinkOptions.h"
@@ -34,6 +35,11 @@ struct ToolCommand {
   std::vector<std::string> words;
   std::vector<std::string> written;  // the files it writes, each cleared for it first
   std::vector<std::string> outputs;  // those of them a failed run must not leave behind
+  // The file of quarvel's own text that the tool reads, as the tool is
+  // given it (the startup source, the link script), and, in a quiet link,
+  // the file that the tool's error output goes to until the run shows it.
+  std::string ownText;
+  std::string errorFile;
 
   // Appends separator and word to the text, and word as one argument.
   void Add(std::string_view separator, std::string word);
@@ -52,11 +58,28 @@ ToolCommand AssemblerCommand(const LinkOptions& options, const LinkPaths& paths)
 // map file when one was asked for.
 ToolCommand LinkerCommand(const LinkOptions& options, const LinkPaths& paths);
 
+// Whether a line of the tool's error output is its warning about quarvel's
+// own text, which every link gets and which is harmless: the assembler's
+// "invalid register expression" on a line of the startup source (which
+// writes %r0 where the instruction reads it as the value 0, as meant), and
+// ld's "contains output sections; did you forget -T?" for the link script
+// (given to ld as an input file on purpose, to add to its default script).
+bool IsOwnTextWarning(const ToolCommand& command, std::string_view line);
+
+// The error output of a tool, line by line: to noise each line that
+// IsOwnTextWarning, and the assembler's "FILE: Assembler messages:" line
+// when every line under it is; every other line to err.
+void SortToolErrors(const ToolCommand& command, std::string_view text, std::ostream& err,
+                    std::ostream& noise);
+
 // Runs command, echoed on out; why it failed goes to err. The error
 // (naming the tool's path) unless it was started and returned 0; an
 // interrupt error (Error::interrupted) when the run was interrupted before
-// it started.
-Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err);
+// it started. With noise and the command's errorFile (a quiet link), the
+// tool's error output goes to that file and, once the tool has ended, to
+// err and noise as SortToolErrors sorts it; the file is removed.
+Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err,
+                       std::ostream* noise = nullptr);
 
 }  // namespace output
 }  // namespace quarvel

@@ -212,6 +212,7 @@ Environment ReadEnvironment(std::string_view argv0) {
   env.tempDir = TempDirPath();
   env.programName = ProgramName(argv0);
   env.depFile = Getenv("QUARVEL_DEPFILE");
+  env.quiet = Getenv("QUARVEL_QUIET") == "1";
   return env;
 }
 

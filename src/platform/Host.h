@@ -22,7 +22,10 @@ struct Environment {
   std::string programDir;          // "PROGDIR:": the directory of the program
   std::string tempDir;             // "T:" as a path, unchecked (see TempDir)
   std::string depFile;             // where a link writes its make rule; empty for none
-  std::string programName = "?";   // the basename of argv[0]
+  // QUARVEL_QUIET=1: a link that succeeds writes nothing on standard output
+  // and leaves out the tools' warnings about quarvel's own text.
+  bool quiet = false;
+  std::string programName = "?";  // the basename of argv[0]
 };
 
 // The environment of this process: QUARVEL_TOOLPREFIX (or the first of
@@ -30,7 +33,7 @@ struct Environment {
 // ppc-amigaos-), QUARVEL_M2LIB (or the library beside the program),
 // /proc/self/exe (or argv0) for the program's directory, TMPDIR (or /tmp)
 // for the private temporary directory quarvel-<uid>/, QUARVEL_DEPFILE for
-// the make rule of a link.
+// the make rule of a link, QUARVEL_QUIET for a quiet one.
 Environment ReadEnvironment(std::string_view argv0);
 
 // Replaces a leading assign ("SDK:gcc/bin/", "M2Lv3:", "PROGDIR:", letter

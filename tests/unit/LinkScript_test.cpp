@@ -178,7 +178,7 @@ TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {
        "/tmp/quarvel-1/",
        "/run/tmp-link/quarvel-1/",
        {"Hello", "Hello_start.asm", "Hello_start.o", "/tmp/quarvel-1/Hello.lnk",
-        "/run/tmp-link/quarvel-1/Hello.lnk", "Hello", "", ""}},
+        "/run/tmp-link/quarvel-1/Hello.lnk", "Hello", "", "", "/tmp/quarvel-1/Hello.errors"}},
       {"Work:out/",
        "P",
        "P.map",
@@ -186,7 +186,7 @@ TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {
        "T:",
        "",
        {"P", "Work:out/P_start.asm", "Work:out/P_start.o", "T:P.lnk", "T:P.lnk", "Work:out/P",
-        "deps/P.d", "Work:out/P.map"}},
+        "deps/P.d", "Work:out/P.map", "T:P.errors"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.outDir + c.program);
@@ -197,9 +197,9 @@ TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {
     options.env.depFile = c.depFile;
     const LinkPaths paths = LinkPathsOf(options, c.tempDir, c.tempDirAsNamed);
     const auto fields = [](const LinkPaths& p) {
-      return std::vector<std::string>{
-          p.programModule,     p.startupSource, p.startupObject, p.linkScript,
-          p.linkScriptAsNamed, p.program,       p.depfile,       p.mapFile};
+      return std::vector<std::string>{p.programModule, p.startupSource,     p.startupObject,
+                                      p.linkScript,    p.linkScriptAsNamed, p.program,
+                                      p.depfile,       p.mapFile,           p.toolErrors};
     };
     EXPECT_EQ(fields(paths), fields(c.paths));
   }

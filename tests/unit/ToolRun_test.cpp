@@ -316,3 +316,63 @@ TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
 
 }  // namespace
 }  // namespace quarvel
+
+namespace quarvel {
+namespace {
+
+// The tools' warnings about quarvel's own text, and everything else they
+// say, as a quiet link sorts them: each case a tool, its error output, and
+// what is noise (the rest goes to the error output, in order).
+TEST(QuietTools, OnlyTheWarningsAboutQuarvelsOwnTextAreNoise) {
+  ToolCommand as;
+  as.tool = "as";
+  as.ownText = "out/P_start.asm";
+  ToolCommand ld;
+  ld.tool = "ld";
+  ld.ownText = "/tmp/quarvel-0/P.lnk";
+  const std::string header = "out/P_start.asm: Assembler messages:\n";
+  const std::string own = "out/P_start.asm:29: Warning: invalid register expression\n";
+  const std::string scriptWarning =
+      "powerpc-linux-gnu-ld: warning: /tmp/quarvel-0/P.lnk contains output sections; did you "
+      "forget -T?\n";
+  struct Case {
+    const char* what;
+    const ToolCommand& command;
+    std::string text, err, noise;
+  };
+  const Case cases[] = {
+      {"the header goes with its lines", as, header + own + own, "", header + own + own},
+      {"another warning keeps the header", as,
+       header + own + "out/P_start.asm:40: Warning: something else\n",
+       header + "out/P_start.asm:40: Warning: something else\n", own},
+      {"an error stays", as, header + "out/P_start.asm:7: Error: bad\n",
+       header + "out/P_start.asm:7: Error: bad\n", ""},
+      {"the warning on another file stays", as,
+       "M.s: Assembler messages:\nM.s:29: Warning: invalid register expression\n",
+       "M.s: Assembler messages:\nM.s:29: Warning: invalid register expression\n", ""},
+      {"a source whose name starts the same stays", as,
+       "out/P_start.asm.x:29: Warning: invalid register expression\n",
+       "out/P_start.asm.x:29: Warning: invalid register expression\n", ""},
+      {"no line number, no noise", as, "out/P_start.asm:: Warning: invalid register expression",
+       "out/P_start.asm:: Warning: invalid register expression", ""},
+      {"a header without lines stays", as, header, header, ""},
+      {"the last line without its line feed", as, header + own.substr(0, own.size() - 1), "",
+       header + own.substr(0, own.size() - 1)},
+      {"ld's warning about its script", ld, scriptWarning + "ld: a real problem\n",
+       "ld: a real problem\n", scriptWarning},
+      {"ld's warning about another script stays", ld,
+       "ld: warning: other.lnk contains output sections; did you forget -T?\n",
+       "ld: warning: other.lnk contains output sections; did you forget -T?\n", ""},
+      {"the assembler's warning from ld stays", ld, own, own, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ostringstream err, noise;
+    SortToolErrors(c.command, c.text, err, noise);
+    EXPECT_EQ(err.str(), c.err);
+    EXPECT_EQ(noise.str(), c.noise);
+  }
+}
+
+}  // namespace
+}  // namespace quarvel
