@@ -1,21 +1,25 @@
-// TstKeySymbol and the symbol classification on arbitrary symbol names.
-// TstKeySymbol must accept exactly the names of the key-symbol grammar, as
-// written out independently below, deliver their module name and key, and
-// accept the canonical text of what it delivered; each digit group must read
-// with StrHex as it was taken. ProcessSymb must classify the same name by
-// its section index without any refusal other than the one for a key
-// section symbol that is no key symbol.
+// The symbol walk of the object-file reader (ClassifySymbols) on an object
+// file of one symbol with an arbitrary name. It must take exactly the names
+// of the key-symbol grammar, as written out independently below, as keys:
+// in the key section as the own key, deliver its module name and key, and
+// take the canonical text of what it delivered again; each digit group
+// must read with StrHex as it was taken. As an undefined symbol the same
+// name is one import when it is a key symbol; the walk refuses nothing but
+// a symbol of the key section that is no key symbol.
 //
-// Input: byte 0 chooses the section index (key section, undefined, code),
-// the rest is the symbol name.
+// Input: byte 0 chooses the section index (key section, undefined, code,
+// absolute), the rest is the symbol name.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ModuleObject.h"
 #include "Require.h"
 #include "model/Keys.h"
 #include "objinfo/KeySymbols.h"
@@ -74,21 +78,41 @@ std::optional<KeySymbolParts> ReferenceKeySymbol(std::string_view name) {
   return expected;
 }
 
-void CheckTstKeySymbol(std::string_view name) {
-  std::string module = "previous";
-  ModKey key{{1, 2, 3}};
-  const bool accepted = TstKeySymbol(name, module, key);
+// The scan of an object file whose one symbol is name, of section, and
+// whether the walk went through; a refusal must be that of a symbol of the
+// key section that is no key symbol.
+struct Walked {
+  KeyScanInfo scan;
+  bool read = false;
+};
+
+Walked Walk(std::uint16_t section, std::string_view name) {
+  const std::vector<std::uint8_t> bytes =
+      WriteSymbolObject({RawSymbol{section, std::string(name)}});
+  Expected<ElfImage> image = ElfImage::Parse("K.o", std::as_bytes(std::span(bytes)));
+  Require(static_cast<bool>(image), "the object file of one symbol opens");
+  Walked walked;
+  walked.scan.keySection = kSymbolObjectKey;
+  const Expected<void> read = ClassifySymbols(*image, walked.scan);
+  walked.read = static_cast<bool>(read);
+  Require(walked.read || FaultOf(read.error()) == ObjectFault::kNotAKeySymbol,
+          "a walk stops only at a symbol of the key section that is no key symbol");
+  return walked;
+}
+
+void CheckOwnKey(std::string_view name) {
+  const Walked own = Walk(kSymbolObjectKey, name);
   const std::optional<KeySymbolParts> expected = ReferenceKeySymbol(name);
-  Require(accepted == expected.has_value(), "TstKeySymbol accepts exactly the grammar");
-  if (!accepted) return;
+  Require(own.read == expected.has_value(), "the walk takes exactly the grammar as a key");
+  if (!own.read) return;
+  const std::string& module = own.scan.ownName;
+  const ModKey& key = own.scan.ownKey;
   Require(module == expected->module, "the module name is delivered");
   for (int word = 0; word < 3; ++word) Require(key.w[word] == expected->words[word], "the key");
 
-  const std::string canonical = module + "$" + KeyToHexStr(key);
-  std::string again;
-  ModKey againKey;
-  Require(TstKeySymbol(canonical, again, againKey), "the canonical text is a key symbol");
-  Require(again == module && KeyToHexStr(againKey) == KeyToHexStr(key),
+  const Walked again = Walk(kSymbolObjectKey, module + "$" + KeyToHexStr(key));
+  Require(again.read, "the canonical text is a key symbol");
+  Require(again.scan.ownName == module && KeyToHexStr(again.scan.ownKey) == KeyToHexStr(key),
           "the canonical text gives the same module and key");
   for (int word = 0; word < 3; ++word) {
     std::uint32_t value = 0;
@@ -98,31 +122,20 @@ void CheckTstKeySymbol(std::string_view name) {
   }
 }
 
-constexpr std::uint32_t kKeySection = 3;
-
-void CheckProcessSymb(std::uint8_t selector, std::string_view name) {
-  Elf32_Sym symbol{};
-  const std::uint16_t sections[] = {static_cast<std::uint16_t>(kKeySection), SHN_UNDEF, 1, 0xFFF1};
-  symbol.st_shndx = sections[selector % 4];
-  KeyScanInfo scan;
-  scan.keySection = kKeySection;
-  std::string module;
-  ModKey key;
-  const bool isKey = TstKeySymbol(name, module, key);
-  const Expected<void> read = ProcessSymb(scan, symbol, name);
-  const bool stopped = !read;
-  Require(!stopped || FaultOf(read.error()) == ObjectFault::kNotAKeySymbol,
-          "a walk stops at a symbol of the key section that is no key symbol");
-  const bool inKeySection = symbol.st_shndx == kKeySection;
-  Require(stopped == (inKeySection && !isKey), "only a non-key in the key section is refused");
-  if (stopped) return;
-  const bool counted = isKey && (inKeySection || symbol.st_shndx == SHN_UNDEF);
-  Require(scan.numKeys == (counted ? 1u : 0u), "numKeys counts key symbols");
-  Require(scan.imports.size() == (counted && !inKeySection ? 1u : 0u), "imports");
-  Require(!inKeySection || scan.ownName == module, "the own key symbol names the module");
-  const bool defined = !inKeySection && symbol.st_shndx != SHN_UNDEF;
-  Require(defined || (!scan.hasInit && !scan.hasTerm), "markers only on defined symbols");
-  Require(!(scan.hasInit && scan.hasTerm), "one name carries one marker");
+void CheckOtherSections(std::uint8_t selector, std::string_view name) {
+  const std::uint16_t sections[] = {SHN_UNDEF, kSymbolObjectText, 0xFFF1};
+  const std::uint16_t section = sections[selector % 3];
+  const Walked walked = Walk(section, name);
+  Require(walked.read, "only a symbol of the key section is refused");
+  Require(walked.scan.ownSymbol.empty(), "no own key outside the key section");
+  const std::optional<KeySymbolParts> expected = ReferenceKeySymbol(name);
+  const bool imported = section == SHN_UNDEF && expected;
+  Require(walked.scan.imports.size() == (imported ? 1u : 0u), "an undefined key symbol imports");
+  if (imported) Require(walked.scan.imports[0].name == expected->module, "the import's module");
+  const bool defined = section != SHN_UNDEF;
+  Require(defined || (!walked.scan.hasInit && !walked.scan.hasTerm),
+          "markers only on defined symbols");
+  Require(!(walked.scan.hasInit && walked.scan.hasTerm), "one name carries one marker");
 }
 
 }  // namespace
@@ -130,7 +143,10 @@ void CheckProcessSymb(std::uint8_t selector, std::string_view name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view name(reinterpret_cast<const char*>(data) + 1, size - 1);
-  CheckTstKeySymbol(name);
-  CheckProcessSymb(data[0], name);
+  if (data[0] % 4 == 0) {
+    CheckOwnKey(name);
+  } else {
+    CheckOtherSections(data[0], name);
+  }
   return 0;
 }

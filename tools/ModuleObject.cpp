@@ -14,6 +14,7 @@ constexpr std::uint32_t kShtProgbits = 1, kShtSymtab = 2, kShtStrtab = 3, kShtRe
 constexpr std::uint32_t kShfWrite = 1, kShfAlloc = 2, kShfExec = 4, kShfInfoLink = 0x40;
 constexpr std::uint8_t kSttNotype = 0, kSttFunc = 2, kSttSection = 3;
 constexpr std::uint8_t kStbLocal = 0, kStbGlobal = 1;
+constexpr std::uint32_t kHeaderSize = 52;  // the ELF header
 constexpr std::uint8_t kRAddr16Lo = 4, kRAddr16Ha = 6, kRRel24 = 10;
 
 class Bytes {
@@ -114,6 +115,41 @@ struct SectionHeader {
                 entsize = 0;
 };
 
+// The file of a relocatable object: the ELF header, body (whose offsets
+// the section headers sh give from the end of the header) and the section
+// header table.
+std::vector<std::uint8_t> RelocatableFile(Bytes body, const std::vector<SectionHeader>& sh,
+                                          std::uint16_t shstrtabIndex) {
+  body.Align(4);
+  const std::uint32_t shoff = kHeaderSize + body.size();
+
+  Bytes file;
+  for (const int b : {0x7F, 0x45, 0x4C, 0x46, 1, 2, 1, 0})
+    file.U8(static_cast<std::uint8_t>(b));  // \x7FELF, 32-bit, MSB
+  for (int i = 0; i < 8; ++i) file.U8(0);
+  file.U16(1);   // ET_REL
+  file.U16(20);  // EM_PPC
+  file.U32(1);
+  file.U32(0);
+  file.U32(0);
+  file.U32(shoff);
+  file.U32(0);
+  file.U16(kHeaderSize);
+  file.U16(0);
+  file.U16(0);
+  file.U16(40);
+  file.U16(static_cast<std::uint16_t>(sh.size()));
+  file.U16(shstrtabIndex);
+  file.Append(body);
+  for (const SectionHeader& h : sh) {
+    for (const std::uint32_t v :
+         {h.name, h.type, h.flags, 0u, h.offset, h.size, h.link, h.info, h.align, h.entsize}) {
+      file.U32(v);
+    }
+  }
+  return file.data();
+}
+
 std::vector<std::uint8_t> ObjectWriter::Finish(bool progbitsKey) const {
   const bool hasRela = !relocs_.empty();
   const bool hasRodata = rodata_.size() > 0;
@@ -198,7 +234,6 @@ std::vector<std::uint8_t> ObjectWriter::Finish(bool progbitsKey) const {
   // File layout: header, .text, .data/.bss/Mod2Key (empty), .rodata,
   // .symtab, .strtab, .rela.text, .shstrtab, section headers.
   Bytes body;
-  const std::uint32_t kHeaderSize = 52;
   auto place = [&](std::uint16_t i, const Bytes& bytes, std::uint32_t align) {
     body.Align(align);
     sh[i].offset = kHeaderSize + body.size();
@@ -241,34 +276,7 @@ std::vector<std::uint8_t> ObjectWriter::Finish(bool progbitsKey) const {
   }
   place(shstrtabIndex, shstr, 1);
   sh[shstrtabIndex].type = kShtStrtab;
-  body.Align(4);
-  const std::uint32_t shoff = kHeaderSize + body.size();
-
-  Bytes file;
-  for (const int b : {0x7F, 0x45, 0x4C, 0x46, 1, 2, 1, 0})
-    file.U8(static_cast<std::uint8_t>(b));  // \x7FELF, 32-bit, MSB
-  for (int i = 0; i < 8; ++i) file.U8(0);
-  file.U16(1);   // ET_REL
-  file.U16(20);  // EM_PPC
-  file.U32(1);
-  file.U32(0);
-  file.U32(0);
-  file.U32(shoff);
-  file.U32(0);
-  file.U16(kHeaderSize);
-  file.U16(0);
-  file.U16(0);
-  file.U16(40);
-  file.U16(numSections);
-  file.U16(shstrtabIndex);
-  file.Append(body);
-  for (const SectionHeader& h : sh) {
-    for (const std::uint32_t v :
-         {h.name, h.type, h.flags, 0u, h.offset, h.size, h.link, h.info, h.align, h.entsize}) {
-      file.U32(v);
-    }
-  }
-  return file.data();
+  return RelocatableFile(body, sh, shstrtabIndex);
 }
 
 // The code of one body, as m2modgen writes it: print "init NAME" (or
@@ -313,4 +321,56 @@ ModuleObject WriteModuleObject(const ModuleDescription& m) {
   }
   if (!w.fault().empty()) return {{}, w.fault()};
   return {w.Finish(m.progbits), {}};
+}
+
+std::vector<std::uint8_t> WriteSymbolObject(const std::vector<RawSymbol>& symbols) {
+  // Section headers: null, .text, .data, .bss, Mod2Key, .symtab, .strtab,
+  // .shstrtab; every section but the tables empty.
+  const std::vector<std::string_view> names = {"",        ".text",   ".data",   ".bss",
+                                               "Mod2Key", ".symtab", ".strtab", ".shstrtab"};
+  constexpr std::uint16_t kSymtab = 5, kStrtab = 6, kShstrtab = 7;
+  static_assert(kSymbolObjectText == 1 && kSymbolObjectKey == 4);
+  std::vector<SectionHeader> sh(names.size());
+  Bytes shstr;
+  shstr.U8(0);
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    sh[i].name = shstr.size();
+    shstr.Text(names[i]);
+  }
+  sh[0].align = 0;
+  sh[1].type = sh[2].type = kShtProgbits;
+  sh[3].type = sh[4].type = kShtNobits;
+  sh[kSymtab].type = kShtSymtab;
+  sh[kSymtab].link = kStrtab;
+  sh[kSymtab].info = 1;
+  sh[kSymtab].entsize = 16;
+  sh[kStrtab].type = sh[kShstrtab].type = kShtStrtab;
+
+  Bytes strtab;
+  strtab.U8(0);
+  Bytes symtab;
+  for (int i = 0; i < 4; ++i) symtab.U32(0);
+  for (const RawSymbol& s : symbols) {
+    symtab.U32(s.name ? strtab.size() : 0);
+    if (s.name) strtab.Text(*s.name);
+    symtab.U32(0);
+    symtab.U32(0);
+    symtab.U8(static_cast<std::uint8_t>((kStbGlobal << 4) | kSttNotype));
+    symtab.U8(0);
+    symtab.U16(s.section);
+  }
+  Bytes body;
+  const auto place = [&](std::uint16_t i, const Bytes& bytes) {
+    body.Align(4);
+    sh[i].offset = kHeaderSize + body.size();
+    sh[i].size = bytes.size();
+    sh[i].align = 1;
+    body.Append(bytes);
+  };
+  const Bytes empty;
+  for (std::uint16_t i = 1; i < kSymtab; ++i) place(i, empty);
+  place(kSymtab, symtab);
+  place(kStrtab, strtab);
+  place(kShstrtab, shstr);
+  return RelocatableFile(body, sh, kShstrtab);
 }

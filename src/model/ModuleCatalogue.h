@@ -18,8 +18,8 @@ struct ImportKey {
 
 using MLList = std::vector<ImportKey>;
 
-// Appends name and key. False when no memory can be had for them.
-bool AddMLName(MLList& list, std::string_view name, const ModKey& key);
+// Appends name and key.
+void AddMLName(MLList& list, std::string_view name, const ModKey& key);
 
 }  // namespace model
 }  // namespace quarvel

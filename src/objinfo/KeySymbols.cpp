@@ -41,11 +41,6 @@ bool IsModuleName(std::string_view name) {
   return true;
 }
 
-// A name ends at its first character 0, and is looked at within its window.
-std::string_view SymbolWindow(std::string_view name) {
-  return name.substr(0, std::min(name.find('\0'), kSymbolWindow));
-}
-
 // The window of a name from the symbol table, which the reader has already
 // cut at its first character 0.
 std::string_view TableWindow(std::string_view name) { return name.substr(0, kSymbolWindow); }
@@ -125,7 +120,9 @@ void NoteMarkers(KeyScanInfo& scan, std::string_view window) {
   }
 }
 
-// Classifies the symbol named name, whose window is window, of section.
+// Classifies the symbol named name, whose window is window, of section:
+// the key section's own key symbol, or an undefined symbol (SHN_UNDEF),
+// which is an import when it is a key symbol.
 Expected<void> Classify(KeyScanInfo& scan, std::uint32_t section, std::string_view name,
                         std::string_view window) {
   // The file is named by the caller, who knows it.
@@ -152,38 +149,15 @@ Expected<void> Classify(KeyScanInfo& scan, std::uint32_t section, std::string_vi
     }
     scan.ownName.assign(module);
     scan.ownSymbol.assign(name);
-    ++scan.numKeys;
-  } else if (section == SHN_UNDEF) {
+  } else {
     std::string_view module;
     ModKey key;
-    if (ParseKeySymbol(window, module, key)) {
-      scan.scratchName.assign(module);
-      if (!AddMLName(scan.imports, module, key)) {
-        return refuse(ObjectFault::kImportList,
-                      "the import key symbol \"" + std::string(name) + "\" cannot be listed");
-      }
-      ++scan.numKeys;
-    }
-  } else {
-    NoteMarkers(scan, window);
+    if (ParseKeySymbol(window, module, key)) AddMLName(scan.imports, module, key);
   }
   return {};
 }
 
 }  // namespace
-
-bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key) {
-  std::string_view module;
-  if (!ParseKeySymbol(SymbolWindow(symbol), module, key)) return false;
-  modName.assign(module);
-  return true;
-}
-
-Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
-                           std::optional<std::string_view> name) {
-  if (!name) return {};
-  return Classify(scan, symbol.st_shndx, *name, SymbolWindow(*name));
-}
 
 Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan) {
   // Room for the imports of most modules at once, rather than a list grown

@@ -22,33 +22,24 @@ inline constexpr std::size_t kSymbolWindow = 10000;
 // What the symbol walk learns from one object file.
 struct KeyScanInfo {
   std::uint32_t keySection = 0;  // index of the Mod2Key section, 0 when none
-  std::string scratchName;       // module name of the latest import key symbol
   std::string ownName;           // from the own key symbol; empty until seen
   std::string ownSymbol;         // the own key symbol as the table names it
   ModKey ownKey;
-  unsigned numKeys = 0;  // own key symbol plus one per import key symbol
-  MLList imports;        // one per import key symbol, in table order
+  MLList imports;  // one per import key symbol, in table order
   bool hasInit = false;
   bool hasTerm = false;
 };
 
-// True when symbol is a key symbol; modName and key are then its module
-// name and key. On false they may have been partly overwritten.
-bool TstKeySymbol(std::string_view symbol, std::string& modName, ModKey& key);
-
-// Classifies one symbol of the symbol table (only its section index and
-// its name are read) into the scan state. A symbol of the key section that
-// is not a key symbol (ObjectFault::kNotAKeySymbol), or any second one there
-// (kSecondKeySymbol: the file of one module holds one own key symbol; a file
-// made of several modules' objects holds one for each), is an error of the
-// file, whose message names the symbol and whose file is left to the
-// caller. numKeys is thus always the size of imports plus one for the own
-// key symbol once it is seen.
-Expected<void> ProcessSymb(KeyScanInfo& scan, const Elf32_Sym& symbol,
-                           std::optional<std::string_view> name);
-
-// Classifies every symbol of elf's symbol table into the scan state, up to
-// the first error of the table or of a symbol, which names the file.
+// Classifies every symbol of elf's symbol table into the scan state, in
+// table order: a key symbol (a module name, "$" and twelve hexadecimal
+// digits, the name looked at within its first kSymbolWindow characters)
+// of the key section is the own key, one of no section (SHN_UNDEF) an
+// import; a symbol defined elsewhere whose name ends in "$_init" or
+// "$_term" marks a body. A symbol of the key section that is no key symbol
+// (ObjectFault::kNotAKeySymbol), or any second one there (kSecondKeySymbol:
+// the file of one module holds one own key symbol; a file made of several
+// modules' objects holds one for each), is an error of the file that names
+// the symbol and ends the walk, as the first error of the table does.
 Expected<void> ClassifySymbols(const ElfImage& elf, KeyScanInfo& scan);
 
 }  // namespace objinfo

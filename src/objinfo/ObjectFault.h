@@ -43,8 +43,6 @@ enum class ObjectFault : int {
   // A symbol of the Mod2Key section that is no key symbol, or a second one.
   kNotAKeySymbol,
   kSecondKeySymbol,
-  // An import key symbol that cannot be listed.
-  kImportList,
 };
 
 inline Error ObjectError(std::string file, ObjectFault fault, std::string message) {

@@ -45,8 +45,6 @@ MalformedWording Wording(const MalformedObject& problem) {
       return noted("BUG: TstKeySymbol fail in KeySection", "QuarvelKeys.ProcessSymb");
     case ObjectFault::kSecondKeySymbol:
       return noted("More than one own key symbol in KeySection", "QuarvelKeys.ProcessSymb");
-    case ObjectFault::kImportList:
-      return {"", "ProcessSymb: AddMLName FAIL", "QuarvelKeys.ProcessSymb"};
     case ObjectFault::kNoKeySection:
     case ObjectFault::kKeySectionType:
     case ObjectFault::kLtoObject: {

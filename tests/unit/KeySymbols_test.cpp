@@ -3,15 +3,44 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "ModuleObject.h"
 #include "objinfo/ObjectDirectories.h"
 #include "objinfo/ObjectFault.h"
 #include "support/Assertions.h"
 
 namespace quarvel {
 namespace {
+
+constexpr std::uint16_t kKeySection = kSymbolObjectKey;
+constexpr std::uint16_t kText = kSymbolObjectText;
+constexpr std::uint16_t kAbs = 0xFFF1;
+
+using Sym = RawSymbol;
+
+// What ClassifySymbols, the walk of the object-file reader, makes of an
+// object file whose symbol table holds symbols, in their order.
+struct Walked {
+  KeyScanInfo scan;
+  std::optional<Error> error;  // none when the walk went through
+};
+
+Walked Walk(const std::vector<Sym>& symbols) {
+  const std::vector<std::uint8_t> bytes = WriteSymbolObject(symbols);
+  Expected<ElfImage> image = ElfImage::Parse("K.o", std::as_bytes(std::span(bytes)));
+  if (!image) {
+    ADD_FAILURE() << image.error().Text();
+    return {};
+  }
+  Walked walked;
+  walked.scan.keySection = kKeySection;
+  if (Expected<void> read = ClassifySymbols(*image, walked.scan); !read)
+    walked.error = read.error();
+  return walked;
+}
 
 struct KeyCase {
   std::string symbol;
@@ -20,7 +49,10 @@ struct KeyCase {
   ModKey key;          // when accepted
 };
 
-TEST(TstKeySymbol, AcceptsExactlyTheKeySymbolGrammar) {
+// Each name as the own key symbol, in the key section, and as an import,
+// undefined: a key symbol is taken as either, any other name is refused in
+// the key section and passed over among the undefined symbols.
+TEST(ClassifySymbols, TakesExactlyTheKeySymbolGrammarAsKeys) {
   const std::string longModule(9000, 'M');
   const std::vector<KeyCase> cases = {
       {"WholeStr$701FDB7ADB7A", true, "WholeStr", {{0x701F, 0xDB7A, 0xDB7A}}},
@@ -52,8 +84,8 @@ TEST(TstKeySymbol, AcceptsExactlyTheKeySymbolGrammar) {
       {"Foo$0123 456789AB", false, {}, {}},
       {"Foo$-12356789ABC", false, {}, {}},
       {"Foo$0123\t456789AB", false, {}, {}},
-      // A name ends at its first character 0: a group cut by it is no key,
-      // and whatever follows it is not part of the name.
+      // A name ends at its first character 0 in the string table: a group
+      // cut by it is no key, and whatever follows it is not part of the name.
       {std::string("Foo$0123456789A\0", 16), false, {}, {}},
       {std::string("Foo$12\0X456789AB", 17), false, {}, {}},
       {std::string("Foo$0123456789AB\0junk", 21), true, "Foo", {{0x0123, 0x4567, 0x89AB}}},
@@ -62,38 +94,21 @@ TEST(TstKeySymbol, AcceptsExactlyTheKeySymbolGrammar) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.symbol.substr(0, 40));
-    std::string module = "previous";
-    ModKey key{{1, 2, 3}};
-    ASSERT_EQ(TstKeySymbol(c.symbol, module, key), c.accepted);
-    if (!c.accepted) continue;
-    EXPECT_EQ(module, c.module);
-    EXPECT_EQ(KeyToHexStr(key), KeyToHexStr(c.key));
+    const Walked own = Walk({{kKeySection, c.symbol}});
+    const Walked import = Walk({{SHN_UNDEF, c.symbol}});
+    EXPECT_FALSE(import.error);
+    ASSERT_EQ(!own.error, c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(FaultOf(*own.error), ObjectFault::kNotAKeySymbol);
+      EXPECT_TRUE(import.scan.imports.empty());
+      continue;
+    }
+    EXPECT_EQ(own.scan.ownName, c.module);
+    EXPECT_EQ(KeyToHexStr(own.scan.ownKey), KeyToHexStr(c.key));
+    ASSERT_EQ(import.scan.imports.size(), 1u);
+    EXPECT_EQ(import.scan.imports[0].name, c.module);
+    EXPECT_EQ(KeyToHexStr(import.scan.imports[0].key), KeyToHexStr(c.key));
   }
-}
-
-constexpr std::uint32_t kKeySection = 5;
-constexpr std::uint16_t kText = 1;
-constexpr std::uint16_t kAbs = 0xFFF1;
-
-struct Sym {
-  std::uint16_t shndx;
-  std::optional<std::string> name;
-};
-
-Elf32_Sym Entry(std::uint16_t shndx) {
-  Elf32_Sym entry{};
-  entry.st_shndx = shndx;
-  return entry;
-}
-
-KeyScanInfo Scan(const std::vector<Sym>& symbols) {
-  KeyScanInfo scan;
-  scan.keySection = kKeySection;
-  for (const auto& s : symbols) {
-    const auto name = s.name ? std::optional<std::string_view>(*s.name) : std::nullopt;
-    EXPECT_TRUE(ProcessSymb(scan, Entry(s.shndx), name));
-  }
-  return scan;
 }
 
 std::vector<std::string> Imports(const KeyScanInfo& scan) {
@@ -107,26 +122,23 @@ struct ClassifyCase {
   std::string what;
   std::vector<Sym> symbols;
   std::string own;  // ownName + "$" + key text, or empty
-  unsigned numKeys;
   std::vector<std::string> imports;
   bool hasInit;
   bool hasTerm;
 };
 
-TEST(ProcessSymb, ClassifiesEachSymbolBySectionAndName) {
+TEST(ClassifySymbols, ClassifiesEachSymbolBySectionAndName) {
   const std::string longInit = std::string(10010, 'L') + "$_init";
   const std::vector<ClassifyCase> cases = {
       {"nameless section symbol of the key section is skipped",
        {{kKeySection, std::nullopt}, {kText, std::nullopt}},
        "",
-       0,
        {},
        false,
        false},
       {"own key symbol",
        {{kKeySection, "WholeStr$701FDB7ADB7A"}},
        "WholeStr$701FDB7ADB7A",
-       1,
        {},
        false,
        false},
@@ -135,83 +147,72 @@ TEST(ProcessSymb, ClassifiesEachSymbolBySectionAndName) {
         {SHN_UNDEF, "Str2$0001AAAAAAAA"},
         {SHN_UNDEF, "SystemRTS$058B4E504E50"}},
        "",
-       3,
        {"SystemRTS$058B4E504E50", "Str2$0001AAAAAAAA", "SystemRTS$058B4E504E50"},
        false,
        false},
       {"undefined ordinary references are ignored",
        {{SHN_UNDEF, "SystemRTS$SaveRegs"}, {SHN_UNDEF, "Foo$0123456789ab"}, {SHN_UNDEF, ""}},
        "",
-       0,
        {},
        false,
        false},
       {"a procedure named like a key is taken as an import",
        {{SHN_UNDEF, "Foo$DEADBEEF0000"}},
        "",
-       1,
        {"Foo$DEADBEEF0000"},
        false,
        false},
       {"a key-shaped name defined in code is no key",
        {{kText, "Foo$0123456789AB"}},
        "",
-       0,
        {},
        false,
        false},
-      {"initialisation marker in code", {{kText, "Str2$_init"}}, "", 0, {}, true, false},
-      {"termination marker in code", {{kText, "Str2$_term"}}, "", 0, {}, false, true},
-      {"both markers", {{kText, "M$_init"}, {kText, "M$_term"}}, "", 0, {}, true, true},
+      {"initialisation marker in code", {{kText, "Str2$_init"}}, "", {}, true, false},
+      {"termination marker in code", {{kText, "Str2$_term"}}, "", {}, false, true},
+      {"both markers", {{kText, "M$_init"}, {kText, "M$_term"}}, "", {}, true, true},
       {"a marker counts up to the name's first character 0",
        {{kText, std::string("M$_init\0tail", 12)}, {kText, std::string("M$_te\0rm", 8)}},
        "",
-       0,
        {},
        true,
        false},
-      {"marker on a reserved section index", {{kAbs, "M$_init"}}, "", 0, {}, true, false},
-      {"undefined marker sets nothing", {{SHN_UNDEF, "Str2$_init"}}, "", 0, {}, false, false},
+      {"marker on a reserved section index", {{kAbs, "M$_init"}}, "", {}, true, false},
+      {"undefined marker sets nothing", {{SHN_UNDEF, "Str2$_init"}}, "", {}, false, false},
       {"marker not at the end",
        {{kText, "Str2$_initX"}, {kText, "Str2$_termX"}},
        "",
-       0,
        {},
        false,
        false},
       {"the marker alone is too short",
        {{kText, "$_init"}, {kText, "$_term"}},
        "",
-       0,
        {},
        false,
        false},
-      {"shortest marked name", {{kText, "X$_init"}}, "", 0, {}, true, false},
+      {"shortest marked name", {{kText, "X$_init"}}, "", {}, true, false},
       {"only the first occurrence from index 1 counts",
        {{kText, "A$_initB$_init"}},
        "",
-       0,
        {},
        false,
        false},
       {"an occurrence at index 0 is not looked at",
        {{kText, "$_initX$_init"}},
        "",
-       0,
        {},
        true,
        false},
       {"a misplaced init marker lets the term marker count",
        {{kText, "A$_init$_term"}},
        "",
-       0,
        {},
        false,
        true},
       {"a marker beyond the first 10000 characters is not seen",
        {{kText, longInit}},
        "",
-       0,
        {},
        false,
        false},
@@ -225,32 +226,32 @@ TEST(ProcessSymb, ClassifiesEachSymbolBySectionAndName) {
         {kText, "Mod$_term"},
         {kText, "Mod$Proc0"}},
        "Mod$0ABC12341234",
-       2,
        {"SystemRTS$058B4E504E50"},
        true,
        true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const KeyScanInfo scan = Scan(c.symbols);
+    const Walked walked = Walk(c.symbols);
+    EXPECT_FALSE(walked.error);
+    const KeyScanInfo& scan = walked.scan;
     EXPECT_EQ(scan.ownName.empty() ? "" : scan.ownName + "$" + KeyToHexStr(scan.ownKey), c.own);
-    EXPECT_EQ(scan.numKeys, c.numKeys);
     EXPECT_EQ(Imports(scan), c.imports);
     EXPECT_EQ(scan.hasInit, c.hasInit);
     EXPECT_EQ(scan.hasTerm, c.hasTerm);
   }
 }
 
-TEST(ProcessSymb, SymbolOfTheKeySectionThatIsNoKeyIsAFailureOfTheFile) {
+TEST(ClassifySymbols, SymbolOfTheKeySectionThatIsNoKeyIsAFailureOfTheFile) {
   for (const std::string name : {"SystemRTS$SaveRegs", "Foo$0123456789ab", "", "Foo"}) {
     SCOPED_TRACE(name);
-    KeyScanInfo scan;
-    scan.keySection = kKeySection;
-    const Expected<void> read = ProcessSymb(scan, Entry(kKeySection), name);
-    ASSERT_FALSE(read) << "the walk stops";
-    EXPECT_EQ(FaultOf(read.error()), ObjectFault::kNotAKeySymbol);
-    EXPECT_NE(read.error().message.find("\"" + name + "\""), std::string::npos);
-    EXPECT_EQ(scan.numKeys, 0u);
+    const Walked walked = Walk({{kKeySection, name}, {SHN_UNDEF, "SystemRTS$058B4E504E50"}});
+    ASSERT_TRUE(walked.error) << "the walk stops";
+    EXPECT_EQ(FaultOf(*walked.error), ObjectFault::kNotAKeySymbol);
+    EXPECT_EQ(walked.error->file, "K.o");
+    EXPECT_NE(walked.error->message.find("\"" + name + "\""), std::string::npos);
+    EXPECT_TRUE(walked.scan.ownSymbol.empty());
+    EXPECT_TRUE(walked.scan.imports.empty()) << "no symbol after it is looked at";
   }
 }
 
@@ -258,7 +259,7 @@ TEST(ProcessSymb, SymbolOfTheKeySectionThatIsNoKeyIsAFailureOfTheFile) {
 // one, of another key of the module or of another module (the objects of
 // two modules made into one file), stops the walk naming both. A second
 // symbol that is no key symbol is refused as such.
-TEST(ProcessSymb, SecondSymbolOfTheKeySectionIsAFailureOfTheFile) {
+TEST(ClassifySymbols, SecondSymbolOfTheKeySectionIsAFailureOfTheFile) {
   struct Case {
     std::string what;
     std::string second;
@@ -273,20 +274,19 @@ TEST(ProcessSymb, SecondSymbolOfTheKeySectionIsAFailureOfTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    KeyScanInfo scan;
-    scan.keySection = kKeySection;
-    ASSERT_TRUE(ProcessSymb(scan, Entry(kKeySection), own));
-    ASSERT_TRUE(ProcessSymb(scan, Entry(SHN_UNDEF), std::string("SystemRTS$058B4E504E50")));
-    const Expected<void> read = ProcessSymb(scan, Entry(kKeySection), c.second);
-    ASSERT_FALSE(read) << "the walk stops";
-    const Error& error = read.error();
+    const Walked walked =
+        Walk({{kKeySection, own}, {SHN_UNDEF, "SystemRTS$058B4E504E50"}, {kKeySection, c.second}});
+    ASSERT_TRUE(walked.error) << "the walk stops";
+    const Error& error = *walked.error;
+    const KeyScanInfo& scan = walked.scan;
     EXPECT_EQ(FaultOf(error), c.fault);
     EXPECT_NE(error.message.find("\"" + c.second + "\""), std::string::npos) << error.message;
     if (c.fault == ObjectFault::kSecondKeySymbol) {
       EXPECT_NE(error.message.find("\"" + own + "\""), std::string::npos) << error.message;
     }
     EXPECT_EQ(scan.ownName + "$" + KeyToHexStr(scan.ownKey), own) << "the first one is kept";
-    EXPECT_EQ(scan.numKeys, scan.imports.size() + 1) << "one own key symbol is counted";
+    EXPECT_EQ(scan.ownSymbol, own);
+    EXPECT_EQ(Imports(scan), std::vector<std::string>{"SystemRTS$058B4E504E50"});
   }
 }
 

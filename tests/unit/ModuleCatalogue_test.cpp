@@ -9,9 +9,9 @@ namespace {
 
 TEST(MLList, ImportsKeepTheOrderTheyWereAddedIn) {
   MLList list;
-  ASSERT_TRUE(AddMLName(list, "B", NullKey));
-  ASSERT_TRUE(AddMLName(list, "A", ModKey{{1, 2, 3}}));
-  ASSERT_TRUE(AddMLName(list, "B", NullKey));
+  AddMLName(list, "B", NullKey);
+  AddMLName(list, "A", ModKey{{1, 2, 3}});
+  AddMLName(list, "B", NullKey);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].name, "B");
   EXPECT_EQ(list[1].name, "A");

@@ -83,7 +83,7 @@ TEST_F(ReadObjectInfoTest, ReadsNameKeyImportsAndBodies) {
   EXPECT_EQ(read->path, path);
   EXPECT_EQ(Names(read->scan.imports),
             (std::vector<std::string>{"SystemRTS$058B4E504E50", "Str2$00010A0B0A0B"}));
-  EXPECT_EQ(read->scan.numKeys, 3u);
+  EXPECT_EQ(read->scan.ownSymbol, "WholeStr$701FDB7ADB7A");
   EXPECT_EQ(read->directory, 0u);
   EXPECT_TRUE(read->scan.hasInit);
   EXPECT_TRUE(read->scan.hasTerm);
@@ -92,7 +92,7 @@ TEST_F(ReadObjectInfoTest, ReadsNameKeyImportsAndBodies) {
 TEST_F(ReadObjectInfoTest, ModuleThatImportsNothingHasOneKey) {
   fx.Module({.name = "Lone", .key = "0ABC12341234"});
   ASSERT_TRUE(Access("Lone"));
-  EXPECT_EQ(read->scan.numKeys, 1u);
+  EXPECT_EQ(read->scan.ownSymbol, "Lone$0ABC12341234");
   EXPECT_TRUE(read->scan.imports.empty());
   EXPECT_FALSE(read->scan.hasInit || read->scan.hasTerm);
 }
