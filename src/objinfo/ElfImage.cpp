@@ -95,15 +95,6 @@ std::optional<Elf32_Shdr> ElfImage::GetSectionHeader(std::uint32_t index) const 
   return header;
 }
 
-std::optional<std::string_view> ElfImage::GetElfString(std::uint32_t section,
-                                                       std::uint32_t offset) const {
-  const auto header = GetSectionHeader(section);
-  if (!header) return std::nullopt;
-  const auto text = SectionText(*header);
-  if (!text) return std::nullopt;
-  return TextAt(*text, offset);
-}
-
 std::optional<std::string_view> ElfImage::SectionText(const Elf32_Shdr& header) const {
   const auto data = SectionBytes(header);
   if (!data) return std::nullopt;

@@ -168,11 +168,6 @@ class ElfImage {
   // that do not lie inside the file.
   std::optional<Elf32_Shdr> GetSectionHeader(std::uint32_t index) const;
 
-  // The zero-terminated text at offset in the bytes of section; none when
-  // the section has no bytes inside the file, the offset lies outside the
-  // section, or no zero ends the text before the section's end.
-  std::optional<std::string_view> GetElfString(std::uint32_t section, std::uint32_t offset) const;
-
   // The bytes of the section of header, one that GetSectionHeader gave, as
   // text; none when the section has no bytes inside the file. A caller
   // that reads many texts of one table takes it once and reads each with

@@ -23,6 +23,20 @@ std::span<const std::byte> Span(const std::string& bytes) {
   return std::as_bytes(std::span(bytes.data(), bytes.size()));
 }
 
+// The zero-terminated text at offset in the bytes of section, read as the
+// reader reads a name: the section's header, its bytes as text, the text
+// at the offset. None when the section has no bytes inside the file, the
+// offset lies outside the section, or no zero ends the text before the
+// section's end.
+std::optional<std::string_view> StringAt(const ElfImage& image, std::uint32_t section,
+                                         std::uint32_t offset) {
+  const auto header = image.GetSectionHeader(section);
+  if (!header) return std::nullopt;
+  const auto text = image.SectionText(*header);
+  if (!text) return std::nullopt;
+  return ElfImage::TextAt(*text, offset);
+}
+
 // ---------------------------------------------------------------------------
 // The reader's view of assembled files against readelf's.
 
@@ -144,7 +158,7 @@ TEST(ElfImage, SeesTheSectionsAndSymbolsThatReadelfSees) {
     for (std::uint32_t i = 0; i < image->SectionCount(); ++i) {
       const auto header = image->GetSectionHeader(i);
       ASSERT_TRUE(header) << "section " << i;
-      const auto name = image->GetElfString(names, header->sh_name);
+      const auto name = StringAt(*image, names, header->sh_name);
       ASSERT_TRUE(name) << "section " << i;
       sections.push_back({std::string(*name), header->sh_type, header->sh_offset, header->sh_size,
                           header->sh_entsize});
@@ -191,7 +205,7 @@ TEST(ElfImage, WalkEndsWithTheFirstErrorOfTheVisitor) {
   EXPECT_EQ(visited, 3);
 }
 
-TEST(ElfImage, GetElfStringGivesOnlyTerminatedTextsInsideTheSection) {
+TEST(ElfImage, SectionTextsGiveOnlyTerminatedTextsInsideTheSection) {
   test::ObjFixture fx;
   test::ElfBytes elf(
       test::ReadBytes(fx.Module({.name = "S", .key = "123412341234", .init = true})));
@@ -202,20 +216,20 @@ TEST(ElfImage, GetElfStringGivesOnlyTerminatedTextsInsideTheSection) {
   {
     const auto image = ElfImage::Parse("S.o", Span(elf.bytes()));
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->GetElfString(strtab, initName), "S$_init");
-    EXPECT_EQ(image->GetElfString(strtab, initName + 2), "_init");
-    EXPECT_EQ(image->GetElfString(strtab, size - 1), "");
-    EXPECT_FALSE(image->GetElfString(strtab, size));
-    EXPECT_FALSE(image->GetElfString(strtab, 0xFFFFFFFF));
-    EXPECT_FALSE(image->GetElfString(bss, 0));  // no bytes
-    EXPECT_FALSE(image->GetElfString(image->SectionCount(), 0));
+    EXPECT_EQ(StringAt(*image, strtab, initName), "S$_init");
+    EXPECT_EQ(StringAt(*image, strtab, initName + 2), "_init");
+    EXPECT_EQ(StringAt(*image, strtab, size - 1), "");
+    EXPECT_FALSE(StringAt(*image, strtab, size));
+    EXPECT_FALSE(StringAt(*image, strtab, 0xFFFFFFFF));
+    EXPECT_FALSE(StringAt(*image, bss, 0));  // no bytes
+    EXPECT_FALSE(StringAt(*image, image->SectionCount(), 0));
   }
   // Without the final zero the last text has no end.
   elf.bytes()[elf.Section(strtab).sh_offset + size - 1] = 'x';
   const auto image = ElfImage::Parse("S.o", Span(elf.bytes()));
   ASSERT_TRUE(image);
-  EXPECT_FALSE(image->GetElfString(strtab, size - 1));
-  EXPECT_EQ(image->GetElfString(strtab, initName), "S$_init");
+  EXPECT_FALSE(StringAt(*image, strtab, size - 1));
+  EXPECT_EQ(StringAt(*image, strtab, initName), "S$_init");
 }
 
 TEST(ElfImage, IsTextAtAnswersAsTextAtCompared) {
