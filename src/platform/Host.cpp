@@ -302,17 +302,3 @@ bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 }  // namespace platform
 }  // namespace quarvel
-
-namespace quarvel {
-inline namespace platform {
-
-void AbsoluteFileSpec(const platform::Environment& env, std::string_view name,
-                      std::string& result) {
-  result.clear();
-  // As with a lock on an empty name, the empty name is the current directory.
-  const std::string hostName = name.empty() ? "." : platform::ResolveAssign(env, name);
-  result = platform::FullPath(hostName);
-}
-
-}  // namespace platform
-}  // namespace quarvel

@@ -90,14 +90,3 @@ bool StandardInputIsTerminal();
 
 }  // namespace platform
 }  // namespace quarvel
-
-namespace quarvel {
-inline namespace platform {
-
-// The full path of an existing file or directory named by an AmigaDOS name
-// (an assign resolved, the empty name being the current directory); result
-// empty on failure.
-void AbsoluteFileSpec(const platform::Environment& env, std::string_view name, std::string& result);
-
-}  // namespace platform
-}  // namespace quarvel

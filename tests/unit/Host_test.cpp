@@ -18,7 +18,7 @@ namespace {
 // The environment of this test program, as the driver reads it.
 const platform::Environment env = platform::ReadEnvironment("quarvel_unit_tests");
 
-class AbsoluteFileSpecTest : public ::testing::Test {
+class FullPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_ / "sub");
@@ -28,30 +28,18 @@ class AbsoluteFileSpecTest : public ::testing::Test {
   const std::filesystem::path dir_ = std::filesystem::canonical(scratch_.path());
 };
 
-TEST_F(AbsoluteFileSpecTest, GivesTheFullPathOfAnExistingFileOrDirectory) {
-  std::string result = "old";
-  AbsoluteFileSpec(env, (dir_ / "sub" / ".." / "Main.o").string(), result);
-  EXPECT_EQ(result, (dir_ / "Main.o").string());
-  AbsoluteFileSpec(env, dir_.string() + "/", result);
-  EXPECT_EQ(result, dir_.string());
+TEST_F(FullPathTest, GivesTheFullPathOfAnExistingFileOrDirectory) {
+  EXPECT_EQ(FullPath((dir_ / "sub" / ".." / "Main.o").string()), (dir_ / "Main.o").string());
+  EXPECT_EQ(FullPath(dir_.string() + "/"), dir_.string());
 }
 
-TEST_F(AbsoluteFileSpecTest, LeavesTheResultEmptyForAMissingName) {
-  std::string result = "old";
-  AbsoluteFileSpec(env, (dir_ / "Missing.o").string(), result);
-  EXPECT_EQ(result, "");
+TEST_F(FullPathTest, IsEmptyForAMissingName) {
+  EXPECT_EQ(FullPath((dir_ / "Missing.o").string()), "");
 }
 
-TEST(AbsoluteFileSpec, EmptyNameIsTheCurrentDirectory) {
-  std::string result;
-  AbsoluteFileSpec(env, "", result);
-  EXPECT_EQ(result, std::filesystem::current_path().string());
-}
-
-TEST(AbsoluteFileSpec, ProgdirIsTheDirectoryOfTheRunningProgram) {
-  std::string result;
-  AbsoluteFileSpec(env, "PROGDIR:", result);
-  EXPECT_EQ(result, std::filesystem::canonical("/proc/self/exe").parent_path().string());
+TEST(ResolveAssign, ProgdirIsTheDirectoryOfTheRunningProgram) {
+  EXPECT_EQ(FullPath(ResolveAssign(env, "PROGDIR:")),
+            std::filesystem::canonical("/proc/self/exe").parent_path().string());
 }
 
 // Sets or unsets environment variables for the life of the object.
