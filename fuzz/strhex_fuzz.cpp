@@ -1,10 +1,12 @@
 // StrHex, the number conversions and the token scanners on arbitrary text.
 // StrHex must agree with ConvertHex on every text it accepts, and read back
-// what ConvertHex writes; NextToken and dNextToken must give the same
-// tokens, free of delimiters, and come to rest at the end of the text.
+// what ConvertHex writes; dNextToken must give tokens free of delimiters,
+// resting on the delimiter after each, and come to rest at the end of the
+// text.
 //
 // Input: byte 0 gives the number of delimiter bytes that follow (0 to 3),
-// the next byte the capacity of the fixed token array, the rest is the text.
+// the next byte is not looked at (it once gave the size of a token array),
+// the rest is the text.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdint>
@@ -55,31 +57,21 @@ void Conversions(std::string_view text) {
   Require(hex == expected, "ConvertHex");
   std::snprintf(expected, sizeof expected, "%0*" PRIo32, static_cast<int>(width), value);
   Require(ConvertOctal(value, width) == expected, "ConvertOctal");
-  std::snprintf(expected, sizeof expected, "%*" PRIu32, static_cast<int>(width), value);
-  Require(ConvertCardinal(value, width) == expected, "ConvertCardinal");
   const auto signedValue = static_cast<std::int32_t>(value);
   std::snprintf(expected, sizeof expected, "%*" PRId32, static_cast<int>(width), signedValue);
   Require(ConvertInteger(signedValue, width) == expected, "ConvertInteger");
 }
 
-void Tokens(std::string_view delims, std::size_t capacity, std::string_view text) {
+void Tokens(std::string_view delims, std::string_view text) {
   const std::string_view set = delims.substr(0, delims.find('\0'));
-  std::vector<char> fixed(capacity);
   std::size_t pos = 0;
-  std::size_t fixedPos = 0;
   std::string token;
   std::string joined;
   for (std::size_t calls = 0; calls <= text.size() + 1; ++calls) {
     const std::size_t before = pos;
     dNextToken(text, delims, token, pos);
-    NextToken(text, text.size(), delims, fixed, fixedPos);
     Require(pos >= before && pos <= text.size(), "the position moves forward within the text");
-    Require(fixedPos == pos, "NextToken and dNextToken keep the same position");
     Require(token.find_first_of(set) == std::string::npos, "a token holds no delimiter");
-    const std::size_t n = std::min(token.size(), capacity);
-    Require(std::string_view(fixed.data(), n) == std::string_view(token).substr(0, n),
-            "NextToken gives the token cut to its array");
-    if (n < capacity) Require(fixed[n] == '\0', "a short token is terminated");
     if (token.empty()) {
       Require(pos == text.size(), "an empty token only at the end");
       break;
@@ -93,7 +85,7 @@ void Tokens(std::string_view delims, std::size_t capacity, std::string_view text
   std::erase_if(kept, [&](char c) { return set.find(c) != std::string_view::npos; });
   Require(joined == kept, "the tokens are the text without its delimiters");
 
-  std::size_t beyond = text.size() + capacity;
+  std::size_t beyond = text.size() + 1 + text.size() % 40;
   dNextToken(text, delims, token, beyond);
   Require(token.empty(), "a position past the text gives an empty token");
 }
@@ -107,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 2) return 0;
   const std::size_t count = std::min<std::size_t>(data[0] % 4, size - 2);
   const std::string_view delims = input.substr(1, count);
-  const std::size_t capacity = data[1 + count] % 40;
-  Tokens(delims, capacity, input.substr(2 + count));
+  Tokens(delims, input.substr(2 + count));
   Hex(input.substr(2 + count));
   return 0;
 }

@@ -7,25 +7,6 @@ namespace quarvel {
 inline namespace support {
 namespace {
 
-std::pair<std::size_t, std::size_t> TokenBounds(std::string_view text, std::size_t limit,
-                                                std::string_view delimiters, std::size_t& pos) {
-  // A delimiter set ends at its first character 0. It becomes a table, so
-  // that each character of the text is tested with one lookup.
-  std::array<bool, 256> isDelimiter{};
-  for (const char c : delimiters.substr(0, delimiters.find('\0'))) {
-    isDelimiter[static_cast<unsigned char>(c)] = true;
-  }
-  auto delimiterAt = [&](std::size_t i) {
-    return isDelimiter[static_cast<unsigned char>(text[i])];
-  };
-  limit = std::min(limit, text.size());
-  while (pos < limit && delimiterAt(pos)) ++pos;
-  // A position at or past the limit gives an empty token there.
-  const std::size_t start = std::min(pos, limit);
-  while (pos < limit && !delimiterAt(pos)) ++pos;
-  return {start, std::max(start, std::min(pos, limit))};
-}
-
 std::string Digits(std::uint32_t value, unsigned base) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
@@ -44,18 +25,22 @@ std::string Field(std::string number, unsigned width, char fill) {
 
 }  // namespace
 
-void NextToken(std::string_view text, std::size_t limit, std::string_view delimiters,
-               std::span<char> token, std::size_t& pos) {
-  const auto [start, end] = TokenBounds(text, limit, delimiters, pos);
-  const std::size_t n = std::min(end - start, token.size());
-  std::copy_n(text.data() + start, n, token.data());
-  if (n < token.size()) token[n] = '\0';
-}
-
 void dNextToken(std::string_view text, std::string_view delimiters, std::string& token,
                 std::size_t& pos) {
-  const auto [start, end] = TokenBounds(text, text.size(), delimiters, pos);
-  token.assign(text.substr(start, end - start));
+  // A delimiter set ends at its first character 0. It becomes a table, so
+  // that each character of the text is tested with one lookup.
+  std::array<bool, 256> isDelimiter{};
+  for (const char c : delimiters.substr(0, delimiters.find('\0'))) {
+    isDelimiter[static_cast<unsigned char>(c)] = true;
+  }
+  auto delimiterAt = [&](std::size_t i) {
+    return isDelimiter[static_cast<unsigned char>(text[i])];
+  };
+  while (pos < text.size() && delimiterAt(pos)) ++pos;
+  // A position at or past the end gives an empty token there.
+  const std::size_t start = std::min(pos, text.size());
+  while (pos < text.size() && !delimiterAt(pos)) ++pos;
+  token.assign(text.substr(start, std::max(start, std::min(pos, text.size())) - start));
 }
 
 namespace {
@@ -106,10 +91,6 @@ std::string ConvertHex(std::uint32_t value, unsigned width) {
 
 std::string ConvertOctal(std::uint32_t value, unsigned width) {
   return Field(Digits(value, 8), width, '0');
-}
-
-std::string ConvertCardinal(std::uint32_t value, unsigned width) {
-  return Field(Digits(value, 10), width, ' ');
 }
 
 std::string ConvertInteger(std::int32_t value, unsigned width) {

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,12 +14,8 @@ inline namespace support {
 inline constexpr std::string_view DefaultDelims = " \t";
 
 // Skips delimiters from pos, then takes the characters up to the next
-// delimiter or limit. pos is left on the delimiter that ends the token.
-// The token is cut to the capacity of its array; it is followed by a
-// character 0 when shorter than the array.
-void NextToken(std::string_view text, std::size_t limit, std::string_view delimiters,
-               std::span<char> token, std::size_t& pos);
-// As NextToken, on the whole text, with a growable token.
+// delimiter or the end of text as token. pos is left on the delimiter that
+// ends the token. The delimiters end at their first character 0.
 void dNextToken(std::string_view text, std::string_view delimiters, std::string& token,
                 std::size_t& pos);
 
@@ -38,7 +33,6 @@ constexpr int HexDigitValue(char c) {
 // Right-aligned in a field of width characters, never cut.
 std::string ConvertHex(std::uint32_t value, unsigned width);
 std::string ConvertOctal(std::uint32_t value, unsigned width);
-std::string ConvertCardinal(std::uint32_t value, unsigned width);
 std::string ConvertInteger(std::int32_t value, unsigned width);
 
 // first, second and third joined: file names and symbol names.

@@ -18,8 +18,6 @@ struct TokenCase {
   std::string what;
   std::string text;
   std::string delimiters;
-  std::size_t capacity;  // of the fixed token (NextToken); 0: a growable one (dNextToken)
-  std::size_t limit;     // NextToken's: the characters of text scanned
   std::size_t start;
   std::vector<Call> calls;
 };
@@ -28,75 +26,45 @@ const std::vector<TokenCase> kTokenCases = {
     {"twelve hex digits are one token, then the text is exhausted",
      "A1B2C3D4E5F6",
      std::string(DefaultDelims),
-     20,
-     12,
      0,
      {{"A1B2C3D4E5F6", 12}, {"", 12}}},
     {"runs of blanks and tabs separate; the position stops on the delimiter",
      " \t one \t\t two",
      std::string(DefaultDelims),
-     10,
-     13,
      0,
      {{"one", 6}, {"two", 13}}},
-    {"a token longer than its array is cut and has no terminator",
+    {"a long token is taken whole",
      "ABCDEFG H",
      std::string(DefaultDelims),
-     5,
-     9,
      0,
-     {{"ABCDE", 7}}},
-    {"only the characters up to the limit are scanned",
+     {{"ABCDEFG", 7}, {"H", 9}}},
+    {"a token runs to the end of the text",
      "ABCDEF",
      std::string(DefaultDelims),
-     10,
-     3,
      0,
-     {{"ABC", 3}}},
+     {{"ABCDEF", 6}, {"", 6}}},
     {"a delimiter set ends at its first character 0",
      "a,b;c",
      std::string(",\0;", 3),
-     10,
-     5,
      0,
      {{"a", 1}, {"b;c", 5}}},
-    {"a position beyond the text gives an empty fixed token", "abc", ",", 4, 3, 9, {{"", 9}}},
     {"a dollar splits a key symbol into module name and key digits",
      "Storage$0123456789AB",
      "$",
      0,
-     0,
-     0,
      {{"Storage", 7}, {"0123456789AB", 20}, {"", 20}}},
-    {"leading commas are skipped",
-     ",,-infil/A,,-g/S",
-     ",",
-     0,
-     0,
-     0,
-     {{"-infil/A", 10}, {"-g/S", 16}}},
-    {"a position beyond the text gives an empty growable token", "abc", ",", 0, 0, 9, {{"", 9}}},
+    {"leading commas are skipped", ",,-infil/A,,-g/S", ",", 0, {{"-infil/A", 10}, {"-g/S", 16}}},
+    {"a position beyond the text gives an empty token", "abc", ",", 9, {{"", 9}}},
 };
 
-TEST(NextToken, TokensAreCutOutBetweenDelimiters) {
+TEST(dNextToken, TokensAreCutOutBetweenDelimiters) {
   for (const auto& c : kTokenCases) {
     SCOPED_TRACE(c.what);
     std::size_t pos = c.start;
     for (const auto& call : c.calls) {
-      if (c.capacity == 0) {
-        std::string token = "old";
-        dNextToken(c.text, c.delimiters, token, pos);
-        EXPECT_EQ(token, call.token);
-      } else {
-        std::vector<char> token(c.capacity, '#');
-        NextToken(c.text, c.limit, c.delimiters, token, pos);
-        ASSERT_LE(call.token.size(), c.capacity);
-        EXPECT_EQ(std::string(token.data(), call.token.size()), call.token);
-        // A character 0 follows the token unless the token fills the array.
-        if (call.token.size() < c.capacity) {
-          EXPECT_EQ(token[call.token.size()], '\0');
-        }
-      }
+      std::string token = "old";
+      dNextToken(c.text, c.delimiters, token, pos);
+      EXPECT_EQ(token, call.token);
       EXPECT_EQ(pos, call.pos) << "after " << call.token;
     }
   }
@@ -151,10 +119,9 @@ TEST(Conversions, RightAlignInTheFieldAndNeverCut) {
       {ConvertHex(0, 4), "0000"},
       {ConvertHex(0xFFFFFFFFu, 0), "FFFFFFFF"},
       {ConvertHex(0xABCDEF, 8), "00ABCDEF"},
-      {ConvertCardinal(42, 5), "   42"},
-      {ConvertCardinal(7, 1), "7"},
-      {ConvertCardinal(0, 0), "0"},
-      {ConvertCardinal(4294967295u, 3), "4294967295"},
+      {ConvertInteger(42, 5), "   42"},
+      {ConvertInteger(7, 1), "7"},
+      {ConvertInteger(0, 0), "0"},
       {ConvertInteger(-42, 5), "  -42"},
       {ConvertInteger(-2147483647 - 1, 0), "-2147483648"},
       {ConvertInteger(2147483647, 12), "  2147483647"},
