@@ -154,11 +154,5 @@ std::optional<std::size_t> ObjectFileSearch::FindReadable(std::size_t first,
   return std::nullopt;
 }
 
-std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::string& fileName) {
-  const std::optional<std::size_t> found = ObjectFileSearch(dirs).FindReadable(0, fileName);
-  if (found) fileName = dirs[*found] + fileName;
-  return found;
-}
-
 }  // namespace objinfo
 }  // namespace quarvel

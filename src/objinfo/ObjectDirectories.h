@@ -125,10 +125,5 @@ class ObjectFileSearch {
   std::size_t namesToCome_ = 0;
 };
 
-// Looks for fileName behind each prefix of dirs in order: the position of
-// the first that holds it, fileName then being the full path; none when no
-// directory holds it (fileName stays).
-std::optional<std::size_t> ScanDirList(std::span<const std::string> dirs, std::string& fileName);
-
 }  // namespace objinfo
 }  // namespace quarvel

@@ -28,31 +28,27 @@ class TempTree : public ::testing::Test {
   const fs::path root_ = scratch_.path();
 };
 
-TEST_F(TempTree, ScanDirListTakesTheFirstDirectoryThatHoldsTheFile) {
+// The first directory of a new search that holds name.
+std::optional<std::size_t> FirstHolding(std::span<const std::string> dirs, std::string_view name) {
+  return ObjectFileSearch(dirs).FindReadable(0, name);
+}
+
+TEST_F(TempTree, SearchTakesTheFirstDirectoryThatHoldsTheFile) {
   const std::vector<std::string> dirs{Dir("a"), Dir("b")};
   Touch("b", "Foo.o");
-  std::string name = "Foo.o";
-  EXPECT_EQ(ScanDirList(dirs, name), 1u);
-  EXPECT_EQ(name, Dir("b") + "Foo.o");
-
+  EXPECT_EQ(FirstHolding(dirs, "Foo.o"), 1u);
   Touch("a", "Foo.o");
-  name = "Foo.o";
-  EXPECT_EQ(ScanDirList(dirs, name), 0u);
-  EXPECT_EQ(name, Dir("a") + "Foo.o");
+  EXPECT_EQ(FirstHolding(dirs, "Foo.o"), 0u);
 }
 
-TEST_F(TempTree, ScanDirListCountsADirectoryAsFound) {
+TEST_F(TempTree, SearchCountsADirectoryAsFound) {
   fs::create_directories(root_ / "a" / "Dir.o");
-  std::string name = "Dir.o";
-  EXPECT_EQ(ScanDirList(std::vector<std::string>{Dir("a")}, name), 0u);
+  EXPECT_EQ(FirstHolding(std::vector<std::string>{Dir("a")}, "Dir.o"), 0u);
 }
 
-TEST_F(TempTree, ScanDirListMissLeavesTheName) {
-  std::string name = "Missing.o";
-  EXPECT_EQ(ScanDirList(std::vector<std::string>{Dir("a")}, name), std::nullopt);
-  EXPECT_EQ(name, "Missing.o");
-  EXPECT_EQ(ScanDirList({}, name), std::nullopt);
-  EXPECT_EQ(name, "Missing.o");
+TEST_F(TempTree, SearchMissesANameNoDirectoryHolds) {
+  EXPECT_EQ(FirstHolding(std::vector<std::string>{Dir("a")}, "Missing.o"), std::nullopt);
+  EXPECT_EQ(FirstHolding({}, "Missing.o"), std::nullopt);
 }
 
 // The first directory whose prefix and fileName name a readable path, tried
@@ -101,8 +97,7 @@ TEST_F(TempTree, ListedDirectoriesAnswerAsTryingEachPathInTurn) {
                            "upper.O", "Dangling.o", "Linked.o", "Folder.o", "Caf\xc3\xa9.o",
                            "CAF\xc3\x89.o", "sub/Deep.o", "Deep.o", "Absent.o", "Only.oo", ".o"}) {
     EXPECT_EQ(search.FindReadable(0, name), TriedInTurn(dirs, name)) << name;
-    std::string path = name;
-    EXPECT_EQ(ScanDirList(dirs, path), TriedInTurn(dirs, name)) << name;
+    EXPECT_EQ(FirstHolding(dirs, name), TriedInTurn(dirs, name)) << name << ", unlisted";
   }
 }
 
