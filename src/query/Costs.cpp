@@ -21,11 +21,6 @@ std::vector<std::uint64_t> Totals(const std::vector<SectionSizes>& sizes) {
 
 }  // namespace
 
-std::vector<std::uint64_t> RetainedOf(const ImportGraph& graph,
-                                      const std::vector<SectionSizes>& sizes) {
-  return ImportDominators(graph).Retained(Totals(sizes));
-}
-
 void FillRetained(const ImportGraph& graph, ModuleCosts& costs) {
   DominatorTree tree = ImportDominators(graph);
   costs.retained = tree.Retained(Totals(costs.sizes));

@@ -31,13 +31,9 @@ struct ModuleCosts {
 // error names the file that could not be read. graph is found's.
 Expected<ModuleCosts> CostsOf(const FoundProgram& found, const ImportGraph& graph);
 
-// What each module retains of sizes (one a module), from the imports
-// between found modules; the roots are the modules entered from no
-// importer.
-std::vector<std::uint64_t> RetainedOf(const ImportGraph& graph,
-                                      const std::vector<SectionSizes>& sizes);
-
-// What each module retains, as RetainedOf, and its immediate dominator.
+// What each module retains of costs.sizes, and its immediate dominator,
+// from the imports between found modules; the roots are the modules
+// entered from no importer.
 void FillRetained(const ImportGraph& graph, ModuleCosts& costs);
 
 }  // namespace quarvel::query

@@ -121,7 +121,8 @@ TEST(QueryViews, SizeListsTheLargestRetainedFirstTiesInInitialisationOrderThenTh
   const FoundProgram model = Chain();
   // Base, Mid, Side, Top, Main; Main is the only root.
   const std::vector<SectionSizes> sizes{{10, 1, 0}, {10, 0, 1}, {8, 2, 1}, {4, 0, 0}, {1, 1, 1}};
-  const ModuleCosts costs{sizes, RetainedOf(ImportGraph(model), sizes), {}};
+  ModuleCosts costs{sizes, {}, {}};
+  FillRetained(ImportGraph(model), costs);
   EXPECT_EQ(SizeText(model, costs),
             "Main\t1\t1\t1\t40\n"   // everything
             "Top\t4\t0\t0\t15\n"    // Top and Mid; Base is Side's too
@@ -171,7 +172,9 @@ TEST(QueryViews, JsonIsWhatTheLibraryWritesOfItsValuesForNamesOfAnyBytes) {
                                            "", std::string(name)});
     model.problems.push_back(ImportCycle{std::string(name), std::string(name) + "Base"});
     const std::vector<SectionSizes> sizes{{10, 2, 1}, {4000000000, 0, 7}};
-    ModuleCosts costs{sizes, RetainedOf(ImportGraph(model), sizes), {1, kNoDominator}};
+    ModuleCosts costs{sizes, {}, {}};
+    FillRetained(ImportGraph(model), costs);
+    ASSERT_EQ(costs.dominator, (std::vector<std::uint32_t>{1, kNoDominator}));
 
     const std::string text = JsonText(model, costs);
     ASSERT_FALSE(text.empty());
