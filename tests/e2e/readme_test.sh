@@ -62,11 +62,47 @@ for step in example-link example-mismatch example-rebuild; do
     "$(cd example && bash "$WORK/$step.sh" 2>&1 </dev/null | as_shown)"
 done
 
-# --- the depfile's make rule, from a directory without out/ -------------------
-make_module depfile Main 0D0000000001 --import $RTS --init
+# --- the make and ninja rules, each on a fresh tree ---------------------------
+# Main and Counter from their sources, by a stand-in compile rule that
+# assembles the generator's source; the link by README's rule. Each builds
+# the program from nothing, quietly, is up to date after, and relinks
+# after Counter's source changed. Ninja finds no generated input without a
+# path to the link.
+sources() {
+  mkdir -p "$1"
+  "$M2MODGEN" Counter 0C0000000001 --import $RTS --init "${@:2}" >"$1/Counter.s"
+  "$M2MODGEN" Main 0D0000000001 --import Counter:0C0000000001 --import $RTS --init >"$1/Main.s"
+}
+with_path() { (cd "$1" && export PATH="$QUARVEL_BUILD/bin:$PATH" && "${@:2}"); }
+make_up_to_date() { make -q out/Main; }
+ninja_up_to_date() { [[ $(ninja -n) == "ninja: no work to do." ]]; }
+sources depfile
 block depfile-make >depfile/Makefile
-with_path() { in_dir depfile env PATH="$QUARVEL_BUILD/bin:$PATH" "$@"; }
-check "README: make links with its Makefile" with_path make -s >make.log 2>&1
-check "README: the program that make linked" test -x depfile/out/Main
-check "README: make is up to date after the link" with_path make -q out/Main
+printf '\n%%.o: %%.s\n\t%s -o $@ $<\n' "$PPC_AS" >>depfile/Makefile
+sources ninja
+block depfile-ninja >ninja/build.ninja
+printf '\nrule compile\n  command = %s -o $out $in\nbuild Main.o: compile Main.s\nbuild Counter.o: compile Counter.s\n' \
+  "$PPC_AS" >>ninja/build.ninja
+while IFS='|' read -r dir build up_to_date; do
+  read -r -a build <<<"$build"
+  log=$(with_path "$dir" "${build[@]}" 2>&1)
+  check "README: $dir links on a fresh tree: $log" test -x "$dir/out/Main"
+  check_lacks "README: $dir: the quiet link says nothing" "$log" "Quarvel done"
+  check_eq "README: the program that $dir linked" "init Counter
+init Main" "$(run_ppc "$dir/out/Main")"
+  check "README: $dir is up to date after the link" with_path "$dir" "$up_to_date"
+  touch -d '1 hour ago' "$dir/out/Main" "$dir/Main.o" "$dir/Counter.o"
+  sources "$dir" --term
+  log=$(with_path "$dir" "${build[@]}" 2>&1)
+  check_eq "README: $dir relinks after a source changed: $log" "init Counter
+init Main
+term Counter" "$(run_ppc "$dir/out/Main")"
+  check "README: $dir is up to date after the relink" with_path "$dir" "$up_to_date"
+done <<'BUILDS'
+depfile|make -s|make_up_to_date
+ninja|ninja|ninja_up_to_date
+BUILDS
+check_eq "README: ninja -t missingdeps after the builds" \
+  "Processed 3 nodes.
+No missing dependencies on generated files found." "$(with_path ninja ninja -t missingdeps)"
 e2e_done
