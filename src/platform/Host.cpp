@@ -82,6 +82,9 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether owner is a user other than root and this one.
+bool IsOthers(uid_t owner) { return owner != 0 && owner != ::getuid(); }
+
 // What makes the directory dir, or one above it up to "/", open to change
 // by another user: one owned by someone other than root and the user, or
 // writable by group or others without the sticky bit (which would let
@@ -97,8 +100,7 @@ std::string UnsafeDirectoryOnTheWay(const std::string& dir) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
       return "the directory " + path + " above it: " + std::strerror(errno);
-    if (st.st_uid != 0 && st.st_uid != ::getuid())
-      return "the directory " + path + " above it is owned by another user";
+    if (IsOthers(st.st_uid)) return "the directory " + path + " above it is owned by another user";
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (st.st_mode & S_ISVTX) == 0)
       return "the directory " + path +
              " above it is writable by group or others without the sticky bit";
@@ -107,23 +109,36 @@ std::string UnsafeDirectoryOnTheWay(const std::string& dir) {
   }
 }
 
-// Whether someone other than root and the user may add, remove or rename
-// entries of the directory dir: it is another user's, or group or others
-// may write it (the sticky bit keeps them from the entries of others, not
-// from their own).
-bool OthersMayWrite(const std::string& dir) {
+// Why someone other than root and the user could replace or repoint the
+// symbolic link at dir/name (whose owner is linkOwner) at any time; empty
+// when no one else can. Another user may remove and remake their own link
+// in any directory they may write, and anyone may replace any entry of a
+// directory that is theirs or that group or others may write without the
+// sticky bit, whoever owns the entry (the sticky bit keeps them from the
+// entries of root and the user only).
+std::string LinkOthersCanChange(const std::string& dir, uid_t linkOwner) {
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return true;
-  return (st.st_uid != 0 && st.st_uid != ::getuid()) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (::lstat(dir.c_str(), &st) != 0) return std::string("in a directory that cannot be looked at");
+  const bool othersWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  if (IsOthers(linkOwner) && (othersWrite || IsOthers(st.st_uid)))
+    return "is another user's, in a directory that others may write, so that user can point it "
+           "elsewhere at any time";
+  if (IsOthers(st.st_uid))
+    return "is in a directory of another user, who can replace it at any time";
+  if (othersWrite && (st.st_mode & S_ISVTX) == 0)
+    return "is in a directory that others may write without the sticky bit, so anyone can "
+           "replace it at any time";
+  return {};
 }
 
 // The real path of path (made absolute from the working directory), found
 // one component at a time as the kernel looks it up, so that every symbolic
 // link on the way is seen. The error, naming no file, when a component
 // cannot be looked up, or when a link on the way is one that another user
-// can point elsewhere at any time (owned by a user other than root and this one, in
-// a directory others may write). Resolved once, the path names the same
-// directory for the rest of the run, whatever that link later points at.
+// can replace or point elsewhere at any time (LinkOthersCanChange), whoever
+// owns it. Resolved once, the path names the same directory for the rest of
+// the run, and so does a second resolution, as no one else can change the
+// links on the way.
 Expected<std::string> RealPathThroughTrustedLinks(const std::string& path) {
   constexpr int kMaxLinks = 40;  // as the kernel's lookup allows
   const auto lookupFailed = [](int error) {
@@ -162,12 +177,9 @@ Expected<std::string> RealPathThroughTrustedLinks(const std::string& path) {
       resolved = next;
       continue;
     }
-    if (st.st_uid != 0 && st.st_uid != ::getuid() &&
-        OthersMayWrite(resolved.empty() ? "/" : resolved)) {
-      return Error{{},
-                   "the symbolic link " + next +
-                       " on the way to it is another user's, in a directory that others "
-                       "may write, so that user can point it elsewhere at any time"};
+    if (const std::string why = LinkOthersCanChange(resolved.empty() ? "/" : resolved, st.st_uid);
+        !why.empty()) {
+      return Error{{}, "the symbolic link " + next + " on the way to it " + why};
     }
     if (++links > kMaxLinks) return lookupFailed(ELOOP);
     char target[PATH_MAX];
@@ -257,10 +269,15 @@ std::string ResolveAssign(const Environment& env, std::string_view amigaPath) {
 }
 
 std::string ResolveTypedPath(const Environment& env, std::string_view typed) {
+  constexpr std::string_view kTemp = "T:";
+  if (StartsWithNoCase(typed, kTemp)) {
+    Expected<std::string> checked = TempDir(env);
+    const std::string dir = checked ? std::move(*checked) : env.tempDir;
+    ConsumeError(checked);
+    return dir + std::string(typed.substr(kTemp.size()));
+  }
   return Resolve(env, typed,
-                 {{"M2Lv3:", &Environment::m2Lib},
-                  {"T:", &Environment::tempDir},
-                  {"PROGDIR:", &Environment::programDir}});
+                 {{"M2Lv3:", &Environment::m2Lib}, {"PROGDIR:", &Environment::programDir}});
 }
 
 bool IsDirectory(const std::string& path) {

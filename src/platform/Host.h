@@ -44,9 +44,11 @@ std::string ResolveAssign(const Environment& env, std::string_view amigaPath);
 
 // A path typed on the command line: a leading "M2Lv3:", "T:" or "PROGDIR:"
 // (letter case ignored) becomes the assign's host directory, as the program
-// itself resolves it ("T:" unchecked: the link sequence checks it before it
-// writes anything); any other name, another device name included, is
-// returned unchanged.
+// itself resolves it: "T:" the checked real path that TempDir answers, the
+// one the link script is written in (when TempDir refuses it, the path as
+// TMPDIR names it, and the link sequence, asking again, refuses the link
+// before it writes anything); any other name, another device name
+// included, is returned unchanged.
 std::string ResolveTypedPath(const Environment& env, std::string_view typed);
 
 // How the user can mend a refusal of "T:", the code of TempDir's error:
@@ -61,7 +63,11 @@ enum class TempDirFault { kChooseAnother = 1, kRemovable };
 // link) of the user's own that group and others cannot write, and every
 // directory above it up to "/" must be owned by root or the user and be
 // writable by group or others only with the sticky bit set, so that no one
-// else can rename or replace anything on the way to the files in it.
+// else can rename or replace anything on the way to the files in it. A
+// symbolic link on the way is refused when another user could replace or
+// repoint it: one of another user's in a directory others may write, or
+// any link in a directory of another user's or one that group or others
+// may write without the sticky bit.
 Expected<std::string> TempDir(const Environment& env);
 
 // Whether path names an existing directory (a link to one counts).

@@ -200,5 +200,63 @@ TEST(TempDir, IsTheRealPathOfTmpdirResolvedAsTheKernelDoes) {
   }
 }
 
+// A symbolic link on the way to TMPDIR that someone else could replace or
+// repoint is refused whoever owns it: any link in a directory that others
+// may write without the sticky bit, or in another user's directory, and
+// another user's link in any directory that others may write. Case: the
+// mode and owner of the link's directory, the link's owner, whether it is
+// refused. The owners other than one's own need root to be given.
+TEST(TempDir, ALinkOnTheWayThatOthersCanReplaceIsRefusedWhoeverOwnsIt) {
+  ScratchDir scratch("quarvel_tempdir");
+  const std::filesystem::path dir = std::filesystem::canonical(scratch.path());
+  ::chmod(dir.c_str(), 0700);
+  std::filesystem::create_directory(dir / "real");
+  const uid_t self = ::getuid();
+  constexpr uid_t kOther = 65534;
+  struct Case {
+    mode_t dirMode;
+    uid_t dirOwner;
+    uid_t linkOwner;
+    std::string refusal;  // empty when accepted
+  };
+  const Case cases[] = {
+      {0700, self, self, ""},
+      {01777, self, self, ""},
+      {0777, self, self, "is in a directory that others may write without the sticky bit"},
+      {0770, self, self, "is in a directory that others may write without the sticky bit"},
+      {01777, self, kOther, "is another user's, in a directory that others may write"},
+      {0777, self, kOther, "is another user's, in a directory that others may write"},
+      {0755, self, kOther, ""},
+      {0755, kOther, self, "is in a directory of another user, who can replace it"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    if ((c.dirOwner != self || c.linkOwner != self) && self != 0) continue;
+    const std::filesystem::path base = dir / std::to_string(++n);
+    SCOPED_TRACE(base.string());
+    std::filesystem::create_directory(base);
+    std::filesystem::create_directory_symlink(dir / "real", base / "tmp");
+    ASSERT_EQ(::lchown((base / "tmp").c_str(), c.linkOwner, c.linkOwner), 0);
+    ASSERT_EQ(::chown(base.c_str(), c.dirOwner, c.dirOwner), 0);
+    ASSERT_EQ(::chmod(base.c_str(), c.dirMode), 0);
+    platform::Environment tmp;
+    tmp.tempDir = (base / "tmp" / "quarvel-x").string() + "/";
+    const Expected<std::string> made = platform::TempDir(tmp);
+    const std::string typed = platform::ResolveTypedPath(tmp, "t:out/Main");
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(made) << made.error().Text();
+      EXPECT_EQ(*made, (dir / "real" / "quarvel-x").string() + "/");
+      EXPECT_EQ(typed, *made + "out/Main") << "a typed T: is the checked real path";
+    } else {
+      ASSERT_FALSE(made);
+      const std::string told = made.error().Text();
+      EXPECT_TRUE(told.starts_with((base / "tmp" / "quarvel-x").string() + ": the symbolic link " +
+                                   (base / "tmp").string() + " on the way to it " + c.refusal))
+          << told;
+      EXPECT_EQ(typed, tmp.tempDir + "out/Main") << "a refused T: is left as TMPDIR names it";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarvel
