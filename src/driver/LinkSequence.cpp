@@ -258,7 +258,7 @@ Step WriteLinkScript(Context& ctx, const LinkOptions& options, const FoundProgra
 // be named.)
 void MarkProgramUnfinished(const LinkPaths& paths) {
   const std::string& path = paths.depfile;
-  if (path.empty() || platform::IsSpecialFile(path)) return;
+  if (path.empty() || platform::IsWrittenInPlace(path)) return;
   const Expected<std::string> text = UnfinishedDepfileText(paths.program);
   if (!text) return ConsumeError(text);
   ConsumeError(ReplaceFile(path, *text));

@@ -5,13 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
-#include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/Temporaries.h"
 
@@ -42,38 +44,112 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
-// Why an existing entry at path cannot be replaced by a file written
-// beside it; empty when nothing or a regular file stands there.
-std::string NotReplaceable(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
-  if (S_ISLNK(st.st_mode)) return "a symbolic link";
-  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
-  return "not a regular file";
-}
-
 // What failed and why, to follow "path: ".
 std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-bool IsFifo(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+// The descriptor that name names in this process's descriptor directory
+// ("/proc/self/fd/N", or "/dev/fd/N" through the link to it); -1 for any
+// other name.
+int DescriptorNamed(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return -1;
+  const std::string_view digits = std::string_view(name).substr(slash + 1);
+  int fd = -1;
+  const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+  if (digits.empty() || fault != std::errc() || end != digits.data() + digits.size()) return -1;
+  char dir[PATH_MAX];
+  if (::realpath(name.substr(0, slash).c_str(), dir) == nullptr) return -1;
+  return dir == "/proc/" + std::to_string(::getpid()) + "/fd" ? fd : -1;
 }
+
+// The descriptor that path names in the descriptor directory, directly or
+// through a symbolic link of root's whose target is such a name (as the
+// system names its standard streams in /dev); -1 for any other path.
+int StreamDescriptor(const std::string& path) {
+  if (const int fd = DescriptorNamed(path); fd >= 0) return fd;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode) || st.st_uid != 0) return -1;
+  char target[PATH_MAX];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target || target[0] != '/') return -1;
+  return DescriptorNamed(std::string(target, static_cast<std::size_t>(n)));
+}
+
+// Whether fd is a descriptor that whoever started the run handed it to
+// write to: open for writing and inherited across exec (quarvel opens its
+// own descriptors close-on-exec, so those are not).
+bool IsHandedStream(int fd) {
+  const int flags = ::fcntl(fd, F_GETFD);
+  const int status = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && status >= 0 && (flags & FD_CLOEXEC) == 0 && (status & O_ACCMODE) != O_RDONLY;
+}
+
+bool IsOthers(uid_t owner) { return owner != 0 && owner != ::getuid(); }
+
+}  // namespace
+
+OutputTarget TargetOf(const std::string& path, SpecialFiles special) {
+  OutputTarget target;
+  const auto refuse = [&](std::string why) {
+    target.way = OutputTarget::Way::kRefused;
+    target.why = std::move(why);
+    return target;
+  };
+  if (const int fd = StreamDescriptor(path); fd >= 0) {
+    if (special == SpecialFiles::kRefused) return refuse("not a regular file");
+    if (!IsHandedStream(fd)) return refuse("names no stream open for writing in this run");
+    target.way = OutputTarget::Way::kDescriptor;
+    target.descriptor = fd;
+    return target;
+  }
+  struct stat st {};
+  // Nothing there (or a name that cannot be looked at, whose new file then
+  // fails with the reason), a regular file, hard-linked or not, whoever
+  // owns it, a symbolic link to anything: a new file replaces the name.
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return target;
+  if (S_ISDIR(st.st_mode))
+    return refuse(std::string("cannot replace it: ") + std::strerror(EISDIR));
+  // A device, FIFO or socket of another user's, or one that another name
+  // shares, may have been put there for this run to write into: it is
+  // replaced like a regular file.
+  if (IsOthers(st.st_uid) || st.st_nlink != 1) return target;
+  if (special == SpecialFiles::kRefused) return refuse("not a regular file");
+  target.way = OutputTarget::Way::kInPlace;
+  target.device = st.st_dev;
+  target.inode = st.st_ino;
+  return target;
+}
+
+bool IsWrittenInPlace(const std::string& path) {
+  const OutputTarget::Way way = TargetOf(path, SpecialFiles::kWrittenInPlace).way;
+  return way == OutputTarget::Way::kInPlace || way == OutputTarget::Way::kDescriptor;
+}
+
+namespace {
 
 // How often a FIFO without a reader is tried again.
 constexpr std::chrono::milliseconds kReaderPoll{20};
 
-// Opens the special file at path for writing, as a plain open does, but
-// without blocking (O_NONBLOCK stays set, for WriteAllWaiting); -1 with
-// errno set when that fails. A FIFO that no process reads yet is waited for
-// in steps, so that an interrupt ends the wait (errno EINTR then): a plain
-// open would be restarted after the signal and wait for ever.
-int OpenSpecial(const std::string& path) {
+// Whether the FIFO that target found is still what stands at path.
+bool StillTheFifo(const std::string& path, const OutputTarget& target) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && st.st_dev == target.device &&
+         st.st_ino == target.inode;
+}
+
+// Opens the special file that target found at path for writing, as a plain
+// open does, but without blocking (O_NONBLOCK stays set, for
+// WriteAllWaiting) and without following a symbolic link put there since;
+// -1 with errno set when that fails. A FIFO that no process reads yet is
+// waited for in steps, so that an interrupt ends the wait (errno EINTR
+// then): a plain open would be restarted after the signal and wait for
+// ever.
+int OpenSpecial(const std::string& path, const OutputTarget& target) {
   for (;;) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd >= 0) return fd;
     // ENXIO: a FIFO without a reader (or a device without its driver).
-    if (errno != ENXIO || !IsFifo(path)) return -1;
+    if (errno != ENXIO || !StillTheFifo(path, target)) return -1;
     if (Interrupted()) {
       errno = EINTR;
       return -1;
@@ -114,16 +190,18 @@ Error InPlaceError(const std::string& path, const char* what) {
   return stopped;
 }
 
-// Writes text into the special file at path as it stands: true once
-// written, false when what was opened turned out to be a regular file
-// after all, which is then replaced in the usual way; the error (naming
-// path) when that fails, the interrupt error when an interrupt ended the
-// wait for a reader.
-Expected<bool> WriteInPlace(const std::string& path, std::string_view text) {
-  const int fd = OpenSpecial(path);
+// Writes text into the special file that target found at path: true once
+// written, false when something else stands there by the time it is opened
+// (a symbolic link, a regular file, another file), which is then replaced
+// in the usual way; the error (naming path) when that fails, the interrupt
+// error when an interrupt ended the wait for a reader.
+Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
+                            std::string_view text) {
+  const int fd = OpenSpecial(path, target);
+  if (fd < 0 && errno == ELOOP) return false;
   if (fd < 0) return InPlaceError(path, "cannot open");
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || st.st_dev != target.device || st.st_ino != target.inode) {
     ::close(fd);
     return false;
   }
@@ -134,6 +212,39 @@ Expected<bool> WriteInPlace(const std::string& path, std::string_view text) {
   }
   if (::close(fd) != 0) return Error{path, ErrnoText("close failed")};
   return true;
+}
+
+// Writes all of text to the standard stream fd as it is: a file at its
+// place (a regular file where the shell put it, written on from its
+// offset), a pipe, a terminal. One that takes no more is waited for in
+// steps, a pipe's atomic size at a time so that no write blocks, and an
+// interrupt ends the wait; the descriptor's own flags are left alone, as
+// they are shared with whoever handed it over.
+Expected<void> WriteToStream(const std::string& path, int fd, std::string_view text) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!WriteAll(fd, text)) return Error{path, ErrnoText("write failed")};
+    return {};
+  }
+  while (!text.empty()) {
+    if (Interrupted()) {
+      errno = EINTR;
+      return InPlaceError(path, "write failed");
+    }
+    struct pollfd ready = {fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(kReaderPoll.count()));
+    if (polled < 0 && errno != EINTR) return InPlaceError(path, "write failed");
+    if (polled <= 0) continue;
+    const ssize_t n = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+    if (n > 0) {
+      text.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) errno = ENOSPC;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+      return InPlaceError(path, "write failed");
+  }
+  return {};
 }
 
 // Makes the new file beside path that an OutputFile writes: a temporary
@@ -161,10 +272,11 @@ int CreateBeside(const std::string& path, std::string& newPath) {
 OutputFile::~OutputFile() { Discard(); }
 
 Expected<void> OutputFile::Open(const std::string& path) {
-  if (const std::string why = NotReplaceable(path); !why.empty()) {
+  if (OutputTarget target = TargetOf(path, SpecialFiles::kRefused);
+      target.way == OutputTarget::Way::kRefused) {
     Discard();
     path_ = path;
-    Refuse(why);
+    Refuse(target.why);
     return Failure();
   }
   return OpenBeside(path);
@@ -261,12 +373,21 @@ Expected<std::string> CreateTemporary(const std::string& stem, std::string_view 
 }
 
 Expected<void> ReplaceFile(const std::string& path, std::string_view text) {
-  if (IsSpecialFile(path)) {
-    const Expected<bool> inPlace = WriteInPlace(path, text);
-    if (!inPlace) return inPlace.error();
-    if (*inPlace) return {};
+  const OutputTarget target = TargetOf(path, SpecialFiles::kWrittenInPlace);
+  switch (target.way) {
+    case OutputTarget::Way::kRefused:
+      return Error{path, target.why};
+    case OutputTarget::Way::kDescriptor:
+      return WriteToStream(path, target.descriptor, text);
+    case OutputTarget::Way::kInPlace: {
+      const Expected<bool> inPlace = WriteInPlace(path, target, text);
+      if (!inPlace) return inPlace.error();
+      if (*inPlace) return {};
+      break;
+    }
+    case OutputTarget::Way::kBeside:
+      break;
   }
-  // A symbolic link at path is replaced itself, never followed.
   OutputFile file;
   if (Expected<void> opened = file.OpenBeside(path); !opened) return opened;
   file.Write(text);

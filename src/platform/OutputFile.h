@@ -5,6 +5,8 @@
 // edit is never written into.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,42 @@
 
 namespace quarvel {
 inline namespace platform {
+
+// Whether an output may be written into a special file at its name: an
+// output that only people and programs read once (a depfile, a query's
+// output) may; one that a tool reads back by name (the startup source, the
+// link script) may not.
+enum class SpecialFiles { kWrittenInPlace, kRefused };
+
+// How an output is written at its name, the one rule for every file the
+// programs write themselves:
+// - nothing there, a regular file (whoever owns it, however many names it
+//   has), a symbolic link (to anything): a new file is written beside the
+//   name and renamed over it, so a link is replaced, never followed, and a
+//   hard-linked file is replaced, never written into;
+// - a directory: refused;
+// - a device, FIFO or socket named directly, of the user's or root's own
+//   and with no other name: written in place (kRefused: refused);
+// - one of another user's, or with another name: replaced like a regular
+//   file, as it may have been put there for the run to write into (where
+//   the directory does not allow that, the rename fails with the reason);
+// - a name of a descriptor of the run ("/dev/fd/N", "/proc/self/fd/N", or
+//   a link of root's to one, as the standard streams' names in /dev are):
+//   written to that descriptor when the run was handed it open for writing
+//   (kRefused: refused), refused otherwise, and never replaced.
+struct OutputTarget {
+  enum class Way { kBeside, kInPlace, kDescriptor, kRefused };
+  Way way = Way::kBeside;
+  int descriptor = -1;  // kDescriptor: the stream's descriptor
+  dev_t device = 0;     // kInPlace: the special file found there
+  ino_t inode = 0;
+  std::string why;  // kRefused: the reason, to follow "path: "
+};
+OutputTarget TargetOf(const std::string& path, SpecialFiles special);
+
+// Whether ReplaceFile writes path in place (a special file or a standard
+// stream), so that it keeps nothing for a later reader.
+bool IsWrittenInPlace(const std::string& path);
 
 class OutputFile {
  public:
@@ -22,10 +60,10 @@ class OutputFile {
 
   // Starts the file at path: a new file beside it (a temporary for path,
   // named as platform/Temporaries.h says, after the temporaries that killed
-  // runs left there are removed) with the usual mode of a new file. The
-  // error (naming path) when something other than a regular file stands at
-  // path (a symbolic link, a FIFO, a device, a directory) or the new file
-  // cannot be made.
+  // runs left there are removed) with the usual mode of a new file, to
+  // replace what stands there as TargetOf says for SpecialFiles::kRefused.
+  // The error (naming path) when TargetOf refuses the name (a directory, a
+  // FIFO or device of the user's own) or the new file cannot be made.
   Expected<void> Open(const std::string& path);
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -88,14 +126,13 @@ class OutputFile {
 Expected<std::string> CreateTemporary(const std::string& stem, std::string_view text);
 
 // Replaces the file at path with text as one step, as OutputFile writes a
-// file. Something at path that is not a regular file (a device such as
-// /dev/null, a FIFO, the terminal or pipe that standard output names) is
-// written in place instead and never replaced; a FIFO that no process
-// reads, or whose reader stops reading, is waited for until it reads or
-// the run is interrupted. The error
-// (naming the file and the fault) when that fails or the run has been
-// interrupted; a regular file at path is then unchanged and nothing is left
-// beside it.
+// file. What TargetOf writes in place for SpecialFiles::kWrittenInPlace (a
+// device such as /dev/null, a FIFO of one's own, /dev/fd/1) is written
+// in place instead and never replaced; a FIFO that no process reads, or
+// whose reader stops reading, is waited for until it reads or the run is
+// interrupted. The error (naming the file and the fault) when that fails,
+// TargetOf refuses the name or the run has been interrupted; a regular
+// file at path is then unchanged and nothing is left beside it.
 Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
 }  // namespace platform

@@ -15,10 +15,10 @@ link -outdir out Prog
 expect_eq "plain link" 0 "$rc"
 rm -f app/out/Prog app/out/Prog_start.asm app/out/Prog_start.o "$TDIR/Prog.lnk"
 
-# --- Something planted at an output path: the run refuses it, leaves a
-# link's target alone and never hangs on a FIFO. The startup source comes
-# first, so no tool runs (error 6); at the link script the assembler has run
-# but ld does not (error 15).
+# --- Something planted at an output path: a symbolic link is replaced
+# and its target left alone; a FIFO is refused, and the run never hangs on
+# it. The startup source comes first, so no tool runs (error 6); at the link
+# script the assembler has run but ld does not (error 15).
 echo "keep me" > victim
 for place in startup script; do
   if [[ $place == startup ]]; then
@@ -28,21 +28,28 @@ for place in startup script; do
     path=$TDIR/Prog.lnk
     line=$'ERROR: Quarvel unclassified error\nQuarvel done ErrStatus: 8000'
   fi
-  for kind in symlink fifo; do
-    what="$kind at the $place"
-    rm -f "$path"
-    if [[ $kind == symlink ]]; then ln -s "$WORK/victim" "$path"; else mkfifo "$path"; fi
-    link -outdir out Prog
-    check "$what: the run hangs" test "$rc" != 124
-    check_eq "$what: exit code" 5 "$rc"
-    check_contains "$what: error line" "$out" "$line"
-    check_contains "$what: reason names the path" "$err" "${path#app/}: "
-    check_lacks "$what: ld ran" "$out" "ld -o"
-    [[ $place == script ]] || check_lacks "$what: as ran" "$out" "as  -o"
-    check "$what: a program was linked" test ! -e app/out/Prog
-    check_eq "$what: link target untouched" "keep me" "$(cat victim)"
-    rm -f "$path"
-  done
+  what="symlink at the $place"
+  rm -f "$path" app/out/Prog
+  ln -s "$WORK/victim" "$path"
+  link -outdir out Prog
+  check_eq "$what: exit code ($err)" 0 "$rc"
+  check "$what: the link is replaced by a file" test -f "$path" -a ! -L "$path"
+  check_eq "$what: link target untouched" "keep me" "$(cat victim)"
+  check_eq "$what: the program" $'init Prog\nterm Prog' "$(run_ppc app/out/Prog)"
+  rm -f app/out/Prog
+  what="fifo at the $place"
+  rm -f "$path"
+  mkfifo "$path"
+  link -outdir out Prog
+  check "$what: the run hangs" test "$rc" != 124
+  check_eq "$what: exit code" 5 "$rc"
+  check_contains "$what: error line" "$out" "$line"
+  check_contains "$what: reason names the path" "$err" "${path#app/}: "
+  check_lacks "$what: ld ran" "$out" "ld -o"
+  [[ $place == script ]] || check_lacks "$what: as ran" "$out" "as  -o"
+  check "$what: a program was linked" test ! -e app/out/Prog
+  check_eq "$what: link target untouched" "keep me" "$(cat victim)"
+  rm -f "$path"
 done
 check_contains "FIFO reason" "$err" "not a regular file"
 

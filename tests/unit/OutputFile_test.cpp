@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ScratchDir.h"
 #include "platform/Interrupt.h"
@@ -46,10 +50,9 @@ TEST_F(OutputFileTest, ARegularFileIsReplaced) {
   EXPECT_EQ(Read(path), "new\n");
 }
 
-TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
-  const fs::path target = dir / "target";
-  std::ofstream(target) << "keep";
-  fs::create_symlink(target, dir / "link");
+// A file that a tool reads back by name cannot be a FIFO or device of
+// one's own, nor a directory: those are refused, not written in place.
+TEST_F(OutputFileTest, ASpecialFileOfOnesOwnOrADirectoryIsRefused) {
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   fs::create_directory(dir / "subdir");
   // A FIFO with a reader opens, so it is the type check that refuses it.
@@ -62,8 +65,9 @@ TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
     std::string reason;
   };
   const Case cases[] = {
-      {dir / "link", "a symbolic link"},           {dir / "fifo", "not a regular file"},
-      {dir / "lonely fifo", "not a regular file"}, {dir / "subdir", "Is a directory"},
+      {dir / "fifo", "not a regular file"},
+      {dir / "lonely fifo", "not a regular file"},
+      {dir / "subdir", "Is a directory"},
       {"/dev/null", "not a regular file"},
   };
   for (const auto& c : cases) {
@@ -76,7 +80,6 @@ TEST_F(OutputFileTest, AnythingButARegularFileIsRefused) {
     EXPECT_NE(opened.error().message.find(c.reason), std::string::npos) << opened.error().message;
   }
   ::close(reader);
-  EXPECT_EQ(Read(target), "keep");
 }
 
 // The descriptor of this process that is open on the file written beside
@@ -272,6 +275,190 @@ TEST_F(OutputFileTest, ReplaceFileReplacesALinkInsteadOfFollowingIt) {
   EXPECT_FALSE(fs::is_symlink(dir / "rule.d"));
   EXPECT_EQ(Read(dir / "rule.d"), "rule\n");
   EXPECT_EQ(Read(dir / "victim"), "keep");
+}
+
+// The uid of the second user that the tests give files to.
+constexpr uid_t kOtherUser = 65534;
+
+// What a write through one name did.
+enum class Outcome {
+  kReplaced,  // the name is now a new regular file of one's own with the text
+  kInPlace,   // the special file (or stream) at the name got the text
+  kRefused,   // an error naming the file; nothing changed
+};
+
+// One rule for every name, in the two ways an output is written: as a file
+// that a tool reads back (OutputFile, where a special file of one's own is
+// refused) and as one that is read once (ReplaceFile, which writes such a
+// file in place). A link to anything, a hard-linked file and another
+// user's FIFO or device are replaced, never written through; a descriptor
+// name is written to the descriptor the run was handed.
+TEST_F(OutputFileTest, EveryKindOfNameFollowsTheOneRule) {
+  const bool root = ::getuid() == 0;
+  // A pipe handed over as a caller hands one (not close-on-exec), and one of
+  // the run's own (close-on-exec).
+  int handed[2];
+  int own[2];
+  ASSERT_EQ(::pipe2(handed, O_NONBLOCK), 0);
+  ASSERT_EQ(::pipe2(own, O_CLOEXEC | O_NONBLOCK), 0);
+  const auto drain = [](int fd) {
+    std::string got;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+      got.append(buffer, static_cast<std::size_t>(n));
+    return got;
+  };
+  struct Case {
+    const char* what;
+    bool needsRoot;
+    std::function<fs::path(const fs::path& at)> make;  // the file to check, or empty
+    Outcome asReadBack;
+    Outcome asReadOnce;
+  };
+  // A FIFO at path with a reader, whose descriptor is kept for the check.
+  std::map<fs::path, int> readers;
+  const auto fifo = [&](const fs::path& path, uid_t owner) {
+    EXPECT_EQ(::mkfifo(path.c_str(), 0666), 0);
+    EXPECT_EQ(::lchown(path.c_str(), owner, owner), 0);
+    readers[path] = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    return path;
+  };
+  // A device of one's own where one can make it (as root), else the system's.
+  const auto device = [&](const fs::path& path, uid_t owner) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) return fs::path("/dev/null");
+    EXPECT_EQ(::lchown(path.c_str(), owner, owner), 0);
+    return path;
+  };
+  const auto victim = [&](const fs::path& name) {
+    const fs::path path = dir / ("victim of " + name.filename().string());
+    std::ofstream(path) << "keep";
+    ::chmod(path.c_str(), 0666);
+    return path;
+  };
+  const uid_t self = ::getuid();
+  const Case cases[] = {
+      {"a link to a file", false,
+       [&](const fs::path& at) {
+         const fs::path file = victim(at);
+         fs::create_symlink(file, at);
+         return file;
+       },
+       Outcome::kReplaced, Outcome::kReplaced},
+      {"a link to a FIFO", false,
+       [&](const fs::path& at) {
+         const fs::path special = fifo(dir / ("fifo of " + at.filename().string()), self);
+         fs::create_symlink(special, at);
+         return special;
+       },
+       Outcome::kReplaced, Outcome::kReplaced},
+      {"a link to a device", false,
+       [&](const fs::path& at) {
+         const fs::path special = device(dir / ("device of " + at.filename().string()), self);
+         fs::create_symlink(special, at);
+         return special;
+       },
+       Outcome::kReplaced, Outcome::kReplaced},
+      {"a hard link of a file", false,
+       [&](const fs::path& at) {
+         const fs::path file = victim(at);
+         fs::create_hard_link(file, at);
+         return file;
+       },
+       Outcome::kReplaced, Outcome::kReplaced},
+      {"a hard link of a FIFO", false,
+       [&](const fs::path& at) {
+         const fs::path special = fifo(dir / ("fifo of " + at.filename().string()), self);
+         fs::create_hard_link(special, at);
+         return special;
+       },
+       Outcome::kReplaced, Outcome::kReplaced},
+      {"another user's FIFO", true, [&](const fs::path& at) { return fifo(at, kOtherUser); },
+       Outcome::kReplaced, Outcome::kReplaced},
+      {"another user's device", true, [&](const fs::path& at) { return device(at, kOtherUser); },
+       Outcome::kReplaced, Outcome::kReplaced},
+      {"one's own FIFO", false, [&](const fs::path& at) { return fifo(at, self); },
+       Outcome::kRefused, Outcome::kInPlace},
+      {"a handed descriptor", false, [&](const fs::path&) { return fs::path(); }, Outcome::kRefused,
+       Outcome::kInPlace},
+      {"a descriptor of the run's own", false, [&](const fs::path&) { return fs::path(); },
+       Outcome::kRefused, Outcome::kRefused},
+  };
+  for (const Case& c : cases) {
+    if (c.needsRoot && !root) continue;
+    for (const bool readBack : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (readBack ? ", read back" : ", read once"));
+      const std::string name = std::string(c.what) + (readBack ? " 1" : " 2");
+      fs::path at = dir / name;
+      const fs::path checked = c.make(at);
+      int reader = readers.contains(checked) ? readers[checked] : -1;
+      if (std::string_view(c.what).find("descriptor") != std::string_view::npos) {
+        const bool handedOne = std::string_view(c.what) == "a handed descriptor";
+        at = "/dev/fd/" + std::to_string(handedOne ? handed[1] : own[1]);
+        reader = handedOne ? handed[0] : own[0];
+      }
+      const std::string text = "text for " + name + "\n";
+      Expected<void> written = [&]() -> Expected<void> {
+        if (!readBack) return ReplaceFile(at.string(), text);
+        OutputFile file;
+        if (Expected<void> opened = file.Open(at.string()); !opened) return opened;
+        file.Write(text);
+        return file.Close();
+      }();
+      const Outcome expected = readBack ? c.asReadBack : c.asReadOnce;
+      const std::string received = reader >= 0 ? drain(reader) : std::string();
+      if (expected == Outcome::kRefused) {
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().file, at.string());
+      } else {
+        ASSERT_TRUE(written) << written.error().Text();
+      }
+      EXPECT_EQ(received, expected == Outcome::kInPlace ? text : "");
+      if (expected == Outcome::kReplaced) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        EXPECT_EQ(st.st_uid, self);
+        EXPECT_EQ(Read(at), text);
+      }
+      // The file that a link or a second name led to is as it was.
+      if (checked.empty() || checked == at) continue;
+      if (fs::is_regular_file(checked)) {
+        EXPECT_EQ(Read(checked), "keep");
+      } else {
+        EXPECT_TRUE(fs::exists(checked)) << "the special file stays";
+      }
+    }
+  }
+  for (const auto& [path, fd] : readers) ::close(fd);
+  for (const int fd : {handed[0], handed[1], own[0], own[1]}) ::close(fd);
+}
+
+// The system's names of the standard streams (links of root's into the
+// descriptor directory) are written to the run's own stream, which is never
+// replaced, also when the shell pointed it at a regular file, written on
+// from where it stands.
+TEST_F(OutputFileTest, TheNameOfTheStandardOutputIsWrittenToIt) {
+  const fs::path captured = dir / "captured";
+  std::ofstream(captured) << "before\n";
+  std::fflush(nullptr);
+  std::cout.flush();
+  const int saved = ::dup(STDOUT_FILENO);
+  const int file = ::open(captured.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, STDOUT_FILENO), STDOUT_FILENO);
+  ::close(file);
+  std::string expected = "before\n";
+  std::vector<Expected<void>> written;
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    written.push_back(ReplaceFile(name, std::string("through ") + name + "\n"));
+    expected += std::string("through ") + name + "\n";
+  }
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  for (const Expected<void>& one : written) EXPECT_TRUE(one) << one.error().Text();
+  EXPECT_EQ(Read(captured), expected);
+  EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
 }
 
 }  // namespace
