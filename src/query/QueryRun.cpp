@@ -314,8 +314,10 @@ struct Discovered {
 
 // Finds program as the link does; a program path that names no module, a
 // malformed object file or a walk that stopped is told and ends the run.
+// An -indir that names no directory is warned about unless warned is set,
+// and warned is set then.
 Discovered Discover(const QueryOptions& options, const platform::Environment& env,
-                    const std::string& program, std::ostream& err) {
+                    const std::string& program, std::ostream& err, bool& warned) {
   Expected<ProgramPath> named = ProgramFromPath(env, program);
   if (!named) {
     const std::string& path = named.error().file;
@@ -333,8 +335,10 @@ Discovered Discover(const QueryOptions& options, const platform::Environment& en
   // An -indir that names no directory is warned about as quarvel warns
   // about it; the query goes on.
   constexpr ObjectDirectory::Origin kInDir[] = {ObjectDirectory::Origin::InDir};
-  for (const std::string& line : MissingDirectoryLines(search.directories, kInDir))
-    err << line << '\n';
+  for (const std::string& line : MissingDirectoryLines(search.directories, kInDir)) {
+    if (!warned) err << line << '\n';
+  }
+  warned = true;
   const bool wholeProgram = options.command == Command::Json ||
                             options.command == Command::Report || options.command == Command::Diff;
   FoundProgram found = Making("the list of the program's modules", err, [&] {
@@ -378,7 +382,7 @@ std::string TextOfFile(const std::string& path, std::ostream& err) {
 // OLD or NEW of diff: a saved json document (a word that ends in ".json",
 // or a file whose text starts with "{"), or else a program found now.
 ProgramState StateNamed(const QueryOptions& options, const platform::Environment& env,
-                        const std::string& word, std::ostream& err) {
+                        const std::string& word, std::ostream& err, bool& warned) {
   std::optional<std::string> text;
   if (word.ends_with(".json")) {
     text = TextOfFile(word, err);
@@ -399,15 +403,16 @@ ProgramState StateNamed(const QueryOptions& options, const platform::Environment
     }
     return std::move(*state);
   }
-  const Discovered program = Discover(options, env, word, err);
+  const Discovered program = Discover(options, env, word, err, warned);
   StopIfInterrupted();
   return StateOf(program.found, Costs(program.found, err));
 }
 
 int Diff(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
          std::ostream& err) {
-  const ProgramState before = StateNamed(options, env, options.program, err);
-  const ProgramState after = StateNamed(options, env, options.newer, err);
+  bool warned = false;  // of an -indir that names no directory, told once
+  const ProgramState before = StateNamed(options, env, options.program, err, warned);
+  const ProgramState after = StateNamed(options, env, options.newer, err, warned);
   const ProgramDiff diff = DiffPrograms(before, after, options.order == DiffOrder::Name);
   Write(options, out, err, options.json ? DiffJson(diff) : DiffText(diff));
   return kQueryDone;
@@ -503,7 +508,8 @@ int Run(const QueryOptions& options, const platform::Environment& env, std::ostr
   if (options.command == Command::Diff) {
     return Making(making, err, [&] { return Diff(options, env, out, err); });
   }
-  const Discovered program = Discover(options, env, options.program, err);
+  bool warned = false;
+  const Discovered program = Discover(options, env, options.program, err, warned);
   return Making(making, err,
                 [&] { return Answer(options, env, program.search, program.found, out, err); });
 }

@@ -88,8 +88,13 @@ check_contains "diff NEW OLD: the stale import is gone" "$out" "gone mismatch: S
 check_eq "diff --sort name: the modules by name" "A Main Regex Search Spell" \
   "$(sed -n '/^(total)/q; s/^\(added \|removed \)\?\([A-Za-z]*\).*/\2/p' <<<"$out" | paste -sd' ')"
 query_in . diff -indir lib new/Main new/Main
+check_eq "diff of a program with itself: exit status and standard error" "0|" "$rc|$err"
 check_eq "diff of a program with itself: only the total" "(total): retained" "$(cut -c1-17 <<<"$out")"
 check_eq "diff of a program with itself: one line" 1 "$(wc -l <<<"$out")"
+
+query_in . diff -indir nowhere old/Main old/Main
+check_eq "diff of two programs: an -indir that names no directory is warned about once" 1 \
+  "$(grep -c nowhere <<<"$err")"
 
 # --- documents of every format the json view has had read back: format 3
 # had no dominator, 2 no sizes, 1 no enteredFrom and each cycle as its
