@@ -10,6 +10,13 @@ between), and prints the medians in milliseconds, one "NAME VALUE" a line:
   filter     one letter typed into the filter until the rows are drawn
   treemap    opening the treemap until it is drawn
   scroll     a jump to the middle of the table until its rows are drawn
+  zoom       a click on the largest rectangle of the treemap that zooms,
+             until its view is drawn
+  directories  then the toggle that groups by object directory, until the
+             grouped map is drawn
+  treemap-rects, zoom-rects, directories-rects
+             the rectangles the treemap drew at its first screen, at the
+             zoom and grouped (the largest of the rounds, not a median)
 """
 
 import os
@@ -35,12 +42,37 @@ def timed(driver, step):
     return driver.execute_async_script(TIMED % step)
 
 
+# The same up to the page's mark of the view asked for (report.js,
+# markDrawn), the hash changing in a task of its own, then the next frame.
+TIMED_VIEW = """
+const done = arguments[arguments.length - 1];
+const t0 = performance.now();
+document.body.dataset.view = 'waiting';
+(%s)();
+const wait = () => {
+  if (document.body.dataset.view !== location.hash) return requestAnimationFrame(wait);
+  requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));
+};
+wait();
+"""
+
+
+def timed_view(driver, step):
+    return driver.execute_async_script(TIMED_VIEW % step)
+
+
+def treemap_rects(driver):
+    return driver.execute_script("return document.querySelectorAll('#treemap-svg rect').length")
+
+
 def main():
     page, rounds = sys.argv[1], int(sys.argv[2])
     driver = browser()
     driver.set_script_timeout(120)
     driver.set_page_load_timeout(300)
-    figures = {"load": [], "sort": [], "filter": [], "treemap": [], "scroll": []}
+    figures = {"load": [], "sort": [], "filter": [], "treemap": [], "scroll": [], "zoom": [],
+               "directories": []}
+    counts = {"treemap-rects": 0, "zoom-rects": 0, "directories-rects": 0}
     try:
         for _ in range(rounds):
             driver.get("about:blank")
@@ -64,15 +96,26 @@ def main():
                 f.value = 'M1';
                 f.dispatchEvent(new Event('input'));
             }"""))
-            figures["treemap"].append(timed(driver, "() => { location.hash = '#treemap'; }"))
-            count = driver.execute_script(
-                "return document.querySelectorAll('#treemap-svg rect').length")
+            figures["treemap"].append(timed_view(driver, "() => { location.hash = '#treemap'; }"))
+            count = treemap_rects(driver)
             if count == 0:
                 raise SystemExit("the treemap drew nothing")
+            counts["treemap-rects"] = max(counts["treemap-rects"], count)
+            figures["zoom"].append(timed_view(driver, """() => {
+                const zooms = [...document.querySelectorAll('#treemap-svg rect[data-href^="#treemap/"]')];
+                zooms.sort((a, b) => b.dataset.value - a.dataset.value);
+                zooms[0].dispatchEvent(new MouseEvent('click', {bubbles: true}));
+            }"""))
+            counts["zoom-rects"] = max(counts["zoom-rects"], treemap_rects(driver))
+            figures["directories"].append(timed_view(
+                driver, "() => document.getElementById('treemap-group').click()"))
+            counts["directories-rects"] = max(counts["directories-rects"], treemap_rects(driver))
     finally:
         driver.quit()
     for name, values in figures.items():
         print(f"{name} {statistics.median(values):.1f}")
+    for name, value in counts.items():
+        print(f"{name} {value}")
 
 
 if __name__ == "__main__":

@@ -406,6 +406,7 @@ DIFF_ROWS=()
 REPORT_ROWS=()
 SIZE_ROWS=()
 LOAD_ROWS=()
+TREEMAP_ROWS=()
 GRAPH_ROWS=()
 view() {  # view DIR COMMAND ARGS: quarvel-query COMMAND on program DIR
   local dir=$1 command=$2
@@ -480,6 +481,12 @@ views_run() {
     [[ -n ${load[load]:-} ]] || die "N = $n: the page did not load in Chromium"
     limit=$(( n <= 10000 ? 1000 : 5000 ))
     LOAD_ROWS+=("| $n | $(( $(stat -c %s "$dir/out/program.html") / 1048576 )) | ${load[load]} | $limit | $(verdict "${load[load]}" "$limit") | ${load[sort]} | ${load[scroll]} | ${load[filter]} | ${load[treemap]} |")
+    # The treemap's first screen, a zoom and the grouping by directory: the
+    # slowest of them against 200 ms, the most rectangles against 3,000.
+    local slowest most
+    slowest=$(printf '%s\n' "${load[treemap]}" "${load[zoom]}" "${load[directories]}" | sort -g | tail -1)
+    most=$(printf '%s\n' "${load[treemap-rects]}" "${load[zoom-rects]}" "${load[directories-rects]}" | sort -n | tail -1)
+    TREEMAP_ROWS+=("| $n | ${load[treemap]} | ${load[treemap-rects]} | ${load[zoom]} | ${load[zoom-rects]} | ${load[directories]} | ${load[directories-rects]} | 200, 3000 | $( [[ $(verdict "$slowest" 200) == met && $(verdict "$most" 3000) == met ]] && echo met || echo MISSED) |")
     echo "== quarvel-query diff, N = $n"
     local program=$dir/prog/${PGM[$dir]} twice=() saved=()
     for ((i = 0; i < REPS; i++)); do
@@ -758,6 +765,14 @@ table() {
     echo "| report page, N modules | MiB | load (ms) | Limit | | sort | scroll | filter | treemap |"
     echo "|---|---|---|---|---|---|---|---|---|"
     printf '%s\n' "${LOAD_ROWS[@]}"
+    echo
+    echo "The treemap of the same pages (bench/report-load.py): its first screen, a click on the"
+    echo "largest rectangle that zooms, and the toggle that groups by object directory, each in ms"
+    echo "until the view is drawn and the next frame, with the rectangles drawn."
+    echo
+    echo "| treemap, N modules | first screen (ms) | rectangles | zoom (ms) | rectangles | by directory (ms) | rectangles | Limit (ms, rectangles) | |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    printf '%s\n' "${TREEMAP_ROWS[@]}"
     echo
     echo "| quarvel-query graph --svg, N modules | time (ms) | exit status | |"
     echo "|---|---|---|---|"

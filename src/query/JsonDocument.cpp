@@ -208,6 +208,7 @@ std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
         entry.Raw(R"("importer":)").Text(c.importer);
         entry.Raw(R"(,"module":)").Text(c.module);
       });
+  out.Raw(R"(,"directories":)").TextArray(found.directories);
   out.Raw("}\n");
   return text;
 }

@@ -259,6 +259,13 @@ def main():
                   mismatch)
         check("the cycle with its chain", "B -> C -> B" in text_of(driver, "#cycle-list"),
               text_of(driver, "#cycle-list"))
+        check("the page says the program will not link",
+              text_of(driver, "#will-not-link").startswith("This program will not link: 1 module has"),
+              text_of(driver, "#will-not-link"))
+        check_eq("the missing modules list the object directories searched, in order",
+                 [d or "./" for d in doc["directories"]], driver.execute_script(
+                     "return [...document.querySelectorAll('#searched-directories li')]"
+                     ".map(li => li.textContent)"))
         check("the shadowed file with its hostile directory as text",
               by_name["C"]["shadowed"][0] in text_of(driver, "#shadowed-list"),
               text_of(driver, "#shadowed-list"))
@@ -320,7 +327,10 @@ def main():
                  sorted(r["name"] for r in rects()))
 
         # Markup in names stays text, on every view.
-        for fragment in ["#modules", "#treemap", "#problems", "#module/Extra", "#module/C"]:
+        hostile = next(d for d in doc["directories"] if "<img" in d)
+        for fragment in ["#modules", "#treemap", "#problems", "#module/Extra", "#module/C",
+                         "#treemap-by-directory",
+                         "#treemap-by-directory/" + urllib.parse.quote(hostile, safe="")]:
             visit(driver, fragment)
             check_eq(f"{fragment}: no element made of a name", [0, 0],
                      driver.execute_script("return [document.querySelectorAll('img').length,"

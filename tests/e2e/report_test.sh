@@ -93,4 +93,75 @@ while read -r verdict what; do
 done <browser.out
 check_eq "the browser's checks ran to the end" "0" "$browser_rc" || cat browser.err >&2
 check "the screenshots are written ($shots)" test -s "$shots/report.png" -a -s "$shots/report-treemap.png"
+
+# The treemap of a program shaped like an editor: AmiEdit imports Editor,
+# Commands and Undo; Commands brings in 13 small commands, a chain of 12
+# modules and Spell, whose dictionary SpellDict is nearly half the program,
+# four levels below the top; libraries in lib/ that many modules use; Undo
+# and Editor import each other, and Undo brings in 12 steps of growing
+# sizes; Search was compiled against an older Regex; obj/Debug.o shadows
+# lib/Debug.o.
+editor=$WORK/editor
+libs=()
+for i in $(seq -w 1 11); do
+  make_module "$editor/lib" Lib$i 0000000001$i --import $RTS --procs $((200 * 10#$i))
+  libs+=(--import Lib$i:0000000001$i)
+done
+make_module "$editor/lib" Strings 00000000005A "${libs[@]:0:6}" --import $RTS --procs 5000
+make_module "$editor/lib" Lists 00000000005B --import Strings:00000000005A --import $RTS --procs 3000
+make_module "$editor/lib" Regex 00000000005C --import Strings:00000000005A --import $RTS --procs 1000
+make_module "$editor/lib" Files 00000000005D --import Lists:00000000005B --import $RTS --procs 2000
+make_module "$editor/lib" Debug 00000000005E --import $RTS --procs 100
+make_module "$editor/obj" Debug 00000000005E --import $RTS --procs 120
+common=(--import Strings:00000000005A --import Lists:00000000005B "${libs[@]}" --import $RTS)
+make_module "$editor/obj" SpellDict 0000000000D1 --import $RTS --procs 40000
+make_module "$editor/obj" Spell 0000000000D2 --import SpellDict:0000000000D1 "${common[@]}" --procs 2000
+chain=()
+for i in $(seq -w 12 -1 1); do
+  next=()
+  (( 10#$i < 12 )) && next=(--import Chain$((10#$i + 1)):0000000000$((10#$i + 10)))
+  make_module "$editor/obj" Chain$((10#$i)) 0000000000$((10#$i + 9)) "${next[@]}" --import $RTS \
+    --procs 150
+done
+commands=()
+for i in $(seq -w 1 13); do
+  make_module "$editor/obj" Cmd$i 0000000002$i --import Strings:00000000005A --import $RTS \
+    --procs $(( 10#$i % 5 + 1 ))
+  commands+=(--import Cmd$i:0000000002$i)
+done
+make_module "$editor/obj" Search 0000000000E1 --import Regex:0000000BAD5C "${common[@]}" --procs 800
+make_module "$editor/obj" Commands 0000000000E2 "${commands[@]}" --import Chain1:000000000010 \
+  --import Spell:0000000000D2 --import Search:0000000000E1 --import Files:00000000005D \
+  "${common[@]}" --procs 500
+steps=()
+for i in $(seq -w 1 12); do
+  make_module "$editor/obj" UndoStep$i 0000000003$i --import $RTS --procs $(( 10#$i * 10#$i ))
+  steps+=(--import UndoStep$i:0000000003$i)
+done
+make_module "$editor/obj" Undo 0000000000E3 --import Editor:0000000000E4 "${steps[@]}" "${common[@]}" \
+  --procs 600
+make_module "$editor/obj" Editor 0000000000E4 --import Undo:0000000000E3 --import Debug:00000000005E \
+  --import Files:00000000005D "${common[@]}" --procs 10000
+make_module "$editor/obj" AmiEdit 0000000000E5 --import Editor:0000000000E4 \
+  --import Commands:0000000000E2 --import Undo:0000000000E3 --import $RTS --init
+query_in "$editor" report obj/AmiEdit -indir lib/ -o editor.html
+expect_eq "report of the editor: exit code" 0 "$rc"
+query_in "$editor" json obj/AmiEdit -indir lib/
+editor_json=$out
+check_eq "the editor has 61 modules, a mismatch, a cycle, a shadowed file and none missing" \
+  "61 1 1 1 0" "$(jq -r '[(.modules, .mismatches, .cycles) | length] +
+    [([.modules[].shadowed // empty] | add | length), (.missing | length)] | join(" ")' <<<"$editor_json")"
+check_eq "SpellDict is four levels down and nearly half of the program" "Spell Commands AmiEdit 4" \
+  "$(jq -r '(.modules | map({(.name): .}) | add) as $m | [$m.SpellDict.dominator,
+    $m.Spell.dominator, $m.Commands.dominator,
+    ($m.SpellDict.retained * 10 / ([.modules[].size | .text + .data + .bss] | add) | floor)]
+    | join(" ")' <<<"$editor_json")"
+printf '%s\n' "$editor_json" >editor.json
+HOME=$WORK ${run[@]+"${run[@]}"} timeout 600 "$python" "$QUARVEL_SRC/tests/e2e/report_treemap.py" \
+  "$editor/editor.html" "$WORK/editor.json" "$shots" >treemap.out 2>treemap.err
+browser_rc=$?
+while read -r verdict what; do
+  checked "$verdict" "$what"
+done <treemap.out
+check_eq "the treemap's checks ran to the end" "0" "$browser_rc" || cat treemap.err >&2
 e2e_done

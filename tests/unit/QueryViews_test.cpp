@@ -197,6 +197,8 @@ TEST(QueryViews, JsonIsWhatTheLibraryWritesOfItsValuesForNamesOfAnyBytes) {
     EXPECT_EQ(json.at("missing")[0].at("importers")[0], modules[1].at("name"));
     EXPECT_EQ(json.at("mismatches")[0].at("expected"), "000000000009");
     EXPECT_EQ(json.at("cycles")[0].at("importer"), json.at("program"));
+    EXPECT_EQ(json.at("directories"),
+              nlohmann::ordered_json::array({"", modules[1].at("name").get<std::string>() + "/"}));
   }
 }
 

@@ -379,16 +379,45 @@ class ModuleTable {
 
 // --- the treemap ------------------------------------------------------------
 
-// The dominator tree as d3-hierarchy reads it: a virtual root above the
-// modules that no module dominates, and below each module that dominates
-// others a leaf of its own bytes, so that the children of every module add
-// up to what it retains and each area is in proportion to its bytes.
-class Treemap {
+// A size as a label shows it: bytes below 1,000, else three figures of
+// kilobytes, megabytes or gigabytes of 1,000 (not 1,024), the units of the
+// page's grouped digits: 349,443 bytes is "349 KB", 4,210 is "4.2 KB".
+function shortBytes(n) {
+  if (n < 1000) return `${n} B`;
+  let text = "";
+  for (const [unit, scale] of [["KB", 1e3], ["MB", 1e6], ["GB", 1e9]]) {
+    const v = n / scale;
+    text = `${v < 9.95 ? v.toFixed(1) : Math.round(v)} ${unit}`;
+    if (Math.round(v) < 1000) break;
+  }
+  return text;
+}
+
+// The object directory of a module: the object directory its file was
+// found behind, as the document lists them, or else the file's path up to
+// its last "/" or ":" ("./" for none).
+function directoryOf(p, m) {
+  for (const prefix of p.doc.directories || []) {
+    if (m.file === prefix + m.name + ".o") return prefix === "" ? "./" : prefix;
+  }
+  const cut = Math.max(m.file.lastIndexOf("/"), m.file.lastIndexOf(":"));
+  return cut < 0 ? "./" : m.file.slice(0, cut + 1);
+}
+
+// The parts of a node of the map, largest first, with their sum; those of
+// no bytes have no area and are left out.
+function partsOf(list) {
+  const parts = list.filter((x) => x.value > 0).sort((a, b) => b.value - a.value);
+  return { parts, total: parts.reduce((s, x) => s + x.value, 0) };
+}
+
+// The dominator tree: below a virtual root the modules that no module
+// dominates, below each module those it dominates and a part of its own
+// bytes ("itself"), so that the parts of every module add up to what it
+// retains and each area is in proportion to its bytes.
+class DominatorTree {
   constructor(p) {
     this.p = p;
-    this.svg = document.getElementById("treemap-svg");
-    this.path = document.getElementById("treemap-path");
-    this.svg.addEventListener("click", (event) => this.click(event));
     const children = p.modules.map(() => []);
     const tops = [];
     p.modules.forEach((m, i) => {
@@ -398,114 +427,409 @@ class Treemap {
     });
     this.children = children;
     this.tops = tops;
+    this.cache = new Map();
   }
 
-  // The node of module (or the root, for -1) with its subtree.
-  nodeOf(module) {
-    const kids = module < 0 ? this.tops : this.children[module];
-    return { module, own: false, kids };
+  // A module's part and, for -1, the root's.
+  node(module) {
+    return module < 0 ? { kind: "root", key: -1 } : this.modulePart(module, this.p.modules[module].retained);
   }
 
-  childrenOf(node) {
-    if (node.own) return null;
-    const { kids } = node;
-    if (!kids.length) return null;
-    const list = kids.map((k) => this.nodeOf(k));
-    if (node.module >= 0 && ownBytes(this.p.modules[node.module]) > 0)
-      list.push({ module: node.module, own: true, kids: [] });
-    return list;
+  modulePart(module, value) {
+    return { kind: "module", module, value, key: module, opens: this.children[module].length > 0 };
   }
 
-  show(focusName) {
-    const focus = focusName === null ? -1 : this.p.index.get(focusName);
-    if (focus === undefined) return;
-    this.showPath(focus);
+  parts(node) {
+    let parts = this.cache.get(node.key);
+    if (parts) return parts;
+    const { p } = this;
+    const kids = node.kind === "root" ? this.tops : this.children[node.module];
+    const list = kids.map((k) => this.modulePart(k, p.modules[k].retained));
+    if (node.kind === "module") list.push({ kind: "own", module: node.module, value: ownBytes(p.modules[node.module]) });
+    parts = partsOf(list);
+    this.cache.set(node.key, parts);
+    return parts;
+  }
+
+  // The way down to module: each dominator from the top.
+  chain(module) {
+    const chain = [];
+    for (let at = module; at >= 0;) {
+      chain.push(at);
+      const d = this.p.modules[at].dominator;
+      at = d === null ? -1 : this.p.index.get(d);
+    }
+    return chain.reverse();
+  }
+}
+
+// The same bytes grouped by object directory first: below the root each
+// directory, below it its modules, each nested in the nearest module of its
+// dominators that lies in the same directory, so that a directory's area is
+// the bytes of its own modules and a module's what it retains there.
+class DirectoryTree {
+  constructor(p, dom) {
+    this.p = p;
+    const count = p.modules.length;
+    const names = [];
+    const dirIndex = new Map();
+    this.dirOf = p.modules.map((m) => {
+      const dir = directoryOf(p, m);
+      if (!dirIndex.has(dir)) {
+        dirIndex.set(dir, names.length);
+        names.push(dir);
+      }
+      return dirIndex.get(dir);
+    });
+    this.names = names;
+    this.dirIndex = dirIndex;
+    // A walk down the dominator tree that keeps, for each directory, the
+    // nearest module of it above the one visited.
+    this.up = new Int32Array(count).fill(-1);
+    const nearest = new Int32Array(names.length).fill(-1);
+    const order = [];
+    const stack = dom.tops.map((t) => ({ at: t, saved: -2 }));
+    while (stack.length) {
+      const item = stack.pop();
+      const d = this.dirOf[item.at];
+      if (item.saved !== -2) {
+        nearest[d] = item.saved;
+        continue;
+      }
+      this.up[item.at] = nearest[d];
+      order.push(item.at);
+      stack.push({ at: item.at, saved: nearest[d] });
+      nearest[d] = item.at;
+      for (const k of dom.children[item.at]) stack.push({ at: k, saved: -2 });
+    }
+    this.children = p.modules.map(() => []);
+    this.tops = names.map(() => []);
+    this.value = new Float64Array(count);
+    for (const i of order) {
+      if (this.up[i] < 0) this.tops[this.dirOf[i]].push(i);
+      else this.children[this.up[i]].push(i);
+    }
+    for (let k = order.length - 1; k >= 0; --k) {
+      const i = order[k];
+      this.value[i] += ownBytes(p.modules[i]);
+      if (this.up[i] >= 0) this.value[this.up[i]] += this.value[i];
+    }
+    this.dirValue = this.tops.map((list) => list.reduce((s, i) => s + this.value[i], 0));
+    this.cache = new Map();
+  }
+
+  node(kind, index) {
+    if (kind === "root") return { kind, key: "root" };
+    if (kind === "dir") return { kind, dir: index, value: this.dirValue[index], key: "dir" + index, opens: true };
+    return this.modulePart(index);
+  }
+
+  modulePart(module) {
+    return { kind: "module", module, value: this.value[module], key: module, opens: this.children[module].length > 0 };
+  }
+
+  parts(node) {
+    let parts = this.cache.get(node.key);
+    if (parts) return parts;
+    let list;
+    if (node.kind === "root") list = this.names.map((_, d) => this.node("dir", d));
+    else if (node.kind === "dir") list = this.tops[node.dir].map((i) => this.modulePart(i));
+    else {
+      list = this.children[node.module].map((i) => this.modulePart(i));
+      list.push({ kind: "own", module: node.module, value: ownBytes(this.p.modules[node.module]) });
+    }
+    parts = partsOf(list);
+    this.cache.set(node.key, parts);
+    return parts;
+  }
+
+  chain(module) {
+    const chain = [];
+    for (let at = module; at >= 0; at = this.up[at]) chain.push(at);
+    return chain.reverse();
+  }
+}
+
+// The widths of texts in the map's font, measured without laying out the
+// page.
+class TextWidths {
+  constructor(svg) {
+    this.context = document.createElement("canvas").getContext("2d");
+    this.svg = svg;
+    this.font = "";
+  }
+
+  width(text) {
+    const style = getComputedStyle(this.svg);
+    const font = `${style.fontSize} ${style.fontFamily}`;
+    if (font !== this.font) this.context.font = this.font = font;
+    return this.context.measureText(text).width;
+  }
+}
+
+// The map draws a node's parts inside it as long as each has room: a part
+// of less than kSmallest square pixels, too small to see and point at, is
+// drawn with the others too small in one rectangle "and N more" of their
+// sum, and a node whose inside is smaller than that is drawn without its
+// parts (a click zooms into it). The levels are laid out from the top, and
+// past kMostDrawn rectangles the rest of each node is "and N more" too:
+// however many modules the program has, a view draws a few thousand.
+const kSmallest = 100; // square pixels
+const kMostDrawn = 3000;
+const kPadding = 2;
+const kTitleBand = 14; // the strip of a node's name above its parts
+const kLabelHeight = 16; // the room a line of the labels' text needs across it
+
+class Treemap {
+  constructor(p) {
+    this.p = p;
+    this.svg = document.getElementById("treemap-svg");
+    this.path = document.getElementById("treemap-path");
+    this.grouped = document.getElementById("treemap-group");
+    this.dominators = new DominatorTree(p);
+    this.directories = null;
+    this.widths = new TextWidths(this.svg);
+    this.shown = null;
+    this.svg.addEventListener("click", (event) => this.click(event));
+    this.grouped.addEventListener("change", () => {
+      location.hash = this.grouped.checked ? "#treemap-by-directory" : "#treemap";
+    });
+    window.addEventListener("resize", () => this.schedule());
+  }
+
+  byDirectory() {
+    if (!this.directories) this.directories = new DirectoryTree(this.p, this.dominators);
+    return this.directories;
+  }
+
+  // The view of hash (#treemap, #treemap/MODULE, #treemap-by-directory and
+  // #treemap-by-directory/DIRECTORY or /MODULE); false for no such module.
+  show(hash) {
+    const grouped = hash.startsWith("treemap-by-directory");
+    const slash = hash.indexOf("/");
+    const name = slash < 0 ? null : hash.slice(slash + 1);
+    let tree;
+    let focus;
+    if (!grouped) {
+      tree = this.dominators;
+      const module = name === null ? -1 : this.p.index.get(name);
+      if (module === undefined) return false;
+      focus = tree.node(module);
+    } else {
+      tree = this.byDirectory();
+      if (name === null) focus = tree.node("root");
+      else if (tree.dirIndex.has(name)) focus = tree.node("dir", tree.dirIndex.get(name));
+      else if (this.p.index.has(name)) focus = tree.node("module", this.p.index.get(name));
+      else return false;
+    }
+    this.grouped.checked = grouped;
+    this.shown = { tree, focus, grouped };
+    this.showPath(tree, focus, grouped);
+    this.draw();
+    return true;
+  }
+
+  schedule() {
+    if (this.pending || !this.shown || document.getElementById("treemap").hidden) return;
+    this.pending = true;
+    requestAnimationFrame(() => {
+      this.pending = false;
+      this.draw();
+      markDrawn();
+    });
+  }
+
+  draw() {
+    const { tree, focus } = this.shown;
     const box = this.svg.getBoundingClientRect();
     const width = Math.max(300, Math.floor(box.width));
     const height = Math.max(200, Math.floor(box.height));
     this.svg.setAttribute("viewBox", `0 0 ${width} ${height}`);
-    const root = d3
-      .hierarchy(this.nodeOf(focus), (n) => this.childrenOf(n))
-      .sum((n) => (n.own || !n.kids.length ? (n.module < 0 ? 0 : ownBytes(this.p.modules[n.module])) : 0));
-    d3.treemap().size([width, height]).tile(d3.treemapSquarify).paddingOuter(2).paddingTop((n) => (n.depth === 0 ? 2 : 14)).round(false)(root);
-    // Three levels below the focus. A module's children are all drawn when
-    // they have a few pixels each on average; of very many, only those
-    // large enough to be seen and clicked (what is left out is left out
-    // with all below it, being smaller). What retains nothing has no area.
-    // A click zooms in to what is too small here.
-    const kLevels = 3;
-    const kAverage = 16; // square pixels
-    const kSmallest = 100;
-    const area = (n) => (n.x1 - n.x0) * (n.y1 - n.y0);
     const drawn = [];
-    root.each((n) => {
-      if (n.depth === 0 && focus < 0) return;
-      if (n.depth > kLevels || (n.depth > 0 && n.value === 0)) return;
-      const parent = n.parent;
-      if (n.depth > 1 && !parent.shown) return;
-      if (n.depth > 1 && area(parent) / parent.children.length < kAverage && area(n) < kSmallest) return;
-      n.shown = true;
-      drawn.push(n);
-    });
+    const root = { part: focus, box: { x0: 0, y0: 0, x1: width, y1: height }, depth: 0, of: null, opened: false };
+    if (focus.kind !== "root") drawn.push(root);
+    // Level by level, each node's parts after all the nodes above them.
+    const queue = [root];
+    for (let at = 0; at < queue.length; ++at) {
+      for (const item of this.open(tree, queue[at], kMostDrawn - drawn.length)) {
+        drawn.push(item);
+        queue.push(item);
+      }
+    }
     const frag = document.createDocumentFragment();
-    const colours = ["#8fb3de", "#a7d0a0", "#f2c57c", "#e3a0a0", "#c3a8db", "#9fd5d1"];
-    for (const n of drawn) frag.append(...this.rect(n, colours));
+    for (const item of drawn) frag.append(...this.rect(item));
     this.svg.replaceChildren(frag);
   }
 
-  rect(n, colours) {
-    const m = this.p.modules[n.data.module];
-    const w = n.x1 - n.x0;
-    const h = n.y1 - n.y0;
+  // The parts of item laid out inside it, at most room of them, the last
+  // "and N more" for those of too few pixels or past room; none when it
+  // has no parts or no room for them.
+  open(tree, item, room) {
+    const { part, box, depth } = item;
+    if (room < 1 || (part.kind !== "root" && !part.opens)) return [];
+    const top = depth === 0 ? kPadding : kTitleBand;
+    const inner = { x0: box.x0 + kPadding, y0: box.y0 + top, x1: box.x1 - kPadding, y1: box.y1 - kPadding };
+    const w = inner.x1 - inner.x0;
+    const h = inner.y1 - inner.y0;
+    if (w <= 0 || h <= 0 || w * h < kSmallest) return [];
+    const { parts, total } = tree.parts(part);
+    if (total === 0) return [];
+    const scale = (w * h) / total;
+    const most = Math.min(parts.length, room);
+    let cut = 0;
+    let sum = 0;
+    while (cut < most && parts[cut].value * scale >= kSmallest) sum += parts[cut++].value;
+    if (cut === parts.length - 1 && cut < room) sum += parts[cut++].value;
+    if (cut < parts.length && cut === room) sum -= parts[--cut].value;
+    const kids = parts.slice(0, cut).map((x) => ({ part: x, value: x.value }));
+    if (cut < parts.length) {
+      const more = { kind: "more", of: part, count: parts.length - cut, value: total - sum };
+      kids.push({ part: more, value: more.value });
+    }
+    d3.treemapSquarify({ value: total, children: kids }, inner.x0, inner.y0, inner.x1, inner.y1);
+    item.opened = true;
+    return kids.map((k) => ({
+      part: k.part, box: { x0: k.x0, y0: k.y0, x1: k.x1, y1: k.y1 }, depth: depth + 1, of: part, opened: false,
+    }));
+  }
+
+  // The hash a click on part goes to: a module or directory of parts zooms
+  // into it, "and N more" into the node it is part of (when that is not
+  // the focus already), any other module opens its view.
+  target(part, depth) {
+    const prefix = this.shown.grouped ? "#treemap-by-directory/" : "#treemap/";
+    if (part.kind === "dir") return depth > 0 ? prefix + encodeURIComponent(this.nameOf(part)) : null;
+    if (part.kind === "more") {
+      return part.of.kind === "root" || part.of.key === this.shown.focus.key ? null : this.target(part.of, 1);
+    }
+    const name = this.p.modules[part.module].name;
+    if (part.kind === "module" && part.opens && depth > 0) return prefix + encodeURIComponent(name);
+    return moduleHref(name);
+  }
+
+  rect(item) {
+    const { part, box, depth } = item;
+    const w = box.x1 - box.x0;
+    const h = box.y1 - box.y0;
+    const colours = ["#8fb3de", "#a7d0a0", "#f2c57c", "#e3a0a0", "#c3a8db", "#9fd5d1"];
     const rect = svgEl("rect", {
-      x: n.x0.toFixed(2), y: n.y0.toFixed(2), width: w.toFixed(2), height: h.toFixed(2),
-      fill: colours[n.depth % colours.length],
-      class: n.data.own ? "own" : "module",
-      "data-module": m.name,
-      "data-value": String(n.value),
-      "data-depth": String(n.depth),
+      x: box.x0.toFixed(2), y: box.y0.toFixed(2), width: w.toFixed(2), height: h.toFixed(2),
+      fill: part.kind === "more" ? "#d8d8d8" : colours[depth % colours.length],
+      class: part.kind,
+      "data-value": String(part.value),
+      "data-depth": String(depth),
     });
     const title = svgEl("title");
-    title.textContent = n.data.own
-      ? `${m.name} itself: ${bytes(ownBytes(m))} bytes (text ${bytes(m.size.text)}, data ${bytes(m.size.data)}, bss ${bytes(m.size.bss)})`
-      : `${m.name}: retains ${bytes(m.retained)} bytes; itself text ${bytes(m.size.text)}, data ${bytes(m.size.data)}, bss ${bytes(m.size.bss)}`;
-    rect.append(title);
-    if (!n.data.own && this.children[n.data.module].length > 0 && n.depth > 0) rect.dataset.zooms = "";
-    const drawn = [rect];
-    if (w > 40 && h > 12) {
-      const label = svgEl("text", { x: (n.x0 + 3).toFixed(2), y: (n.y0 + 11).toFixed(2) });
-      label.textContent = n.data.own ? "(itself)" : m.name;
-      drawn.push(label);
+    let name;
+    if (part.kind === "dir") {
+      name = this.byDirectory().names[part.dir];
+      rect.dataset.directory = name;
+      title.textContent = `${name}: ${bytes(part.value)} bytes of its modules`;
+    } else if (part.kind === "more") {
+      name = `and ${bytes(part.count)} more`;
+      rect.dataset.count = String(part.count);
+      title.textContent = `${bytes(part.count)} more, ${bytes(part.value)} bytes together, each too small to show here`;
+    } else {
+      const m = this.p.modules[part.module];
+      rect.dataset.module = m.name;
+      const sizes = `text ${bytes(m.size.text)}, data ${bytes(m.size.data)}, bss ${bytes(m.size.bss)}`;
+      if (part.kind === "own") {
+        name = "(itself)";
+        title.textContent = `${m.name} itself: ${bytes(ownBytes(m))} bytes (${sizes})`;
+      } else {
+        name = m.name;
+        const there = this.shown.grouped ? ` (${bytes(part.value)} in its directory)` : "";
+        title.textContent = `${m.name}: retains ${bytes(m.retained)} bytes${there}; itself ${sizes}`;
+      }
     }
+    rect.append(title);
+    if (item.of && item.of.kind !== "root") rect.dataset.of = this.nameOf(item.of);
+    const href = this.target(part, depth);
+    if (href) rect.dataset.href = href;
+    const drawn = [rect];
+    // The focus's parts cover it; its name is in the path above.
+    const label = depth === 0 && item.opened ? null : this.label(name, part.value, box, item.opened);
+    if (label) drawn.push(label);
     return drawn;
   }
 
-  // A click on a module that dominates others zooms into it, on any other
-  // opens its view.
-  click(event) {
-    const rect = event.target.closest("rect");
-    if (!rect) return;
-    const name = rect.dataset.module;
-    location.hash = "zooms" in rect.dataset ? "#treemap/" + encodeURIComponent(name) : moduleHref(name);
+  // The name of a module's or a directory's part.
+  nameOf(part) {
+    return part.kind === "dir" ? this.byDirectory().names[part.dir] : this.p.modules[part.module].name;
   }
 
-  // The way back: the program, then each dominator down to the focus.
-  showPath(focus) {
-    const chain = [];
+  // The label of a rectangle: its name and size, or its name alone, or the
+  // start of its name, whichever fits; across, or along the long side of a
+  // rectangle too narrow for it; a rectangle drawn with its parts has it in
+  // its title band. None where not even a few letters fit.
+  label(name, value, box, opened) {
+    const w = box.x1 - box.x0;
+    const h = box.y1 - box.y0;
+    const texts = [`${name} ${shortBytes(value)}`, name];
+    const fits = (text, room) => this.widths.width(text) + 6 <= room;
+    let across = !opened || h >= kTitleBand ? texts.find((t) => h >= kLabelHeight && fits(t, w)) : undefined;
+    let along;
+    if (!across && !opened && w >= kLabelHeight && h > w) along = texts.find((t) => fits(t, h));
+    if (!across && !along) {
+      const room = !opened && h > w && w >= kLabelHeight ? h : h >= kLabelHeight ? w : 0;
+      const cut = this.cutToFit(name, room);
+      if (cut === null) return null;
+      if (room === h && h > w && !opened) along = cut;
+      else across = cut;
+    }
+    const text = svgEl("text", { class: "label" });
+    if (across) {
+      text.setAttribute("x", (box.x0 + 3).toFixed(2));
+      text.setAttribute("y", (box.y0 + 11).toFixed(2));
+      text.textContent = across;
+    } else {
+      const x = box.x0 + 11;
+      const y = box.y1 - 3;
+      text.setAttribute("x", x.toFixed(2));
+      text.setAttribute("y", y.toFixed(2));
+      text.setAttribute("transform", `rotate(-90 ${x.toFixed(2)} ${y.toFixed(2)})`);
+      text.classList.add("along");
+      text.textContent = along;
+    }
+    return text;
+  }
+
+  // The longest start of name with an ellipsis that fits room, of at
+  // least three characters; null if none does.
+  cutToFit(name, room) {
+    const chars = [...name];
+    if (chars.length <= 3) return null;
+    const fits = (n) => this.widths.width(chars.slice(0, n).join("") + "\u2026") + 6 <= room;
+    if (!fits(3)) return null;
+    let low = 3;
+    let high = chars.length - 1;
+    while (low < high) {
+      const mid = Math.ceil((low + high) / 2);
+      if (fits(mid)) low = mid;
+      else high = mid - 1;
+    }
+    return chars.slice(0, low).join("") + "\u2026";
+  }
+
+  click(event) {
+    const rect = event.target.closest("rect");
+    if (rect && rect.dataset.href) location.hash = rect.dataset.href;
+  }
+
+  // The way back: the program, then each node down to the focus.
+  showPath(tree, focus, grouped) {
     const { p } = this;
-    for (let at = focus; at >= 0;) {
-      chain.push(at);
-      const d = p.modules[at].dominator;
-      at = d === null ? -1 : p.index.get(d);
+    const prefix = grouped ? "#treemap-by-directory" : "#treemap";
+    const top = grouped ? " (all roots, by object directory)" : " (all roots)";
+    this.path.replaceChildren(el("a", { href: prefix }, p.doc.program + top));
+    const step = (name) => this.path.append(" \u203A ", el("a", { href: prefix + "/" + encodeURIComponent(name) }, name));
+    if (grouped && focus.kind !== "root") {
+      const dir = focus.kind === "dir" ? focus.dir : tree.dirOf[focus.module];
+      step(tree.names[dir]);
     }
-    chain.reverse();
-    this.path.replaceChildren(el("a", { href: "#treemap" }, p.doc.program + " (all roots)"));
-    for (const at of chain) {
-      const name = p.modules[at].name;
-      this.path.append(" \u203A ", el("a", { href: "#treemap/" + encodeURIComponent(name) }, name));
-    }
-    if (focus >= 0) {
-      this.path.append(" (", el("a", { href: moduleHref(p.modules[focus].name) }, "its view"), ")");
+    if (focus.kind === "module") {
+      for (const at of tree.chain(focus.module)) step(p.modules[at].name);
+      this.path.append(" (", el("a", { href: moduleHref(p.modules[focus.module].name) }, "its view"), ")");
     }
   }
 }
@@ -666,11 +990,32 @@ function showProblems(p) {
   put("missing-list", doc.missing.length
     ? listTable(["Module", "Imported by"], doc.missing.map((m) => [m.name, joined(p, m.importers, ", ")]))
     : noneText("missing modules"));
+  showWillNotLink(p);
   const shadowed = p.modules.filter((m) => m.shadowed);
   put("shadowed-list", shadowed.length
     ? listTable(["Module", "Used", "Shadowed"], shadowed.map((m) => [moduleLink(p, m.name), el("code", {}, m.file),
       el("span", {}, ...m.shadowed.map((f) => el("code", { class: "shadowed-file" }, f)))]))
     : noneText("shadowed object files"));
+}
+
+// A program with a missing module does not link: said at the top of every
+// view and, with the object directories searched in their order, at the
+// missing modules. A document of an older format lists no directories.
+function showWillNotLink(p) {
+  const { missing, directories } = p.doc;
+  if (!missing.length) return;
+  const count = missing.length === 1 ? "1 module has" : `${bytes(missing.length)} modules have`;
+  const banner = document.getElementById("will-not-link");
+  banner.hidden = false;
+  banner.append(`This program will not link: ${count} no object file (`,
+                el("a", { href: "#missing" }, "missing modules"), ").");
+  const searched = document.getElementById("missing-searched");
+  searched.append(el("p", { class: "will-not-link" },
+                     `This program will not link: ${count} no object file in the object directories searched.`));
+  if (!directories) return;
+  const list = el("ol", { id: "searched-directories" });
+  for (const dir of directories) list.append(el("li", {}, el("code", {}, dir === "" ? "./" : dir)));
+  searched.append(el("p", {}, "The object directories searched, in order:"), list);
 }
 
 // --- where the page is: the part after # ------------------------------------------
@@ -704,7 +1049,7 @@ function route(p, views) {
   if (hash.startsWith("module/")) {
     panel = "module";
     showModule(p, hash.slice("module/".length));
-  } else if (hash === "treemap" || hash.startsWith("treemap/")) {
+  } else if (/^treemap(-by-directory)?(\/|$)/.test(hash)) {
     panel = "treemap";
   } else if (sections.includes(hash)) {
     panel = "problems";
@@ -713,7 +1058,7 @@ function route(p, views) {
     panel = hash;
   }
   for (const id of panels) document.getElementById(id).hidden = id !== panel;
-  if (panel === "treemap") views.treemap.show(hash.startsWith("treemap/") ? hash.slice("treemap/".length) : null);
+  if (panel === "treemap") views.treemap.show(hash);
   if (panel === "modules") views.table.render();
   if (scrollTo) document.getElementById(scrollTo).scrollIntoView();
   else if (panel === "module") window.scrollTo(0, 0);
