@@ -1,6 +1,6 @@
 // StrHex, the number conversions and the token scanners on arbitrary text.
 // StrHex must agree with ConvertHex on every text it accepts, and read back
-// what ConvertHex writes; dNextToken must give tokens free of delimiters,
+// what ConvertHex writes; NextToken must give tokens free of delimiters,
 // resting on the delimiter after each, and come to rest at the end of the
 // text.
 //
@@ -69,7 +69,7 @@ void Tokens(std::string_view delims, std::string_view text) {
   std::string joined;
   for (std::size_t calls = 0; calls <= text.size() + 1; ++calls) {
     const std::size_t before = pos;
-    dNextToken(text, delims, token, pos);
+    NextToken(text, delims, token, pos);
     Require(pos >= before && pos <= text.size(), "the position moves forward within the text");
     Require(token.find_first_of(set) == std::string::npos, "a token holds no delimiter");
     if (token.empty()) {
@@ -86,7 +86,7 @@ void Tokens(std::string_view delims, std::string_view text) {
   Require(joined == kept, "the tokens are the text without its delimiters");
 
   std::size_t beyond = text.size() + 1 + text.size() % 40;
-  dNextToken(text, delims, token, beyond);
+  NextToken(text, delims, token, beyond);
   Require(token.empty(), "a position past the text gives an empty token");
 }
 

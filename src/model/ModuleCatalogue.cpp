@@ -3,7 +3,7 @@
 namespace quarvel {
 inline namespace model {
 
-void AddMLName(MLList& list, std::string_view name, const ModKey& key) {
+void AddImportKey(ImportKeys& list, std::string_view name, const ModKey& key) {
   list.push_back(ImportKey{std::string(name), key});
 }
 

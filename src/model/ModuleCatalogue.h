@@ -16,10 +16,10 @@ struct ImportKey {
   ModKey key;
 };
 
-using MLList = std::vector<ImportKey>;
+using ImportKeys = std::vector<ImportKey>;
 
 // Appends name and key.
-void AddMLName(MLList& list, std::string_view name, const ModKey& key);
+void AddImportKey(ImportKeys& list, std::string_view name, const ModKey& key);
 
 }  // namespace model
 }  // namespace quarvel

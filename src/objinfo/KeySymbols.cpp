@@ -152,7 +152,7 @@ Expected<void> Classify(KeyScanInfo& scan, std::uint32_t section, std::string_vi
   } else {
     std::string_view module;
     ModKey key;
-    if (ParseKeySymbol(window, module, key)) AddMLName(scan.imports, module, key);
+    if (ParseKeySymbol(window, module, key)) AddImportKey(scan.imports, module, key);
   }
   return {};
 }

@@ -25,7 +25,7 @@ struct KeyScanInfo {
   std::string ownName;           // from the own key symbol; empty until seen
   std::string ownSymbol;         // the own key symbol as the table names it
   ModKey ownKey;
-  MLList imports;  // one per import key symbol, in table order
+  ImportKeys imports;  // one per import key symbol, in table order
   bool hasInit = false;
   bool hasTerm = false;
 };

@@ -32,7 +32,7 @@ ItemRule RuleOfItem(std::string_view item) {
   const std::string_view names = item.substr(0, item.find('/'));
   std::size_t pos = 0;
   for (std::string name;;) {
-    dNextToken(names, "=", name, pos);
+    NextToken(names, "=", name, pos);
     if (name.empty()) break;
     rule.names.push_back(name);
   }
@@ -74,7 +74,7 @@ void ForEachTemplateItem(std::string_view tmpl, std::ptrdiff_t index,
   item.reserve(80);
   std::size_t pos = 0;
   for (std::ptrdiff_t count = 0;; ++count) {
-    dNextToken(tmpl, ",", item, pos);
+    NextToken(tmpl, ",", item, pos);
     while (!item.empty() && item.back() == ' ') item.pop_back();
     if (item.empty()) return;
     if ((count == index || index == kAllItems) && !action(item)) return;

@@ -25,8 +25,8 @@ std::string Field(std::string number, unsigned width, char fill) {
 
 }  // namespace
 
-void dNextToken(std::string_view text, std::string_view delimiters, std::string& token,
-                std::size_t& pos) {
+void NextToken(std::string_view text, std::string_view delimiters, std::string& token,
+               std::size_t& pos) {
   // A delimiter set ends at its first character 0. It becomes a table, so
   // that each character of the text is tested with one lookup.
   std::array<bool, 256> isDelimiter{};

@@ -16,8 +16,8 @@ inline constexpr std::string_view DefaultDelims = " \t";
 // Skips delimiters from pos, then takes the characters up to the next
 // delimiter or the end of text as token. pos is left on the delimiter that
 // ends the token. The delimiters end at their first character 0.
-void dNextToken(std::string_view text, std::string_view delimiters, std::string& token,
-                std::size_t& pos);
+void NextToken(std::string_view text, std::string_view delimiters, std::string& token,
+               std::size_t& pos);
 
 // Reads 0 to FFFFFFFF in upper-case hexadecimal, leading blanks skipped,
 // optionally followed by one "H". The text ends at its first character 0.

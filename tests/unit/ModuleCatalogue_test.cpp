@@ -7,11 +7,11 @@
 namespace quarvel {
 namespace {
 
-TEST(MLList, ImportsKeepTheOrderTheyWereAddedIn) {
-  MLList list;
-  AddMLName(list, "B", NullKey);
-  AddMLName(list, "A", ModKey{{1, 2, 3}});
-  AddMLName(list, "B", NullKey);
+TEST(ImportKeys, ImportsKeepTheOrderTheyWereAddedIn) {
+  ImportKeys list;
+  AddImportKey(list, "B", NullKey);
+  AddImportKey(list, "A", ModKey{{1, 2, 3}});
+  AddImportKey(list, "B", NullKey);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].name, "B");
   EXPECT_EQ(list[1].name, "A");
@@ -19,11 +19,11 @@ TEST(MLList, ImportsKeepTheOrderTheyWereAddedIn) {
   EXPECT_EQ(list[2].name, "B");
 }
 
-TEST(MLList, NamesAndKeysAreCopied) {
-  MLList list;
+TEST(ImportKeys, NamesAndKeysAreCopied) {
+  ImportKeys list;
   std::string name = "Storage";
   ModKey key{{1, 2, 3}};
-  AddMLName(list, name, key);
+  AddImportKey(list, name, key);
   name = "changed";
   key.w[0] = 9;
   EXPECT_EQ(list.front().name, "Storage");

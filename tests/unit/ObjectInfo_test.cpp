@@ -16,7 +16,7 @@ namespace {
 
 constexpr ModKey kWholeStrKey{{0x701F, 0xDB7A, 0xDB7A}};
 
-std::vector<std::string> Names(const MLList& list) {
+std::vector<std::string> Names(const ImportKeys& list) {
   std::vector<std::string> names;
   for (const ImportKey& import : list) names.push_back(import.name + "$" + KeyToHexStr(import.key));
   return names;

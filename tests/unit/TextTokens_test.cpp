@@ -57,13 +57,13 @@ const std::vector<TokenCase> kTokenCases = {
     {"a position beyond the text gives an empty token", "abc", ",", 9, {{"", 9}}},
 };
 
-TEST(dNextToken, TokensAreCutOutBetweenDelimiters) {
+TEST(NextToken, TokensAreCutOutBetweenDelimiters) {
   for (const auto& c : kTokenCases) {
     SCOPED_TRACE(c.what);
     std::size_t pos = c.start;
     for (const auto& call : c.calls) {
       std::string token = "old";
-      dNextToken(c.text, c.delimiters, token, pos);
+      NextToken(c.text, c.delimiters, token, pos);
       EXPECT_EQ(token, call.token);
       EXPECT_EQ(pos, call.pos) << "after " << call.token;
     }
