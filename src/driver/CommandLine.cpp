@@ -2,6 +2,7 @@
 
 #include "driver/Diagnostics.h"
 #include "driver/Hints.h"
+#include "driver/Usage.h"
 #include "objinfo/ObjectDirectories.h"
 #include "platform/Host.h"
 #include "support/ArgsSupport.h"
@@ -39,7 +40,7 @@ void BeginRun(Context& ctx) {
   ctx.channels.out << kBanner << "\n\n";
 }
 
-LinkOptions ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env) {
+std::optional<LinkOptions> ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env) {
   std::optional<ParamsArray> params = AllocParamsArray(kTemplate);
   Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
@@ -80,7 +81,11 @@ LinkOptions ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment e
   if (p[kDebug].given) options.debugTrace = true;
   options.objectDirectories =
       PrefixesOf(ObjectDirectoriesOf(options.env, options.programDir, options.inDir));
-  Assert(!p[kVersion].given, "CLI arg NYI", kAtProcessArgs);
+  // The version is answered once every check of the line has passed.
+  if (p[kVersion].given) {
+    ctx.channels.out << VersionText();
+    return std::nullopt;
+  }
   return options;
 }
 

@@ -2,6 +2,7 @@
 // it gives.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "driver/Context.h"
@@ -22,8 +23,9 @@ void BeginRun(Context& ctx);
 // The options of the link from the command line of args, which it
 // consumes, and the environment env, read once: the object directories
 // are made from them here. A line that does not fit the template, or a
-// value that cannot be taken, stops the run.
-LinkOptions ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env);
+// value that cannot be taken, stops the run. None when the line asks for
+// the version (-version), which is then written: nothing is linked.
+std::optional<LinkOptions> ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env);
 
 }  // namespace driver
 }  // namespace quarvel

@@ -38,7 +38,9 @@ void FinishRun(Context& ctx) {
 void Driver::Body() {
   initialised_ = true;
   BeginRun(ctx_);
-  const LinkOptions options = ReadOptions(ctx_, args_, std::move(env_));
+  const std::optional<LinkOptions> asked = ReadOptions(ctx_, args_, std::move(env_));
+  if (!asked) return;
+  const LinkOptions& options = *asked;
   if (options.debugTrace) {
     ctx_.debug.DebugOn();
     ctx_.debug.DebugPause("MinStack", options.minStack);

@@ -1,6 +1,7 @@
 #include "driver/Usage.h"
 
 #include "driver/CommandLine.h"
+#include "support/TextTokens.h"
 
 #ifndef QUARVEL_VERSION
 #error "QUARVEL_VERSION is set by the build"
@@ -13,11 +14,15 @@ std::optional<std::string> GnuFormAnswer(int argc, const char* const* argv) {
   if (argc != 2) return std::nullopt;
   const std::string_view word = argv[1];
   if (word == "--help" || word == "-h") return std::string(QuarvelUsage());
-  if (word == "--version" || word == "-V") {
-    return std::string(kBanner) + "\nquarvel " + QUARVEL_VERSION +
-           ", the link step of the Modula-2 compiler, built for this host\n";
-  }
+  // The template's -version switch, whose keyword is matched as every
+  // keyword is, letter case ignored.
+  if (word == "--version" || word == "-V" || EqualsNoCase(word, "-version")) return VersionText();
   return std::nullopt;
+}
+
+std::string VersionText() {
+  return std::string(kBanner) + "\nquarvel " + QUARVEL_VERSION +
+         ", the link step of the Modula-2 compiler, built for this host\n";
 }
 
 std::string_view QuarvelUsage() {
@@ -39,7 +44,7 @@ Options (a keyword's value may also follow "=": -indir=DIR):
   -listfil FILE            accepted and ignored
   -verbose, -verbose+      list the modules as they are found (+: keys, imports)
   -debug                   step through the run on the terminal
-  -version                 accepted, not implemented (stops with "CLI arg NYI")
+  -version                 print what --version prints and link nothing
   -help                    print the template of the command line and go on
   --help, -h               this text (as the only word)
   --version, -V            the banner and this build's version (as the only word)

@@ -56,7 +56,6 @@ done <<'EOF'
 EOF
 
 stop=$'Quarvel done ErrStatus: 0000'
-expect 20 "$stop" "CLI arg NYI" -- Main -version
 expect 20 "$stop" "Negative stack size?" -- Main -stack -1
 expect 20 "$stop" "Negative stack size?" -- Main -stack -1 -version
 expect 20 "$stop" "Bad CLI arg for Module name" -- Ma+in
@@ -91,4 +90,29 @@ check_eq "quarvel --version: the banner first" "$BANNER" "$(head -n 1 <<<"$got")
 check "quarvel --version: no version second in: $got" grep -qx 'quarvel [0-9].*' <<<"$(sed -n 2p <<<"$got")"
 expect 5 "$bad" "Bad command" -- --help Main
 expect 5 "$bad" "Run 'quarvel --help' for the options" -- --version extra
+
+# -version: alone, what --version writes; on a line that fits, the same
+# once every check of the line has passed (so after the banner of the run,
+# and the template with -help), then the closing line; exit code 0, and
+# nothing is linked or written.
+version=$(timeout 20 "$QUARVEL" --version </dev/null)
+for word in -version -VERSION; do
+  got=$(timeout 20 "$QUARVEL" "$word" 2>&1 </dev/null)
+  check_eq "quarvel $word: exit code" 0 "$?"
+  check_eq "quarvel $word: what --version writes" "$version" "$got"
+done
+mkdir out
+expect 0 "$version"$'\n'"$stop" "" -- Main -version
+expect 0 "$version"$'\n'"$stop" "" -- -version Main -outdir out/ -stack 4096 -listmap Main.map -debug
+expect 0 "$template"$'\n'"$version"$'\n'"$stop" "" -- Main -help -version
+check_eq "-version: no error output" "" "$(cat "$WORK/stderr")"
+# A program that links: with -version nothing of it is written.
+make_module prog Main 0000000000A1 --import $RTS --init
+QUARVEL_M2LIB=$M2LIB quarvel_in prog Main -version -outdir "$WORK/out/"
+check_eq "-version with a program: exit code" 0 "$rc"
+check_eq "-version with a program: nothing written" "" "$(find out "$TMPDIR" -mindepth 1)"
+check_eq "-version with a program: its directory as it was" $'Main.o\nMain.s' "$(ls prog)"
+QUARVEL_M2LIB=$M2LIB quarvel_in prog Main -outdir "$WORK/out/"
+check_eq "without -version, the program links ($err)" 0 "$rc"
+expect 5 "$bad" "Bad command" -- -version -stack 1
 e2e_done

@@ -30,7 +30,7 @@ TEST(ReadOptions, DirectoryOptionsEndInAColonOrASlash) {
     std::ostringstream out;
     Context ctx(out, out);
     ProgramArgs args(c.words);
-    const LinkOptions options = ReadOptions(ctx, args, {});
+    const LinkOptions options = ReadOptions(ctx, args, {}).value();
     EXPECT_EQ(options.inDir, c.inDir);
     EXPECT_EQ(options.outDir, c.outDir);
     EXPECT_EQ(options.program, "Main");
@@ -68,7 +68,7 @@ TEST(ReadOptions, LibrariesAndObjectDirectoriesAreReadWithTheOptions) {
     ProgramArgs args(c.words);
     platform::Environment env;
     env.m2Lib = "/lib/m2/";
-    const LinkOptions options = ReadOptions(ctx, args, env);
+    const LinkOptions options = ReadOptions(ctx, args, env).value();
     EXPECT_EQ(options.libraries, c.libraries);
     EXPECT_EQ(options.usesLibm, c.libm);
     EXPECT_EQ(options.usesLibc, c.libc);
