@@ -78,7 +78,7 @@ void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundMod
   const std::string name(found.Name(module));
   Hint(ctx, "Warning: " + found.ObjectPath(module) + " holds the module " + name +
                 " (its own key symbol), not " + std::string(found.Name(module.requested)) +
-                "; the link will look for " + name + ".o");
+                "; the link uses " + found.ObjectPath(module));
 }
 
 void HintRecompile(Context& ctx, const LinkOptions& options, const FoundProgram& found) {

@@ -27,7 +27,7 @@ void HintMissingDirectories(Context& ctx, const LinkOptions& options);
 void HintMissingModule(Context& ctx, const LinkOptions& options, const MissingObject& missing);
 
 // An object file whose own key symbol names another module than its file
-// name: the link script will name the module's own file.
+// name: the link uses that file all the same.
 void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundModule& module);
 
 // With modules that have a termination body and no initialisation body,

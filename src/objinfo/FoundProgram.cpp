@@ -26,8 +26,7 @@ const FoundModule* FoundProgram::ModuleOf(NameId name) const {
 std::string FoundProgram::PathIn(std::uint16_t directory, const FoundModule& module) const {
   const std::string_view dir =
       directory < directories.size() ? directories[directory] : std::string_view();
-  return ConstructName(dir, Name(module.requested != kNoName ? module.requested : module.name),
-                       ".o");
+  return ConstructName(dir, FileName(module), ".o");
 }
 
 std::string FoundProgram::ObjectPath(const FoundModule& module) const {

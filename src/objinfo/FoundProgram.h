@@ -118,8 +118,13 @@ class FoundProgram {
   std::size_t IndexOf(const FoundModule& module) const {
     return static_cast<std::size_t>(&module - modules.data());
   }
-  // The object file as it was opened: the directory's prefix, the name the
-  // module was asked for, and ".o".
+  // The name of a module's object file without ".o": the name the module
+  // was asked for, which is its own unless its file holds another.
+  std::string_view FileName(const FoundModule& module) const {
+    return Name(module.requested != kNoName ? module.requested : module.name);
+  }
+  // The object file as it was opened: the directory's prefix, FileName and
+  // ".o".
   std::string ObjectPath(const FoundModule& module) const;
   // The shadowed object files of a module (none unless the search asked
   // for them), in search order, and their paths as ObjectPath makes them.

@@ -125,10 +125,11 @@ Expected<void> DoLnkFile(OutputFile& chan, const FoundProgram& found, const Link
     } else {
       line.push_back(' ');
     }
-    // The module's own name: the file of another spelling that held it is
-    // not the one the link names.
+    // The file that discovery opened and key-checked, as the depfile names
+    // it: under the name the module was asked for, also when the file
+    // holds a module of another spelling.
     const std::size_t at = line.size();
-    line.append(found.directories[module.directory]).append(found.Name(module)).append(".o");
+    line.append(found.directories[module.directory]).append(found.FileName(module)).append(".o");
     const std::size_t known = knownChars[module.directory];
     if (auto spelled = SpellItemAt(line, at, LinkItemKind::Object, known); !spelled) return spelled;
     ++count;

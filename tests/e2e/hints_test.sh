@@ -128,7 +128,7 @@ mv app/copy/Real.o app/copy/Copy.o
 quarvel_in app/copy Copy
 check_contains "a file holding another module: the run goes on as it does" "$out" "Quarvel done"
 check_contains "a file holding another module is named with both names" "$err" \
-  "Warning: Copy.o holds the module Real (its own key symbol), not Copy; the link will look for Real.o"
+  "Warning: Copy.o holds the module Real (its own key symbol), not Copy; the link uses Copy.o"
 
 # After a key mismatch: each importer to recompile with its object file and
 # both keys, five at most, then how many more and the query that lists them

@@ -220,8 +220,9 @@ lrun() {  # expected exit code, then the objects' m2objgen module arguments
 }
 # The program module's own key names a module of 9,987 characters.
 lrun 0 "$name9987" 0123456789AB --init --import "$RTS" --import "$name10000:0123456789AB"
-check "long names: the program module's long name is not last in the link script" \
-  test "$(script_modules "$long/tmp/quarvel-$(id -u)/P.lnk" | tail -1)" == "$name9987"
+# The link takes the long-named module from the file that held it.
+check "long names: the file that held the long-named module is not last in the link script" \
+  test "$(script_modules "$long/tmp/quarvel-$(id -u)/P.lnk" | tail -1)" == P
 check "long names: no initialisation call for the long-named module" \
   grep -qx "   bl $name9987\$_init" "$long/out/P_start.asm"
 # An import of a module of 9,987 characters: its file cannot be found.

@@ -150,6 +150,30 @@ TEST_F(LinkScriptTest, AModuleItemIsWrittenAsItsWholeObjectPathNeeds) {
   }
 }
 
+// A module found in a file of another name than its own (its key symbol
+// names another module, or another letter case) is linked from that file,
+// the one discovery read and the depfile names, not from a file of its
+// own name.
+TEST_F(LinkScriptTest, AModuleFoundUnderAnotherNameIsLinkedFromTheFileThatWasRead) {
+  struct Case {
+    std::string directory, file, module, item;
+  };
+  const std::vector<Case> cases = {
+      {"lib/", "Foo", "Bar", "lib/Foo.o"},
+      {"", "wholestr", "WholeStr", "wholestr.o"},
+      {"lib dir/", "my", "My", "\"lib dir/my.o\""},
+  };
+  for (const auto& c : cases) {
+    found = FoundProgram{};
+    AddDirs({"", c.directory});
+    AddModules({{"SystemRTS"}, {c.module, true, false, 1, c.file}});
+    EXPECT_EQ(found.ObjectPath(found.modules[1]), c.directory + c.file + ".o");
+    EXPECT_EQ(Script("P"), "INPUT(P_start.o SystemRTS.o " + c.item +
+                               ")\nSECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}\n")
+        << c.directory << c.file;
+  }
+}
+
 TEST_F(LinkScriptTest, OpenLnkFileOpensTheLinkScriptOfThePathsOrSaysWhyNot) {
   options.program = "Hello";
   const LinkPaths paths = LinkPathsOf(options, dir.string() + "/");

@@ -40,6 +40,8 @@ struct Module {
   bool init = false;
   bool term = false;
   int dirIndex = 0;
+  // The name its object file was found by, when it is not name.
+  std::string file = {};
 };
 
 // A program filled by hand as FindProgram would answer it, the options of
@@ -50,7 +52,9 @@ class OutputTest : public ::testing::Test {
 
   void AddModules(const std::vector<Module>& modules) {
     for (const auto& m : modules) {
+      const NameId requested = m.file.empty() ? kNoName : found.Intern(m.file);
       found.Append(FoundModule{.name = found.Intern(m.name),
+                               .requested = requested,
                                .firstImport = static_cast<std::uint32_t>(found.imports.size()),
                                .directory = static_cast<std::uint16_t>(m.dirIndex),
                                .hasInit = m.init,
