@@ -114,17 +114,5 @@ void HintForeignObjects(Context& ctx, const FoundProgram& found) {
   for (std::string& line : ForeignObjectLines(found.foreign)) Hint(ctx, std::move(line));
 }
 
-void HintTerminationOnly(Context& ctx, const FoundProgram& found) {
-  NameList names;
-  for (const FoundModule& module : found.modules) {
-    if (module.hasTerm && !module.hasInit) names.Add(found.Name(module));
-  }
-  if (names.empty()) return;
-  Hint(ctx,
-       "A termination body without an initialisation body (FINALLY without BEGIN) "
-       "cannot be linked yet: " +
-           names.Text());
-}
-
 }  // namespace driver
 }  // namespace quarvel

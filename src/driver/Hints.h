@@ -30,10 +30,6 @@ void HintMissingModule(Context& ctx, const LinkOptions& options, const MissingOb
 // name: the link uses that file all the same.
 void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundModule& module);
 
-// With modules that have a termination body and no initialisation body,
-// which the startup code cannot run, their names (the first few, then how
-// many more).
-void HintTerminationOnly(Context& ctx, const FoundProgram& found);
 // A warning for each object file of another user in a directory that others
 // may write (ForeignObjectLines).
 void HintForeignObjects(Context& ctx, const FoundProgram& found);

@@ -33,7 +33,6 @@ namespace {
 
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
 constexpr std::string_view kAtMeet = "Discovery.Meet";
-constexpr std::string_view kAtCallsStartupFile = "QuarvelOut.CallsStartupFile";
 constexpr std::string_view kAtDoLnkFile = "QuarvelOut.DoLnkFile";
 // How long a link waits for another link of the same program before it
 // says so.
@@ -194,7 +193,6 @@ Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundPro
                         const LinkPaths& paths) {
   Channels& channels = ctx.channels;
   OutputFile& file = channels.StartupChan;
-  HintTerminationOnly(ctx, found);
   if (const auto fits = StartupSourceFits(found); !fits) {
     return StopLink({fits.error().message, kAtLinkProgram});
   }
@@ -204,9 +202,7 @@ Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundPro
   IntroStartupFile(file, found, paths, options.minStack);
   const StartupConsole console{.echo = options.verbose ? &channels.out : nullptr,
                                .trace = ctx.debug};
-  if (const auto calls = CallsStartupFile(file, found, paths, console); !calls) {
-    return StopLink({calls.error().message, kAtCallsStartupFile});
-  }
+  CallsStartupFile(file, found, paths, console);
   FinishStartupFile(file, kCompilerId);
   if (const Expected<void> closed = file.Close(); !closed) {
     return ErrorLine(kErrCantOpenOutput, paths.startupSource, closed.error().Text());

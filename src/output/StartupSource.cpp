@@ -22,28 +22,33 @@ constexpr unsigned kFrameBase = 152;  // frame bytes besides the module state by
 // the initialisation groups and line 38. A conditional branch encodes a
 // signed 14-bit word displacement, so it reaches 32,764 bytes forward; the
 // bytes from it to the stop label are its own 4, the 8 of lines 36 and 37,
-// the 12 of each group and the 4 of line 38.
+// the 12 of each group with a call, the 8 of each group of a module with
+// a termination body alone (no call) and the 4 of line 38.
 constexpr long kInsnBytes = 4;
 constexpr long kInitGroupBytes = 3 * kInsnBytes;
+constexpr long kStartedGroupBytes = 2 * kInsnBytes;
 constexpr long kConditionalReach = (1L << 15) - kInsnBytes;
-constexpr long StopDistance(long inits) { return 4 * kInsnBytes + inits * kInitGroupBytes; }
-// The most modules with an initialisation body that line 35 reaches past:
-// 2,729. With more, it branches over an unconditional branch instead.
+constexpr long StopDistance(long inits, long termOnly = 0) {
+  return 4 * kInsnBytes + inits * kInitGroupBytes + termOnly * kStartedGroupBytes;
+}
+// The most modules with an initialisation body that line 35 reaches past
+// when no module has a termination body alone: 2,729. Further, it branches
+// over an unconditional branch instead.
 constexpr unsigned kMaxNearInits =
     static_cast<unsigned>((kConditionalReach - StopDistance(0)) / kInitGroupBytes);
 static_assert(StopDistance(kMaxNearInits) <= kConditionalReach &&
               StopDistance(kMaxNearInits + 1) > kConditionalReach);
 
-// S: the frame size for F modules with an initialisation body, F + 152
-// rounded up to a multiple of 16.
-constexpr long FrameBytes(unsigned inits) {
-  return static_cast<long>((inits + kFrameBase + 15) / 16 * 16);
+// S: the frame size for F modules with a state byte, F + 152 rounded up
+// to a multiple of 16.
+constexpr long FrameBytes(unsigned states) {
+  return static_cast<long>((states + kFrameBase + 15) / 16 * 16);
 }
 
-// The most modules with an initialisation body that a startup source can
-// hold. Signed 16-bit fields bound it: the displacement k of a module's
-// state byte, and the frame size S in "stwu %r1,-[S](%r1)" and
-// "addi %r11,%r1,[S]". S, a multiple of 16, stays at most 32,752, so F at
+// The most modules with a state byte (an initialisation or a termination
+// body) that a startup source can hold. Signed 16-bit fields bound it: the
+// displacement k of a module's state byte, and the frame size S in
+// "stwu %r1,-[S](%r1)" and "addi %r11,%r1,[S]". S, a multiple of 16, stays at most 32,752, so F at
 // most 32,600, which k allows too.
 constexpr long kMaxField = (1L << 15) - 1;
 constexpr unsigned kMaxInitBodies =
@@ -117,18 +122,27 @@ class StartupWriter {
   OutputFile& chan_;
 };
 
-// F: the number of modules with an initialisation body, counted with
-// those that have a termination body alone (which the startup source
-// refuses).
-unsigned InitCount(const FoundProgram& found) {
+// F: the number of modules with a state byte, those with an
+// initialisation body and those with a termination body alone.
+unsigned StateCount(const FoundProgram& found) {
   return static_cast<unsigned>(
       std::count_if(found.modules.begin(), found.modules.end(),
                     [](const FoundModule& module) { return module.hasInit || module.hasTerm; }));
 }
 
-bool AnyTermOnly(const FoundProgram& found) {
-  return std::any_of(found.modules.begin(), found.modules.end(),
-                     [](const FoundModule& module) { return module.hasTerm && !module.hasInit; });
+// Whether line 35 reaches the stop label with a conditional branch, past
+// every group of the initialisation calls.
+bool StopIsNear(const FoundProgram& found) {
+  long inits = 0;
+  long termOnly = 0;
+  for (const FoundModule& module : found.modules) {
+    if (module.hasInit) {
+      ++inits;
+    } else if (module.hasTerm) {
+      ++termOnly;
+    }
+  }
+  return StopDistance(inits, termOnly) <= kConditionalReach;
 }
 
 // The text of a comment line: a line feed or another control character in
@@ -161,8 +175,8 @@ void LoadStartData(StartupWriter& w, const std::string& progName) {
 // the next instruction ("beq cr0,8" branches 8 bytes forward from itself),
 // and that instruction, an unconditional branch reaching 32 MiB, goes to the
 // stop label.
-void WriteStopBranch(StartupWriter& w, const std::string& progName, unsigned inits) {
-  if (inits <= kMaxNearInits) {
+void WriteStopBranch(StartupWriter& w, const std::string& progName, bool near) {
+  if (near) {
     w.Indented({"bne cr0,", progName, "$_stop"});
     return;
   }
@@ -170,7 +184,7 @@ void WriteStopBranch(StartupWriter& w, const std::string& progName, unsigned ini
   w.Indented({"b ", progName, "$_stop"});
 }
 
-void WriteEntry(StartupWriter& w, const std::string& progName, long frame, unsigned inits) {
+void WriteEntry(StartupWriter& w, const std::string& progName, long frame, bool nearStop) {
   w.Fixed("#------Entry");
   w.RegNum("mfspr", 0, 8);
   w.RegDispBase("stw", 0, 4, 1);
@@ -185,22 +199,28 @@ void WriteEntry(StartupWriter& w, const std::string& progName, long frame, unsig
   w.Call(kSystemRTS, "$Startup");
   w.RegDispBase("lbz", 0, 0, 13);
   w.Fixed("cmpwi cr0,%r0,0");
-  WriteStopBranch(w, progName, inits);
+  WriteStopBranch(w, progName, nearStop);
   w.RegNum("li", 0, 1);
   w.RegDispBase("stb", 0, 0, 13);
 }
 
+// Every module with a state byte sets it where its initialisation comes:
+// one with an initialisation body just before the call, one with a
+// termination body alone (no call) so that it counts as started once the
+// initialisation has got that far.
 void WriteInitCalls(const StartupConsole& console, StartupWriter& w, const FoundProgram& found) {
   long k = 1;
   for (const FoundModule& module : found.modules) {
     const std::string_view name = found.Name(module);
     Trace(console, "CurrentModule", name);
-    if (!module.hasInit) continue;
-    Trace(console, "DoInit", name);
-    Echo(console, name);
+    if (!module.hasInit && !module.hasTerm) continue;
+    if (module.hasInit) {
+      Trace(console, "DoInit", name);
+      Echo(console, name);
+    }
     w.RegNum("li", 0, 1);
     w.RegDispBase("stb", 0, k, 13);
-    w.Call(name, "$_init");
+    if (module.hasInit) w.Call(name, "$_init");
     ++k;
   }
 }
@@ -214,8 +234,8 @@ void WriteStopLabel(StartupWriter& w, const std::string& progName) {
 }
 
 void WriteTermCalls(const StartupConsole& console, StartupWriter& w, const FoundProgram& found,
-                    long inits) {
-  long k = inits;
+                    long states) {
+  long k = states;
   for (auto at = found.modules.rbegin(); at != found.modules.rend(); ++at) {
     const FoundModule& module = *at;
     const std::string_view name = found.Name(module);
@@ -251,10 +271,10 @@ void WriteExit(const StartupConsole& console, StartupWriter& w, long frame) {
 }  // namespace
 
 Expected<void> StartupSourceFits(const FoundProgram& found) {
-  const unsigned inits = InitCount(found);
-  if (inits <= kMaxInitBodies) return {};
+  const unsigned states = StateCount(found);
+  if (states <= kMaxInitBodies) return {};
   return Error{{},
-               "Too many modules with an initialisation body: " + std::to_string(inits) +
+               "Too many modules with an initialisation body: " + std::to_string(states) +
                    " (at most " + std::to_string(kMaxInitBodies) + ")"};
 }
 
@@ -277,7 +297,7 @@ void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPat
   w.Fixed(".align 2");
   w.Indented({".globl ", startData});
   w.Pieces({startData, ":"});
-  w.Pieces({".fill ", std::to_string(InitCount(found) + 1), ", 1, 0"});
+  w.Pieces({".fill ", std::to_string(StateCount(found) + 1), ", 1, 0"});
   if (minStack > 0) w.Pieces({".asciz \"$STACK:", std::to_string(minStack), "\""});
   w.Line();
   w.Fixed(".section .text");
@@ -289,25 +309,23 @@ void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPat
   w.Pieces({start, ":"});
 }
 
-Expected<void> CallsStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
-                                const StartupConsole& console) {
+void CallsStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
+                      const StartupConsole& console) {
   DebugEnter(console.trace, "CallsStartupFile");
-  if (AnyTermOnly(found)) return Error{{}, "FINALLY w/o any BEGIN is NYI"};
   StartupWriter w(file);
   const std::string& progName = paths.programModule;
-  const unsigned inits = InitCount(found);
-  const long frame = FrameBytes(inits);
+  const unsigned states = StateCount(found);
+  const long frame = FrameBytes(states);
   Echo(console, "---------------------------");
-  WriteEntry(w, progName, frame, inits);
+  WriteEntry(w, progName, frame, StopIsNear(found));
   Echo(console, "----- inits -----");
   WriteInitCalls(console, w, found);
   Trace(console, "After Init Calls", progName);
   WriteStopLabel(w, progName);
   Echo(console, "----- terms -----");
-  WriteTermCalls(console, w, found, inits);
+  WriteTermCalls(console, w, found, states);
   WriteExit(console, w, frame);
   DebugExit(console.trace, "CallsStartupFile");
-  return {};
 }
 
 void FinishStartupFile(OutputFile& file, std::string_view compilerId) {

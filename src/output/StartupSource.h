@@ -19,7 +19,7 @@ namespace quarvel {
 inline namespace output {
 
 // Why the program cannot have a startup source: more modules with an
-// initialisation body than it can hold (32,600: the frame size and the
+// initialisation or a termination body than it can hold (32,600: the frame size and the
 // state byte displacements are signed 16-bit fields). The driver checks
 // before the startup source is opened.
 Expected<void> StartupSourceFits(const FoundProgram& found);
@@ -40,11 +40,12 @@ Expected<void> OpenStartupFile(OutputFile& file, const LinkPaths& paths);
 void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
                       std::int32_t minStack);
 // The code: entry, initialisation calls in initialisation order, the stop
-// label, termination calls in reverse order, exit. An error, before any of
-// the code is written, when a module has a termination body and no
-// initialisation body, which the startup code cannot run yet.
-Expected<void> CallsStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
-                                const StartupConsole& console);
+// label, termination calls in reverse order, exit. A module with a
+// termination body alone gets no call: its state byte is set at its place
+// among the calls, so that it is terminated once the initialisation has
+// reached it.
+void CallsStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
+                      const StartupConsole& console);
 // The trailer with the compiler identification.
 void FinishStartupFile(OutputFile& file, std::string_view compilerId);
 

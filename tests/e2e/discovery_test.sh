@@ -141,13 +141,16 @@ Prog.o
 libc.so" "$(script_items Prog)"
 check_contains "clib defsym" "$out" "--defsym INewlib=CNewLib\$_data"
 
-# --- A module with a termination body and no initialisation body stops.
+# --- A module with a termination body and no initialisation body links:
+# its state byte is set where its initialisation would be called.
 mkdir termonly
 make_module termonly T 0000000000DD --import $RTS --term
 run termonly T
-check_eq "term-only exit code" 20 "$rc"
-check_contains "term-only stop" "$err" "FINALLY w/o any BEGIN is NYI"
+check_eq "term-only exit code" 0 "$rc"
 check_contains "term-only closing line" "$out" "Quarvel done ErrStatus: 0000"
+check_contains "term-only: started, no call" "$(cat termonly/T_start.asm)" \
+  $'   stb %r0,1(%r13)\n   bl SystemRTS$Terminate\n'
+check_contains "term-only: terminated" "$(cat termonly/T_start.asm)" $'   bl T$_term\n'
 
 # --- The startup object as a link to a module's object file found in
 # another directory: it is that file, whatever its path, and nothing is

@@ -52,13 +52,16 @@ query_in gaps json Main
 check_eq "seven missing modules: json names them all" "G1 G2 G3 G4 G5 G6 G7" \
   "$(jq -r '[.missing[].name] | sort | join(" ")' <<<"$out")"
 
-# Seven modules with a termination body and no initialisation body: the
-# stop, and a hint that names five of them.
+# Seven modules with a termination body and no initialisation body link,
+# with no line that lists them; json shows each with its bodies as they are.
 seven_modules odd T 00000000030 --import $RTS --term
 make_module odd Main 000000000300 "${imports[@]}" --import $RTS --init
 quarvel_in odd Main
-check_contains "seven termination bodies: the stop" "$err" "FINALLY w/o any BEGIN is NYI"
-check_eq "seven termination bodies: the hint names five and counts the rest" \
-  "A termination body without an initialisation body (FINALLY without BEGIN) cannot be linked yet: T1, T2, T3, T4, T5 and 2 more" \
-  "$(tail -n 1 <<<"$err")"
+check_eq "seven termination bodies: exit code" 0 "$rc"
+check_lacks "seven termination bodies: no hint" "$err" "T1, T2"
+check_eq "seven termination bodies: all terminated" \
+  "init Main$(printf '\nterm T%s' 7 6 5 4 3 2 1)" "$(run_ppc odd/Main)"
+query_in odd json Main
+check_eq "seven termination bodies: json names them all" "T1 T2 T3 T4 T5 T6 T7" \
+  "$(jq -r '[.modules[] | select(.term and (.init | not)) | .name] | join(" ")' <<<"$out")"
 e2e_done

@@ -157,17 +157,22 @@ quarvel_in "$WORK/clash" Main -outdir out/
 check_eq "the same program into another directory ($out)" 0 "$rc"
 check_eq "that program" $'init Main_start\ninit Main' "$(run_ppc "$WORK/clash/out/Main")"
 
-# --- FINALLY without BEGIN: the stop leaves the earlier startup source as
-# it was and names the module.
+# --- A stop in the middle of the link script (a library name that the
+# script cannot hold) leaves the earlier script as it was; a link of a
+# module with a termination body alone then replaces it whole.
 make_module "$WORK/odd" Odd 00000000E001 --import $RTS --term
 make_module "$WORK/odd" Main 00000000E002 --import $RTS --init
 quarvel_in "$WORK/odd" Main
 check_eq "the earlier link ($out)" 0 "$rc"
-cp "$WORK/odd/Main_start.asm" "$WORK/odd.keep"
+cp "$TDIR/Main.lnk" "$WORK/odd.keep"
 make_module "$WORK/odd" Main 00000000E002 --import Odd:00000000E001 --import $RTS --init
+quarvel_in "$WORK/odd" Main -libname 'lib"m.a'
+check_contains "a double quote in the link script: the stop" "$err" \
+  "Can't name a file with a double quote in the link script"
+check "the earlier link script was changed" cmp -s "$TDIR/Main.lnk" "$WORK/odd.keep"
+check_eq "a file was left beside it" "" "$(find "$TDIR" -name 'Main.lnk.*' ! -name Main.lnk.lock)"
 quarvel_in "$WORK/odd" Main
-check_contains "FINALLY without BEGIN: the stop" "$err" "FINALLY w/o any BEGIN is NYI"
-check_contains "FINALLY without BEGIN: the hint" "$err" "without an initialisation body (FINALLY without BEGIN) cannot be linked yet: Odd"
-check "the earlier startup source was changed" cmp -s "$WORK/odd/Main_start.asm" "$WORK/odd.keep"
-check_eq "a file was left beside it" "" "$(find "$WORK/odd" -name 'Main_start.asm.*')"
+check_eq "a termination body alone: the link ($err)" 0 "$rc"
+check_contains "a termination body alone: the new link script" "$(cat "$TDIR/Main.lnk")" " Odd.o "
+check_eq "a termination body alone: its program" $'init Main\nterm Odd' "$(run_ppc "$WORK/odd/Main")"
 e2e_done

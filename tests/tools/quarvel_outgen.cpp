@@ -85,10 +85,7 @@ bool WriteAndRun(const LinkOptions& options, const FoundProgram& found, const Li
   IntroStartupFile(startup, found, paths, options.minStack);
   Debugging trace(nullptr, std::cerr, options.env.programName);
   const StartupConsole console{.echo = options.verbose ? &std::cout : nullptr, .trace = trace};
-  if (const auto calls = CallsStartupFile(startup, found, paths, console); !calls) {
-    std::cerr << calls.error().message << '\n';
-    return false;
-  }
+  CallsStartupFile(startup, found, paths, console);
   FinishStartupFile(startup, kCompilerId);
   if (!Done(startup.Close())) return false;
   if (run && !Done(RunTool(AssemblerCommand(options, paths), std::cout, std::cerr), true))

@@ -93,7 +93,7 @@ class OutputTest : public ::testing::Test {
     const LinkPaths paths = PathsOf(progName, outDir);
     EXPECT_TRUE(startupFile.Open(path));
     IntroStartupFile(startupFile, found, paths, options.minStack);
-    EXPECT_TRUE(CallsStartupFile(startupFile, found, paths, Console()));
+    CallsStartupFile(startupFile, found, paths, Console());
     FinishStartupFile(startupFile, kCompilerId);
     EXPECT_TRUE(startupFile.Close());
     return Read(path);

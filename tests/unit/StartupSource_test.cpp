@@ -340,22 +340,103 @@ TEST_F(StartupSourceTest, TraceShowsEntryModulesInitsAndExit) {
   }
 }
 
-// The stop comes after the header; the file given up then leaves the
-// startup source of an earlier link as it was.
-TEST_F(StartupSourceTest, TerminationWithoutInitialisationStopsAfterTheHeader) {
-  AddModules({{"SystemRTS"}, {"Odd", false, true}, {"P", true}});
-  options.minStack = 4000;
-  const std::string path = (dir / "P_start.asm").string();
-  std::ofstream(path) << "an earlier startup source\n";
-  const LinkPaths paths = PathsOf("P", dir.string() + "/");
-  ASSERT_EQ(paths.startupSource, path);
-  ASSERT_TRUE(OpenStartupFile(startupFile, paths));
-  IntroStartupFile(startupFile, found, paths, options.minStack);
-  const Expected<void> calls = CallsStartupFile(startupFile, found, paths, Console());
-  ASSERT_FALSE(calls);
-  EXPECT_EQ(calls.error().message, "FINALLY w/o any BEGIN is NYI");
-  startupFile.Discard();
-  EXPECT_EQ(Read(path), "an earlier startup source\n");
+// A module with a termination body and no initialisation body owns a state
+// byte in ModuleList order like every module with a body: at its place
+// among the calls its byte is set and nothing is called, and its
+// termination group is that of every termination body. The rest is the
+// text of the program without it.
+TEST_F(StartupSourceTest, TerminationOnlyModuleIsStartedAtItsPlaceAndTerminatedInReverse) {
+  std::vector<Module> modules = kHelloModules;
+  modules.insert(modules.begin() + 2, {"Odd", false, true, 1});
+  AddModules(modules);
+  options.minStack = 100000;
+  const std::string text = Startup("Hello");
+
+  std::string expected = HelloStartup("Hello_start.asm", ".asciz \"$STACK:100000\"\n");
+  const auto replace = [&expected](const std::string& from, const std::string& to) {
+    const auto at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace(".fill 4, 1, 0\n", ".fill 5, 1, 0\n");
+  const std::string calls = "   stb %r0,0(%r13)\n";
+  const std::string exitPgm = "   bl SystemRTS$ExitPgm\n";
+  const auto from = expected.find(calls) + calls.size();
+  expected.replace(from, expected.find(exitPgm) - from,
+                   "   li %r0,1\n   stb %r0,1(%r13)\n   bl Storage$_init\n"
+                   "   li %r0,1\n   stb %r0,2(%r13)\n"
+                   "   li %r0,1\n   stb %r0,3(%r13)\n   bl StdChans$_init\n"
+                   "   li %r0,1\n   stb %r0,4(%r13)\n   bl Hello$_init\n"
+                   "   bl SystemRTS$Terminate\n"
+                   "   .globl Hello$_stop\n   .type Hello$_stop@function\nHello$_stop:\n"
+                   "   addis %r13,%r0,Hello$_startdata@ha\n"
+                   "   addi %r13,%r13,Hello$_startdata@l\n"
+                   "   lbz %r0,3(%r13)\n   cmpwi cr0,%r0,1\n   bne cr0,16\n   bl StdChans$_term\n"
+                   "   addi %r0,%r0,2\n   stb %r0,3(%r13)\n"
+                   "   lbz %r0,2(%r13)\n   cmpwi cr0,%r0,1\n   bne cr0,16\n   bl Odd$_term\n"
+                   "   addi %r0,%r0,2\n   stb %r0,2(%r13)\n");
+  EXPECT_EQ(text, expected);
+  EXPECT_EQ(text.find("Odd$_init"), std::string::npos);
+}
+
+// A program module with a termination body alone owns the last byte: its
+// byte is set last, just before the call of SystemRTS$Terminate, and its
+// group comes first after the stop label.
+TEST_F(StartupSourceTest, TerminationOnlyProgramModuleIsStartedLastAndTerminatedFirst) {
+  AddModules({{"SystemRTS"}, {"Storage", true, true}, {"Main", false, true}});
+  const std::string text = Startup("Main");
+  EXPECT_NE(text.find("\nMain$_startdata:\n.fill 3, 1, 0\n"), std::string::npos);
+  EXPECT_NE(text.find("   bl Storage$_init\n   li %r0,1\n   stb %r0,2(%r13)\n"
+                      "   bl SystemRTS$Terminate\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("Main$_startdata@l\n   lbz %r0,2(%r13)\n   cmpwi cr0,%r0,1\n"
+                      "   bne cr0,16\n   bl Main$_term\n   addi %r0,%r0,2\n   stb %r0,2(%r13)\n"
+                      "   lbz %r0,1(%r13)\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("Main$_init"), std::string::npos);
+}
+
+// The echo lists a module with a termination body alone under the
+// terminations only, as it gets no call; the trace meets it as every
+// module ("CurrentModule") and does not call it ("DoInit").
+TEST_F(StartupSourceTest, TerminationOnlyModuleIsEchoedAndTracedWithoutACall) {
+  AddModules({{"SystemRTS"}, {"Storage", true}, {"Odd", false, true}, {"Hello", true, true}});
+  options.verbose = true;
+  debug.DebugOn();
+  Startup("Hello");
+  EXPECT_EQ(console.str(),
+            "---------------------------\n"
+            "----- inits -----\n"
+            "Storage\nHello\n"
+            "----- terms -----\n"
+            "Hello\nOdd\n");
+  const std::string shown = trace.str();
+  const auto odd = shown.find("\nCurrentModule Odd\n");
+  ASSERT_NE(odd, std::string::npos) << shown;
+  EXPECT_EQ(shown.find("DoInit Odd"), std::string::npos) << shown;
+  EXPECT_LT(shown.find("\nDoInit Storage\n"), odd);
+  EXPECT_GT(shown.find("\nCurrentModule Hello\n"), odd);
+}
+
+// Line 35 branches past 12 bytes for each group with a call and 8 for each
+// group of a module with a termination body alone: with 2,727 calls, three
+// such modules still fit the conditional branch's reach and four do not.
+TEST_F(StartupSourceTest, StopBranchCountsTheGroupsWithoutACallByTheirBytes) {
+  struct Case {
+    int termOnly;
+    std::string line35;
+  };
+  for (const auto& c :
+       std::vector<Case>{{3, "   bne cr0,P$_stop\n"}, {4, "   beq cr0,8\n   b P$_stop\n"}}) {
+    SCOPED_TRACE(c.termOnly);
+    ClearModules();
+    std::vector<Module> modules = {{"SystemRTS"}};
+    for (int i = 1; i <= 2727; ++i) modules.push_back({"M" + std::to_string(i), true});
+    for (int i = 1; i <= c.termOnly; ++i) modules.push_back({"T" + std::to_string(i), false, true});
+    AddModules(modules);
+    const std::string text = Startup("P");
+    EXPECT_NE(text.find("   cmpwi cr0,%r0,0\n" + c.line35 + "   li %r0,1\n"), std::string::npos);
+  }
 }
 
 TEST_F(StartupSourceTest, OpenStartupFileReplacesAnExistingFileAndFailsInAMissingDirectory) {
