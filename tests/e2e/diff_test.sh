@@ -51,6 +51,11 @@ check_contains "diff: the new stale import" "$text" \
   "new mismatch: Search expects Regex 0000000000E1, which is 0000000000E2"
 check_contains "diff: the new shadowed file" "$text" "new shadowed: new/Debug.o hides lib/Debug.o"
 
+# A saved document is known by its text as well as by its name.
+cp old.json saved
+query_in . diff -indir lib saved new/Main
+check_eq "diff of a document named without .json" "0|$text" "$rc|$out"
+
 # --- json: every figure is what jq works out from the two documents.
 query_in . diff --json -indir lib old.json new/Main
 expect_eq "diff --json: exit status" 0 "$rc"
