@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <initializer_list>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "driver/Diagnostics.h"
 #include "driver/DiscoveryConsole.h"
@@ -24,6 +26,8 @@
 #include "platform/Host.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
+#include "platform/Temporaries.h"
+#include "platform/ToolDir.h"
 #include "support/Overloaded.h"
 #include "support/TextTokens.h"
 
@@ -129,6 +133,9 @@ Step PrepareOutput(Context& ctx, const LinkOptions& options, LinkPlan& plan) {
       tempDir ? LinkPathsOf(options, *tempDir, options.env.tempDir) : LinkPathsOf(options, "T:");
   plan.assembler = AssemblerCommand(options, plan.paths);
   plan.linker = LinkerCommand(options, plan.paths);
+  // The program reaches the disk before its rename, and SyncOutputs
+  // follows (its cost is in the benchmark's notes).
+  plan.linker.sync = true;
   const LinkPaths& paths = plan.paths;
   if (tempDir) return {};
   const Error& refused = tempDir.error();
@@ -161,12 +168,17 @@ Step KeepModuleObjects(const FoundProgram& found, const LinkPaths& paths) {
 }
 
 // A directory at the program's or the map file's name would take ld's
-// output inside it, under a name of ld's choosing, so it is refused before
-// anything is written, as one at the startup source's name is.
-Step RefuseDirectoriesAtOutputs(const LinkPaths& paths) {
-  for (const std::string* path : {&paths.program, &paths.mapFile}) {
+// output inside it, under a name of ld's choosing, and a FIFO or a device
+// at the program's or the startup object's name would be replaced by the
+// tool's output, so each is refused before anything is written, as one at
+// the startup source's name is. A map file may go to a FIFO or device of
+// the user's own, or to standard output, which ld writes as it stands.
+Step RefuseNonFilesAtOutputs(const LinkPaths& paths) {
+  const std::pair<const std::string*, bool> outputs[] = {
+      {&paths.startupObject, false}, {&paths.program, false}, {&paths.mapFile, true}};
+  for (const auto& [path, inPlace] : outputs) {
     if (path->empty()) continue;
-    if (const Expected<void> writable = platform::CheckChildOutput(*path); !writable)
+    if (const Expected<void> writable = platform::CheckChildOutput(*path, inPlace); !writable)
       return ErrorLine(kErrCantOpenOutput, *path, writable.error().Text());
   }
   return {};
@@ -213,16 +225,19 @@ Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundPro
 // The stop of a tool run that failed, with the tool's error code (the run
 // has said on the error output why it failed); the end of the run when the
 // tool did not start because the run was interrupted.
-Step ToolStop(const Expected<void>& run, ErrCode code) {
+Step ToolStop(const Expected<std::vector<platform::PlacedFile>>& run, ErrCode code) {
   if (run) return {};
   StopIfInterrupt(run.error());
   return StopLink({std::string(ErrorMessage(code)), kAtLinkProgram}, code);
 }
 
-Step Assemble(Context& ctx, const LinkPlan& plan) {
-  return ToolStop(
-      RunTool(plan.assembler, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise),
-      kErrAsFail);
+// The assembler; the startup object it made is in place once it succeeded,
+// and ld's output is put in place only if it is still there as it was put.
+Step Assemble(Context& ctx, LinkPlan& plan) {
+  const Expected<std::vector<platform::PlacedFile>> run =
+      RunTool(plan.assembler, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise);
+  if (run) plan.linker.held = *run;
+  return ToolStop(run, kErrAsFail);
 }
 
 // OpenLnkFile says why the script did not open, and the failure says it
@@ -244,24 +259,26 @@ Step WriteLinkScript(Context& ctx, const LinkOptions& options, const FoundProgra
 
 // With QUARVEL_DEPFILE naming a file, just before ld starts: a rule that
 // makes the program out of date whatever its time, so that when quarvel is
-// killed outright while ld writes (ld dies with it), the next make links
-// again instead of taking the half-written program for up to date; ninja
-// does anyway, as the command failed. WriteDepfile puts the real rule in
-// its place once ld has succeeded. A device or a FIFO keeps nothing for a
-// later make and gets the real rule alone. A rule that cannot be written
-// here does not stop the link: the real rule's write after ld reports the
-// fault if it lasts. (CheckDepfileNames has refused a program that cannot
-// be named.)
-void MarkProgramUnfinished(const LinkPaths& paths) {
+// killed outright after the new program is put in place and before the
+// real rule is written, the next make links again instead of going by the
+// rule of the program before, which may lack an object file of the new
+// one. WriteDepfile puts the real rule in its place once ld has succeeded.
+// A device or a FIFO keeps nothing for a later make and gets the real rule
+// alone. A rule that cannot be written here stops the link before ld, with
+// the error of a depfile that cannot be written. (CheckDepfileNames has
+// refused a program that cannot be named.)
+Step MarkProgramUnfinished(const LinkPaths& paths) {
   const std::string& path = paths.depfile;
-  if (path.empty() || platform::IsWrittenInPlace(path)) return;
+  if (path.empty() || platform::IsWrittenInPlace(path)) return {};
   const Expected<std::string> text = UnfinishedDepfileText(paths.program);
-  if (!text) return ConsumeError(text);
-  ConsumeError(ReplaceFile(path, *text));
+  if (!text) return ErrorLine(kErrCantOpenOutput, path, path + ": " + text.error().message);
+  if (const Expected<void> written = ReplaceFile(path, *text); !written)
+    return ErrorLine(kErrCantOpenOutput, path, written.error().Text());
+  return {};
 }
 
 Step Link(Context& ctx, const LinkPlan& plan) {
-  MarkProgramUnfinished(plan.paths);
+  if (Step unmarked = MarkProgramUnfinished(plan.paths)) return unmarked;
   return ToolStop(RunTool(plan.linker, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise),
                   kErrLdFail);
 }
@@ -298,6 +315,23 @@ Step WriteDepfile(const FoundProgram& found, const LinkPaths& paths) {
   return {};
 }
 
+// After a link that succeeded, so that a crash or a power cut never leaves
+// a rule that calls a program up to date that is not on the disk whole:
+// the program was written to the disk before its rename, then the
+// depfile is, then the directories that name them.
+Step SyncOutputs(const LinkPaths& paths) {
+  std::vector<std::string> order;
+  if (!paths.depfile.empty()) order.push_back(paths.depfile);
+  order.push_back(platform::DirectoryOf(paths.program));
+  if (!paths.depfile.empty() && platform::DirectoryOf(paths.depfile) != order.back())
+    order.push_back(platform::DirectoryOf(paths.depfile));
+  for (const std::string& path : order) {
+    if (const Expected<void> synced = platform::SyncToDisk(path); !synced)
+      return ErrorLine(kErrCantOpenOutput, path, synced.error().Text());
+  }
+  return {};
+}
+
 }  // namespace
 
 void LinkProgram(Context& ctx, const LinkOptions& options) {
@@ -309,7 +343,7 @@ void LinkProgram(Context& ctx, const LinkOptions& options) {
   const Step failed = FirstFailure([&] { return DiscoverModules(ctx, options, found); },
                                    [&] { return PrepareOutput(ctx, options, plan); },
                                    [&] { return KeepModuleObjects(found, paths); },
-                                   [&] { return RefuseDirectoriesAtOutputs(paths); },
+                                   [&] { return RefuseNonFilesAtOutputs(paths); },
                                    [&] { return CheckDepfileNames(found, paths); },
                                    [&] { return TakeTurn(ctx, paths, turn); },
                                    [&] { return WriteStartupSource(ctx, options, found, paths); },
@@ -320,7 +354,8 @@ void LinkProgram(Context& ctx, const LinkOptions& options) {
                                      turn.Release();
                                      return linkedProgram;
                                    },
-                                   [&] { return WriteDepfile(found, paths); });
+                                   [&] { return WriteDepfile(found, paths); },
+                                   [&] { return plan.linker.sync ? SyncOutputs(paths) : Step(); });
   if (failed) Fail(ctx, *failed);
 }
 

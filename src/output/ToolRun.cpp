@@ -11,7 +11,10 @@
 #include "platform/FileBytes.h"
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
+#include "platform/OutputFile.h"
 #include "platform/Process.h"
+#include "platform/Temporaries.h"
+#include "platform/ToolDir.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -24,19 +27,74 @@ std::string NotAnOption(std::string name) {
   return name;
 }
 
-// After a failed run of tool: each output it made or changed is removed, so
-// that no half-written file looks finished, and the error output says so.
-void RemoveUnfinished(std::ostream& err, std::string_view tool,
-                      const std::vector<platform::OutputSnapshot>& outputs) {
-  for (const auto& output : outputs) {
-    const Expected<bool> removed = output.RemoveIfChanged();
-    if (!removed) {
-      err << output.path() << ": " << tool
-          << " did not finish it, and it cannot be removed: " << removed.error().message << '\n';
-    } else if (*removed) {
-      err << output.path() << ": removed: " << tool << " did not finish it\n";
-    }
+// The tool directories of a run and the words that name the outputs in
+// them: one directory for each directory that the outputs go to, so that
+// every rename stays on one file system.
+struct ToolDirs {
+  std::vector<platform::ToolDir> dirs;
+  std::vector<std::string> of;          // the directory each of dirs stands in
+  std::vector<int> outputDir;           // for each output, its index in dirs; -1 when in place
+  std::vector<std::string> outputName;  // its name in its tool directory
+  std::vector<int> fds() const {
+    std::vector<int> fds;
+    for (const platform::ToolDir& dir : dirs) fds.push_back(dir.fd());
+    return fds;
   }
+};
+
+std::string LastComponent(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The tool directories of command's outputs, and the words that the tool
+// gets for them in words.
+Expected<ToolDirs> MakeToolDirs(const ToolCommand& command, std::vector<std::string>& words) {
+  ToolDirs made;
+  for (const ToolCommand::Output& output : command.outputs) {
+    if (platform::IsWrittenInPlace(output.target)) {
+      made.outputDir.push_back(-1);
+      made.outputName.emplace_back();
+      continue;
+    }
+    const std::string directory = platform::DirectoryOf(output.target);
+    auto at = std::find(made.of.begin(), made.of.end(), directory);
+    if (at == made.of.end()) {
+      Expected<platform::ToolDir> dir = platform::ToolDir::Make(output.target);
+      if (!dir) return std::move(dir.error());
+      made.dirs.push_back(std::move(*dir));
+      made.of.push_back(directory);
+      at = made.of.end() - 1;
+    }
+    const int index = static_cast<int>(at - made.of.begin());
+    made.outputDir.push_back(index);
+    made.outputName.push_back(LastComponent(output.target));
+    words[output.word] = NotAnOption(
+        made.dirs[static_cast<std::size_t>(index)].ChildPath(made.outputName.back(), index));
+  }
+  return made;
+}
+
+// Puts the outputs of command that the tool wrote in place: after a failed
+// run only those kept on failure, whose errors are not told. One that the
+// tool did not write leaves the file at its name as it was.
+Expected<std::vector<platform::PlacedFile>> PlaceOutputs(const ToolCommand& command,
+                                                         const ToolDirs& dirs, bool succeeded) {
+  std::vector<platform::PlacedFile> placed;
+  for (std::size_t i = 0; i < command.outputs.size(); ++i) {
+    const ToolCommand::Output& output = command.outputs[i];
+    const int index = dirs.outputDir[i];
+    if (index < 0 || (!succeeded && !output.keptOnFailure)) continue;
+    const platform::ToolDir& dir = dirs.dirs[static_cast<std::size_t>(index)];
+    if (!dir.Holds(dirs.outputName[i])) continue;
+    Expected<platform::PlacedFile> put = dir.Place(dirs.outputName[i], output.target, command.sync);
+    if (!put) {
+      if (!succeeded) continue;
+      return std::move(put.error());
+    }
+    placed.push_back(std::move(*put));
+  }
+  return placed;
 }
 
 constexpr std::string_view kAssemblerHeader = ": Assembler messages:";
@@ -127,21 +185,24 @@ void ToolCommand::AddFile(std::string_view separator, std::string echoed, std::s
   words.push_back(NotAnOption(std::move(name)));
 }
 
-Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err,
-                       std::ostream* noise) {
-  if (Expected<void> goesOn = platform::NotInterrupted(); !goesOn) return goesOn;
-  for (const std::string& file : command.written) {
-    if (Expected<void> cleared = platform::ClearForChild(file); !cleared) {
-      err << cleared.error().Text() << '\n';
-      return cleared;
-    }
+void ToolCommand::AddOutput(std::string_view separator, std::string name, bool keptOnFailure) {
+  outputs.push_back({words.size(), name, keptOnFailure});
+  AddFile(separator, std::move(name));
+}
+
+Expected<std::vector<platform::PlacedFile>> RunTool(const ToolCommand& command, std::ostream& out,
+                                                    std::ostream& err, std::ostream* noise) {
+  if (Expected<void> goesOn = platform::NotInterrupted(); !goesOn) return std::move(goesOn.error());
+  std::vector<std::string> words = command.words;
+  Expected<ToolDirs> dirs = MakeToolDirs(command, words);
+  if (!dirs) {
+    err << dirs.error().Text() << '\n';
+    return std::move(dirs.error());
   }
   out << command.program << ' ' << command.text << '\n';
   // The echo and all else so far must be out before the tool writes.
   out.flush();
   err.flush();
-  const std::vector<platform::OutputSnapshot> snapshots(command.outputs.begin(),
-                                                        command.outputs.end());
   const std::string label = platform::SpawnProcessName(command.processName) + ": ";
   const std::string& path = command.path;
   const bool quiet = noise != nullptr && !command.errorFile.empty();
@@ -149,8 +210,9 @@ Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostre
   // directory goes, a symbolic link unfollowed, so that the tool writes a
   // file of its own.
   if (quiet) std::remove(command.errorFile.c_str());
+  const std::vector<int> fds = dirs->fds();
   const Expected<platform::ProgramEnd> end =
-      platform::RunProgram(path, command.words, quiet ? command.errorFile : std::string());
+      platform::RunProgram(path, words, quiet ? command.errorFile : std::string(), fds);
   if (quiet) ShowToolErrors(command, err, *noise);
   if (!end) {
     err << label << end.error().Text() << '\n';
@@ -161,11 +223,23 @@ Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostre
     }
     return end.error();
   }
-  if (end->Succeeded()) return {};
-  const std::string killed = end->SignalText();
-  if (!killed.empty()) err << label << path << ": " << killed << '\n';
-  RemoveUnfinished(err, command.tool, snapshots);
-  return Error{path, killed.empty() ? "exit status " + std::to_string(end->status) : killed};
+  if (!end->Succeeded()) {
+    const std::string killed = end->SignalText();
+    if (!killed.empty()) err << label << path << ": " << killed << '\n';
+    ConsumeError(PlaceOutputs(command, *dirs, false));
+    return Error{path, killed.empty() ? "exit status " + std::to_string(end->status) : killed};
+  }
+  for (const platform::PlacedFile& held : command.held) {
+    if (Expected<void> still = platform::StillPlaced(held); !still) {
+      Error error = std::move(still.error());
+      error.message += " while " + command.tool + " ran, so its output is not put in place";
+      err << error.Text() << '\n';
+      return error;
+    }
+  }
+  Expected<std::vector<platform::PlacedFile>> placed = PlaceOutputs(command, *dirs, true);
+  if (!placed) err << placed.error().Text() << '\n';
+  return placed;
 }
 
 namespace {
@@ -185,19 +259,17 @@ ToolCommand CommandOf(const LinkOptions& options, std::string tool, std::string 
 ToolCommand AssemblerCommand(const LinkOptions& options, const LinkPaths& paths) {
   ToolCommand command = CommandOf(options, "as", "Quarvel-as");
   command.Add(" ", "-o");
-  command.AddFile(" ", paths.startupObject);
+  command.AddOutput(" ", paths.startupObject);
   command.AddFile(" ", paths.startupSource);
   command.ownText = command.words.back();
   if (options.env.quiet) command.errorFile = paths.toolErrors;
-  command.written = {paths.startupObject};
-  command.outputs = {paths.startupObject};
   return command;
 }
 
 ToolCommand LinkerCommand(const LinkOptions& options, const LinkPaths& paths) {
   ToolCommand command = CommandOf(options, "ld", "Quarvel-ld");
   command.Add("", "-o");
-  command.AddFile(" ", paths.program);
+  command.AddOutput(" ", paths.program);
   if (!options.libraries.empty()) {
     if (options.usesLibm) {
       command.Add(" ", "--defsym");
@@ -215,12 +287,10 @@ ToolCommand LinkerCommand(const LinkOptions& options, const LinkPaths& paths) {
   if (!options.inclDbg) command.Add(" ", "-x");
   if (!paths.mapFile.empty()) {
     command.Add(" ", "-Map");
-    command.AddFile(" ", paths.mapFile);
+    // The map file is put in place after a failure too: it tells what the
+    // failed link did.
+    command.AddOutput(" ", paths.mapFile, true);
   }
-  // The map file is left after a failure: it tells what the failed link did.
-  command.written = {paths.program};
-  if (!paths.mapFile.empty()) command.written.push_back(paths.mapFile);
-  command.outputs = {paths.program};
   return command;
 }
 

@@ -1,10 +1,12 @@
 // The runs of the platform's GNU assembler and GNU ld: the command lines,
-// their echo on the console, and the judgement of the return code. When a
-// tool that was started fails (a non-zero status, an interrupt, a signal),
-// the file it was writing (the object file, the program) is removed if the
-// tool made or changed it, and the error output says so, so that no
-// half-written file is taken for a finished one. What a failed run does to
-// the link is the driver's decision.
+// their echo on the console, and the judgement of the return code. A tool
+// writes its outputs (the startup object, the program, the map file) in a
+// tool directory of the run's own (platform/ToolDir.h), where no one else
+// can put anything at their names, and each is renamed into place once the
+// tool has succeeded: a failed run (a non-zero status, an interrupt, a
+// signal) leaves the file linked before as it was, and no half-written one
+// at the name. What a failed run does to the link is the driver's
+// decision.
 #pragma once
 
 #include <iosfwd>
@@ -14,6 +16,7 @@
 
 #include "model/LinkOptions.h"
 #include "output/LinkPaths.h"
+#include "platform/ToolDir.h"
 #include "support/Expected.h"
 
 namespace quarvel {
@@ -26,15 +29,27 @@ inline namespace output {
 // names with "T:" as TMPDIR names it while ld gets the real path that was
 // checked, so that a link on the way that is repointed later cannot hand
 // ld another file.
+// The words of ld's and as's outputs, though, are echoed as their names
+// and handed to the tool as names in its tool directory.
 struct ToolCommand {
+  // A file the tool writes: the word that names it, and where it goes.
+  struct Output {
+    std::size_t word = 0;
+    std::string target;
+    bool keptOnFailure = false;  // put in place after a failed run too (the map file)
+  };
+
   std::string tool;         // "as" or "ld", as messages name it
   std::string program;      // the tool prefix and the tool, as echoed
   std::string path;         // the program as it is started ("PROGDIR:" resolved)
   std::string processName;  // the name the child runs under ("Quarvel-as")
   std::string text;         // the arguments as echoed, each after its separator
   std::vector<std::string> words;
-  std::vector<std::string> written;  // the files it writes, each cleared for it first
-  std::vector<std::string> outputs;  // those of them a failed run must not leave behind
+  std::vector<Output> outputs;
+  // Files the tool reads that an earlier run put in place (the startup
+  // object): its outputs are put in place only if these are still there.
+  std::vector<platform::PlacedFile> held;
+  bool sync = false;  // each output's data is written to the disk before its rename
   // The file of quarvel's own text that the tool reads, as the tool is
   // given it (the startup source, the link script), and, in a quiet link,
   // the file that the tool's error output goes to until the run shows it.
@@ -48,6 +63,8 @@ struct ToolCommand {
   void AddFile(std::string_view separator, std::string name);
   // Adds a file that the echo shows as echoed and the tool gets as name.
   void AddFile(std::string_view separator, std::string echoed, std::string name);
+  // Adds a file that the tool writes, echoed as name.
+  void AddOutput(std::string_view separator, std::string name, bool keptOnFailure = false);
 };
 
 // The assembler's command: the startup source into the startup object.
@@ -72,14 +89,20 @@ bool IsOwnTextWarning(const ToolCommand& command, std::string_view line);
 void SortToolErrors(const ToolCommand& command, std::string_view text, std::ostream& err,
                     std::ostream& noise);
 
-// Runs command, echoed on out; why it failed goes to err. The error
-// (naming the tool's path) unless it was started and returned 0; an
-// interrupt error (Error::interrupted) when the run was interrupted before
-// it started. With noise and the command's errorFile (a quiet link), the
-// tool's error output goes to that file and, once the tool has ended, to
-// err and noise as SortToolErrors sorts it; the file is removed.
-Expected<void> RunTool(const ToolCommand& command, std::ostream& out, std::ostream& err,
-                       std::ostream* noise = nullptr);
+// Runs command, echoed on out, and puts its outputs in place; why it failed
+// goes to err. The files put in place, in the order of command.outputs
+// (but one that the tool did not write, and one that it writes where it
+// stands: a device or a FIFO of the user's own, or standard output). The
+// error (naming the tool's path) unless it was started and returned 0, the
+// error of a held file that is no longer as it was put in place, or of an
+// output that cannot be; an interrupt error (Error::interrupted) when the
+// run was interrupted before it started. With noise and the command's
+// errorFile (a quiet link), the tool's error output goes to that file and,
+// once the tool has ended, to err and noise as SortToolErrors sorts it; the
+// file is removed.
+Expected<std::vector<platform::PlacedFile>> RunTool(const ToolCommand& command, std::ostream& out,
+                                                    std::ostream& err,
+                                                    std::ostream* noise = nullptr);
 
 }  // namespace output
 }  // namespace quarvel

@@ -17,6 +17,8 @@
 #include <utility>
 
 #include "platform/Interrupt.h"
+#include "platform/OutputFile.h"
+#include "platform/ToolDir.h"
 #include "support/ScopeExit.h"
 #include "support/TextTokens.h"
 
@@ -114,6 +116,12 @@ class ChildSignals {
   struct sigaction previousChild_ = {};
 };
 
+// Whether status is that of a FIFO, a device or a socket.
+bool IsSpecial(const struct stat& status) {
+  return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ||
+         S_ISSOCK(status.st_mode);
+}
+
 // The pipe through which a child tells why its exec failed. Both ends are
 // closed on exec, so the parent reads end of file once the program runs,
 // and the errno of the failed exec otherwise.
@@ -168,8 +176,17 @@ class ExecReport {
 // on without it; a parent that ended before that was set ends the child at
 // once.
 [[noreturn]] void ExecChild(const char* file, char* const argv[], const sigset_t& mask,
-                            pid_t parent, int errorFd, const ExecReport& report) {
+                            pid_t parent, int errorFd, std::span<const int> directories,
+                            const ExecReport& report) {
   if (errorFd >= 0 && ::dup2(errorFd, STDERR_FILENO) < 0) AbandonChild(report, errno);
+  // Each directory first above the descriptors it is to take, so that none
+  // is closed by the move of another; then into its place, open on exec.
+  const int above = kChildDirectoryFd + static_cast<int>(directories.size());
+  for (std::size_t i = 0; i < directories.size(); ++i) {
+    const int moved = ::fcntl(directories[i], F_DUPFD_CLOEXEC, above);
+    if (moved < 0 || ::dup2(moved, kChildDirectoryFd + static_cast<int>(i)) < 0)
+      AbandonChild(report, errno);
+  }
   struct sigaction byDefault = {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -195,14 +212,14 @@ class ExecReport {
 // the exec when the program could not be started (a child whose exec failed
 // has been waited for).
 int StartChild(const std::string& file, std::vector<char*>& argv, const ChildSignals& signals,
-               int errorFd, pid_t& pid) {
+               int errorFd, std::span<const int> directories, pid_t& pid) {
   ExecReport report;
   if (report.error() != 0) return report.error();
   const pid_t parent = ::getpid();
   pid = ::fork();
   if (pid < 0) return errno;
   if (pid == 0) {
-    ExecChild(file.c_str(), argv.data(), signals.original(), parent, errorFd, report);
+    ExecChild(file.c_str(), argv.data(), signals.original(), parent, errorFd, directories, report);
   }
   const int execError = report.Receive();
   if (execError != 0) {
@@ -275,7 +292,7 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 
 Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                const std::string& errorFile) {
+                                const std::string& errorFile, std::span<const int> directories) {
   const auto fail = [&program](std::string why, int code = 0) {
     return Error{program, std::move(why), code};
   };
@@ -301,7 +318,8 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
   });
   std::vector<char*> argv = ArgumentVector(program, arguments);
   pid_t pid = -1;
-  if (const int startError = StartChild(*file, argv, signals, errorFd, pid); startError != 0) {
+  if (const int startError = StartChild(*file, argv, signals, errorFd, directories, pid);
+      startError != 0) {
     return fail(std::strerror(startError), startError);
   }
   int status = 0;
@@ -318,46 +336,18 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
   return end;
 }
 
-OutputSnapshot::OutputSnapshot(std::string path) : path_(std::move(path)), before_(Take(path_)) {}
-
-std::optional<OutputSnapshot::Identity> OutputSnapshot::Take(const std::string& path) {
-  struct stat status = {};
-  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-  return Identity{static_cast<std::uint64_t>(status.st_dev),
-                  static_cast<std::uint64_t>(status.st_ino),
-                  static_cast<std::int64_t>(status.st_size),
-                  static_cast<std::int64_t>(status.st_mtim.tv_sec),
-                  static_cast<std::int64_t>(status.st_mtim.tv_nsec),
-                  S_ISREG(status.st_mode)};
-}
-
-Expected<void> ClearForChild(const std::string& path) {
-  struct stat status = {};
-  if (::lstat(path.c_str(), &status) != 0) return {};
-  const bool link = S_ISLNK(status.st_mode);
-  if (!(link || S_ISREG(status.st_mode)) || status.st_uid == ::getuid()) return {};
-  if (::unlink(path.c_str()) != 0) {
-    return Error{path, std::string(link ? "a symbolic link" : "another user's file") +
-                           " that cannot be removed: " + std::strerror(errno)};
-  }
-  return {};
-}
-
-Expected<void> CheckChildOutput(const std::string& path) {
+Expected<void> CheckChildOutput(const std::string& path, bool inPlace) {
   struct stat status = {};
   if (::lstat(path.c_str(), &status) != 0) return {};
   if (S_ISDIR(status.st_mode)) return Error{path, std::strerror(EISDIR)};
+  if (IsSpecial(status) && !(inPlace && IsWrittenInPlace(path))) {
+    return Error{path, std::string(S_ISFIFO(status.st_mode) ? "a FIFO" : "a device or socket") +
+                           " stands there, which the output would replace"};
+  }
   if (!S_ISLNK(status.st_mode) || status.st_uid != ::getuid()) return {};
   if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
     return Error{path, "a symbolic link to a directory"};
   return {};
-}
-
-Expected<bool> OutputSnapshot::RemoveIfChanged() const {
-  const std::optional<Identity> now = Take(path_);
-  if (!now || !now->regular || now == before_) return false;
-  if (::unlink(path_.c_str()) != 0) return Error{path_, std::strerror(errno)};
-  return true;
 }
 
 }  // namespace platform

@@ -1,12 +1,12 @@
 // Child processes on the host: a program started directly (no shell) with an
 // argument vector, sharing the caller's standard input, output and error, and
-// waited for; the name and path under which a tool is run; and the files a
-// child is about to write, so that what a failed child half wrote can be
-// removed.
+// waited for; the name and path under which a tool is run; and what may
+// stand where a child's output goes.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,56 +75,26 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 // With errorFile, the child's standard error goes to that file (made with
 // mode 0600, or emptied, before the program is started; never through a
 // symbolic link), for a caller that shows it in its own words.
+//
+// The child gets each descriptor of directories (the tool directories of
+// platform/ToolDir.h) as kChildDirectoryFd, the next as one more, and so
+// on; no other descriptor of this process but the standard three.
 Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                const std::string& errorFile = {});
+                                const std::string& errorFile = {},
+                                std::span<const int> directories = {});
 
-// A file that a child is about to write, as it stands before the child
-// starts, so that after a failed run a file the child made or changed can
-// be told from one it left alone (as make's .DELETE_ON_ERROR removes a target
-// that its failed recipe half wrote).
-// Makes way for a file that a child is about to write at path: another
-// user's regular file or symbolic link standing there is removed, so that
-// the child makes a file of this user's own instead of writing into a file
-// that someone else can change or through a link planted there. Nothing
-// there, a file or link of this user's, a device or a FIFO (which the
-// child writes as it stands) stays. The error names the path when the removal fails.
-Expected<void> ClearForChild(const std::string& path);
-
-// Whether a child may be handed path to write: not when a directory stands
+// Whether a child's output may be put at path: not when a directory stands
 // there, or a symbolic link of this user's own that leads to one, since a
 // tool writes into such a directory under a name of its own choosing (ld's
-// -Map DIR writes DIR/NAME.map), through any link planted in it. The error
-// names the path and why; nothing there, a file, or a link that
-// ClearForChild removes is fine.
-Expected<void> CheckChildOutput(const std::string& path);
-
-class OutputSnapshot {
- public:
-  // Takes the snapshot of path now: absent, or the file's identity.
-  explicit OutputSnapshot(std::string path);
-
-  const std::string& path() const { return path_; }
-
-  // Removes the file when it is now a regular file that was not there at the
-  // snapshot or is not as it was then (another device or inode, another size
-  // or modification time); anything else (a file left alone, a device, a
-  // link) stays. Answers whether the file was removed, or the error of a
-  // removal that failed.
-  Expected<bool> RemoveIfChanged() const;
-
- private:
-  struct Identity {
-    std::uint64_t device = 0, inode = 0;
-    std::int64_t size = 0, modifiedSeconds = 0, modifiedNanoseconds = 0;
-    bool regular = false;
-    bool operator==(const Identity&) const = default;
-  };
-  static std::optional<Identity> Take(const std::string& path);
-
-  std::string path_;
-  std::optional<Identity> before_;
-};
+// -Map DIR writes DIR/NAME.map); nor a FIFO, a device or a socket, which a
+// tool's output renamed into place would replace, unless inPlace allows
+// the child to write one as it stands where IsWrittenInPlace says so
+// (platform/OutputFile.h: of the user's or root's own, or a stream of the
+// run's). The error names
+// the path and why; nothing there, a file, or a link that the output
+// replaces is fine.
+Expected<void> CheckChildOutput(const std::string& path, bool inPlace = false);
 
 }  // namespace platform
 }  // namespace quarvel

@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Host.h"
 
@@ -60,6 +62,31 @@ bool IsAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
+
+// Whether name, a temporary's name, is that of a tool directory.
+bool IsToolDirName(std::string_view name) {
+  const std::size_t marker = name.rfind(kMarker);
+  return marker != std::string_view::npos && name.substr(0, marker).ends_with(kToolDirSuffix);
+}
+
+// Removes the tool directory name in the directory of parent, with the
+// files and links in it, never following one.
+void RemoveToolDir(int parent, const char* name) {
+  const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view entryName = entry->d_name;
+    if (entryName != "." && entryName != "..") names.emplace_back(entryName);
+  }
+  for (const std::string& entryName : names) ::unlinkat(fd, entryName.c_str(), 0);
+  ::unlinkat(parent, name, AT_REMOVEDIR);
+}
 
 }  // namespace
 
@@ -125,8 +152,12 @@ void RemoveStaleTemporaries(const std::string& directory) {
     if (!writer || *writer == self || IsAlive(*writer)) continue;
     struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(st.st_mode) || st.st_uid != user) continue;
-    ::unlinkat(fd, entry->d_name, 0);
+    if (st.st_uid != user) continue;
+    if (S_ISDIR(st.st_mode) && IsToolDirName(name)) {
+      RemoveToolDir(fd, entry->d_name);
+    } else if (S_ISREG(st.st_mode)) {
+      ::unlinkat(fd, entry->d_name, 0);
+    }
   }
 }
 

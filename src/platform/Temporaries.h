@@ -31,11 +31,16 @@ std::string TemporaryTemplate(std::string_view stem);
 // temporary (another naming, another host's tag, no stem).
 std::optional<long> TemporaryWriter(std::string_view name, std::string_view tag);
 
+// What ends the stem of a tool directory (platform/ToolDir.h):
+// Out/Main.tools.quarvel-4711-0a1b2c3d-Xy12Zq.
+inline constexpr std::string_view kToolDirSuffix = ".tools";
+
 // Removes from directory the temporaries of this host whose writer is gone:
 // a regular file (never a link or anything else) of this user's own whose
 // name is a temporary of this host's tag, and whose process id names no
-// process of this host. Anything else, and another user's file above all,
-// stays. A directory that cannot be read is left as it is: the removal is a
+// process of this host; and a tool directory of this user's own so named,
+// with the files and links in it (one that holds anything else stays). Anything else, and another
+// user's file above all, stays. A directory that cannot be read is left as it is: the removal is a
 // courtesy to the user, never a reason for a run to fail.
 void RemoveStaleTemporaries(const std::string& directory);
 

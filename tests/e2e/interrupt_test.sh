@@ -108,7 +108,8 @@ EOF
 # --- A linker that hangs after it has begun the program, in place of an
 # old one: case, the signal sent to quarvel, its exit code, the signal that
 # quarvel passes on to the linker (SIGQUIT as SIGTERM, so no tool dumps
-# core). An interrupt ends the linker and the part it wrote is removed (a
+# core). An interrupt ends the linker, and the part it wrote goes with the
+# link's own directory, where it wrote it; the old program stays (a
 # hang-up of the terminal as much as a Ctrl-C); when quarvel is killed, the
 # linker goes with it.
 tools="$WORK/tools-ld/"
@@ -136,8 +137,8 @@ while IFS='|' read -r name signal status ended; do
   check_contains "$name: ld Fail" "$err" "ld Fail"
   check_contains "$name: how the linker ended" "$err" "killed by signal $ended"
   check_contains "$name: interrupt said" "$err" "Quarvel run interrupted"
-  check_contains "$name: the removal said" "$err" "App: removed: ld did not finish it"
-  check "$name: the unfinished program is left" test ! -e app/App
+  check_eq "$name: the program before" old "$(cat app/App)"
+  check_eq "$name: the link's own directory is left" "" "$(ls app | grep '\.tools\.')"
   check "$name: the linker (pid $child) is still there" gone "$child"
 done <<'EOF'
 SIGINT|INT|5|2

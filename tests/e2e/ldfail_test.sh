@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# A linker that fails in a make build: the program it began is removed, so
-# make does not take a broken program for an up-to-date one and links it
-# again; a program the linker left alone stays. A tool that is not on PATH
-# is not started.
+# A linker that fails in a make build: ld writes in a directory of the
+# link's own, so what it began never takes the program's name, the program
+# linked before stays, and make links again; so it is when quarvel is
+# killed while ld writes, and the next run removes the directory that the
+# killed one left. A tool that is not on PATH is not started.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -34,45 +35,46 @@ build real
 expect_eq "the first link: $out" 0 "$rc"
 up_to_date || fail "make: out of date after the link"
 
-# Case, what the linker does, whether the old program stays.
-while IFS='|' read -r name mode stays; do
+# Case, what the linker does; the old program stays either way.
+while IFS='|' read -r name mode; do
   # The program older than its object, so make links it again.
   touch -d '1 hour ago' app/out/App
   cp -p app/out/App "$WORK/good"
   build "$mode"
   check "$name: make succeeded:"$'\n'"$out" test "$rc" -ne 0
   check_contains "$name: ld Fail" "$out" "ld Fail"
-  if [[ $stays == yes ]]; then
-    check "$name: the old program was changed" cmp -s app/out/App "$WORK/good"
-    check_lacks "$name: a removal said" "$out" ": removed: "
-  else
-    check "$name: the unfinished program is left" test ! -e app/out/App
-    check_contains "$name: the removal said" "$out" "out/App: removed: ld did not finish it"
-  fi
+  check "$name: the old program was changed" cmp -s app/out/App "$WORK/good"
+  check_eq "$name: what is left beside it" "App App.d App_start.asm App_start.o" \
+    "$(ls app/out | xargs)"
   up_to_date
   check "$name: make takes the program for up to date" test $? -ne 0
   build real
   expect_eq "$name: make links again: $out" 0 "$rc"
   check_eq "$name: the program runs" "init App" "$(run_ppc app/out/App)"
 done <<'EOF'
-writes part and fails|printf part > "$1"; exit 1|no
-writes part and is killed|printf part > "$1"; kill -KILL $$|no
-fails before it writes|exit 1|yes
+writes part and fails|printf part > "$1"; exit 1
+writes part and is killed|printf part > "$1"; kill -KILL $$
+fails before it writes|exit 1
 EOF
 
 # Quarvel killed outright while ld writes (SIGKILL, which takes ld with
-# it): nothing is left to remove the part of the program that ld wrote, but
-# the depfile makes make take it for out of date until a link succeeds, and
-# a later make links it again; so does ninja with the README's rule.
+# it): the part of the program that ld wrote stays in the link's own
+# directory, the program linked before at its name, and the depfile makes
+# make take it for out of date until a link succeeds; a later make links
+# it again and removes the directory; so does ninja with the README's rule.
 kill_mode='printf part > "$1"; kill -KILL $PPID; exec sleep 60'
 touch -d '1 hour ago' app/out/App
+cp -p app/out/App "$WORK/good"
 build "$kill_mode"
 check "killed: make succeeded:"$'\n'"$out" test "$rc" -ne 0
-check_eq "killed: the part ld wrote" part "$(cat app/out/App)"
+check "killed: the program linked before was changed" cmp -s app/out/App "$WORK/good"
+left=$(cd app/out && ls -d App.tools.quarvel-*)
+check_eq "killed: the part ld wrote, in the link's directory" part "$(cat "app/out/$left/App")"
 up_to_date
-check_eq "killed: make -q on the part ld wrote" 1 "$?"
+check_eq "killed: make -q on the program before" 1 "$?"
 build real
 expect_eq "killed: make links again: $out" 0 "$rc"
+check "killed: the next link removed $left" test ! -e "app/out/$left"
 check_eq "killed: the program runs" "init App" "$(run_ppc app/out/App)"
 up_to_date || fail "make: out of date after the link that followed the killed one"
 if command -v ninja >/dev/null; then

@@ -55,7 +55,7 @@ exec $(command -v "$PPC_AS") "\$@"
 EOF
 cat >"$tools/ld" <<EOF
 #!/bin/sh
-case "\$2" in */d0/Main) touch "$WORK/ld-started"; while [ ! -e "$WORK/go" ]; do sleep 0.05; done ;; esac
+case "\$PWD" in */d0) touch "$WORK/ld-started"; while [ ! -e "$WORK/go" ]; do sleep 0.05; done ;; esac
 exec $(command -v "$PPC_LD") "\$@"
 EOF
 chmod +x "$tools/as" "$tools/ld"

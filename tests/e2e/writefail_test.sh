@@ -90,14 +90,15 @@ check_lnk_fail() {
 
 # check_ld_fail NAME OUTDIR: the last run, of Grown after Small had been
 # linked into OUTDIR, wrote its startup files and ld could not write the
-# program: the program linked before is removed (by ld itself, or by
-# quarvel when ld left a part), not kept, while the startup object and the
-# link script stay.
+# program: ld wrote it in the link's own directory, which is gone with
+# what ld wrote, so the program linked before stays, as do the startup
+# object and the link script.
 check_ld_fail() {
   local name=$1 outdir=$2
   check_eq "$name: exit code" 5 "$rc"
   check_contains "$name: ld Fail" "$out" "ld Fail"
-  check "$name: the program linked before is left" test ! -e "$outdir/Small"
+  check "$name: the program linked before is gone" test -s "$outdir/Small"
+  check_eq "$name: the link's own directory is left" "" "$(ls "$outdir" | grep '\.tools\.')"
   check "$name: no startup object" test -s "$outdir/Small_start.o"
   check "$name: no link script" test -s "$TMPDIR/quarvel-$uid/Small.lnk"
 }

@@ -71,7 +71,8 @@ void AddModule(FoundProgram& found, std::string description) {
 
 // Whether a step went well; when not, its error is told on the error
 // output unless the step has told it already.
-bool Done(const Expected<void>& step, bool told = false) {
+template <typename T>
+bool Done(const Expected<T>& step, bool told = false) {
   if (step) return true;
   if (!told) std::cerr << step.error().Text() << '\n';
   ConsumeError(step);

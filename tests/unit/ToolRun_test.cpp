@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/Process.h"
+#include "platform/ToolDir.h"
 
 namespace quarvel {
 namespace {
@@ -31,8 +33,9 @@ namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
 // Tools "as" and "ld" behind a tool prefix of their own: each writes its
-// arguments, one per line, to the file named by TOOL_RECORD and exits with
-// TOOL_EXIT (0 when unset). "T:" is a directory of the fixture.
+// arguments, one per line, to the file named by TOOL_RECORD, makes the
+// files named after -o and -Map, and exits with TOOL_EXIT (0 when unset).
+// "T:" is a directory of the fixture, which is the current directory too.
 class ToolRunTest : public ::testing::Test {
  protected:
   ToolRunTest() {
@@ -40,9 +43,11 @@ class ToolRunTest : public ::testing::Test {
     fs::create_directories(root / "tmp");
     for (const char* tool : {"as", "ld"}) {
       WriteScript(root / "bin" / tool,
-                  "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$TOOL_RECORD\"\n"
-                  "exit ${TOOL_EXIT:-0}\n");
+                  "prev=\nfor word in \"$@\"; do printf '%s\\n' \"$word\"\n"
+                  "  case $prev in -o|-Map) printf '%s' \"$0\" > \"$word\" ;; esac; prev=$word\n"
+                  "done > \"$TOOL_RECORD\"\nexit ${TOOL_EXIT:-0}\n");
     }
+    fs::current_path(root);
     record = root / "record";
     prefix = (root / "bin").string() + "/";
     SetEnv("TOOL_RECORD", record.string());
@@ -52,6 +57,14 @@ class ToolRunTest : public ::testing::Test {
   }
   ~ToolRunTest() override {
     for (const char* name : {"TOOL_RECORD", "TOOL_EXIT"}) ::unsetenv(name);
+    fs::current_path(before);
+  }
+
+  // The word that a tool gets for its output name: the name in the tool
+  // directory that the tool gets first.
+  static std::string ToolWord(const std::string& name) {
+    return "/proc/self/fd/" + std::to_string(platform::kChildDirectoryFd) + "/" +
+           fs::path(name).filename().string();
   }
 
   // The environment of the tools under prefix, with "T:" in the fixture.
@@ -66,8 +79,16 @@ class ToolRunTest : public ::testing::Test {
   LinkPaths Paths() const { return LinkPathsOf(options, platform::TempDir(options.env).value()); }
 
   // The runs of the tools' commands of the options, on the fixture's console.
-  Expected<void> Assemble() { return RunTool(AssemblerCommand(options, Paths()), console, errors); }
-  Expected<void> Link() { return RunTool(LinkerCommand(options, Paths()), console, errors); }
+  Expected<void> Assemble() {
+    return Outcome(RunTool(AssemblerCommand(options, Paths()), console, errors));
+  }
+  Expected<void> Link() {
+    return Outcome(RunTool(LinkerCommand(options, Paths()), console, errors));
+  }
+  static Expected<void> Outcome(Expected<std::vector<platform::PlacedFile>> run) {
+    if (run) return {};
+    return std::move(run.error());
+  }
 
   static void SetEnv(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
@@ -87,6 +108,7 @@ class ToolRunTest : public ::testing::Test {
 
   std::ostringstream console;
   std::ostringstream errors;
+  fs::path before = fs::current_path();
   ScratchDir scratch{"quarvel_tools"};
   const fs::path& root = scratch.path();
   LinkOptions options;
@@ -100,19 +122,22 @@ TEST_F(ToolRunTest, AssemblerLineHasTwoBlanksAfterAs) {
     std::string echoed;
     Words words;
   };
+  // The startup object goes to a tool directory and is then in place.
+  const std::string object = ToolWord("Hello_start.o");
   const std::vector<Case> cases = {
-      {"", " -o Hello_start.o Hello_start.asm", {"-o", "Hello_start.o", "Hello_start.asm"}},
+      {"", " -o Hello_start.o Hello_start.asm", {"-o", object, "Hello_start.asm"}},
       {"Work:out/",
        " -o Work:out/Hello_start.o Work:out/Hello_start.asm",
-       {"-o", "Work:out/Hello_start.o", "Work:out/Hello_start.asm"}},
+       {"-o", object, "Work:out/Hello_start.asm"}},
       // A file name that begins with "-" is not taken for an option.
       {"-out/",
        " -o ./-out/Hello_start.o ./-out/Hello_start.asm",
-       {"-o", "./-out/Hello_start.o", "./-out/Hello_start.asm"}},
+       {"-o", object, "./-out/Hello_start.asm"}},
   };
   for (const auto& c : cases) {
     console.str("");
     options.outDir = c.outDir;
+    if (!c.outDir.empty()) fs::create_directories(root / c.outDir);
     EXPECT_TRUE(Assemble());
     EXPECT_EQ(console.str(), prefix + "as " + c.echoed + "\n");
     EXPECT_EQ(Recorded(), c.words);
@@ -157,24 +182,34 @@ TEST_F(ToolRunTest, LinkerLinesFollowTheOptions) {
     options.inclDbg = c.inclDbg;
     options.outDir = c.outDir;
     options.mapFile = c.map;
+    if (!c.outDir.empty()) fs::create_directories(root / c.outDir);
     EXPECT_TRUE(Link());
     EXPECT_EQ(console.str(), prefix + "ld " + c.echoed + "\n");
-    // The words are the echoed line split at its blanks (no word holds one).
+    // The words are the echoed line split at its blanks (no word holds
+    // one), each output's name in the tool directory.
     Words expected;
     std::istringstream split(c.echoed);
-    for (std::string word; split >> word;) expected.push_back(word);
+    for (std::string word; split >> word;) {
+      const bool output =
+          !expected.empty() && (expected.back() == "-o" || expected.back() == "-Map");
+      expected.push_back(output ? ToolWord(word) : word);
+    }
     EXPECT_EQ(Recorded(), expected);
+    EXPECT_TRUE(fs::is_regular_file(root / (c.outDir + "Hello"))) << "in place";
   }
 }
 
 TEST_F(ToolRunTest, ArgumentsReachTheToolLiterally) {
   options.outDir = "My dir & $HOME `x` 'q' \"d\"/";
   options.program = "A;b|c";
+  fs::create_directories(root / options.outDir);
   EXPECT_TRUE(Assemble());
   EXPECT_EQ(Recorded(),
-            (Words{"-o", options.outDir + "A;b|c_start.o", options.outDir + "A;b|c_start.asm"}));
+            (Words{"-o", ToolWord("A;b|c_start.o"), options.outDir + "A;b|c_start.asm"}));
+  EXPECT_TRUE(fs::exists(root / options.outDir / "A;b|c_start.o"));
   EXPECT_TRUE(Link());
-  EXPECT_EQ(Recorded().at(1), options.outDir + "A;b|c");
+  EXPECT_EQ(Recorded().at(1), ToolWord("A;b|c"));
+  EXPECT_TRUE(fs::exists(root / options.outDir / "A;b|c"));
 }
 
 TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
@@ -210,30 +245,35 @@ TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   EXPECT_NE(end->SignalText().find("signal 9"), std::string::npos) << end->SignalText();
 }
 
-TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
+// A tool writes in a tool directory of the run's own; its output is renamed
+// into place once it succeeded, so a failed run leaves the file before as
+// it was and nothing of its own, but the map file.
+TEST_F(ToolRunTest, AFailedToolLeavesTheFileBeforeAsItWas) {
   const fs::path out = root / "out";
   fs::create_directories(out);
   options.outDir = out.string() + "/";
+  options.mapFile = "Hello.map";
   const std::string program = (out / "Hello").string();
-  const std::string removed = program + ": removed: ld did not finish it\n";
   struct Case {
     std::string name, ld;
-    bool old;             // a program of the name is there before
-    std::string left;     // what stands at the name afterwards ("" for nothing)
-    std::string message;  // the line about the removal on the error output
+    bool old;          // a program of the name is there before
+    std::string left;  // what stands at the name afterwards ("" for nothing)
   };
   const std::vector<Case> cases = {
-      {"written, then failed", "printf part > \"$2\"; exit 1", false, "", removed},
-      {"rewritten, then failed", "printf part > \"$2\"; exit 1", true, "", removed},
-      {"written, then killed", "printf part > \"$2\"; kill -KILL $$", true, "", removed},
-      {"replaced, then failed", "rm \"$2\"; printf part > \"$2\"; exit 1", true, "", removed},
-      {"failed before writing", "exit 1", true, "old", ""},
-      {"finished", "printf new > \"$2\"", true, "new", ""},
+      {"written, then failed", "printf part > \"$2\"; for m; do :; done; echo map > \"$m\"; exit 1",
+       false, ""},
+      {"rewritten, then failed",
+       "printf part > \"$2\"; for m; do :; done; echo map > \"$m\"; exit 1", true, "old"},
+      {"written, then killed",
+       "printf part > \"$2\"; for m; do :; done; echo map > \"$m\"; kill -KILL $$", true, "old"},
+      {"failed before writing", "exit 1", true, "old"},
+      {"finished", "printf new > \"$2\"; for m; do :; done; echo map > \"$m\"", true, "new"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     errors.str("");
     fs::remove(program);
+    fs::remove(out / "Hello.map");
     if (c.old) std::ofstream(program) << "old";
     WriteScript(root / "bin" / "ld", c.ld + "\n");
     EXPECT_EQ(!test::Failed(Link()), c.left == "new");
@@ -242,24 +282,74 @@ TEST_F(ToolRunTest, AFileThatAFailedToolMadeOrChangedIsRemoved) {
     left << in.rdbuf();
     EXPECT_EQ(left.str(), c.left);
     EXPECT_EQ(fs::exists(program), !c.left.empty());
-    const std::string text = errors.str();
-    if (c.message.empty()) {
-      EXPECT_EQ(text.find(": removed: "), std::string::npos) << text;
-    } else {
-      EXPECT_NE(text.find(c.message), std::string::npos) << text;
+    // The map file tells what the failed link did.
+    EXPECT_EQ(fs::exists(out / "Hello.map"), c.ld.find("map") != std::string::npos);
+    Words entries;
+    for (const auto& entry : fs::directory_iterator(out))
+      entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    Words expected;
+    if (!c.left.empty()) expected.push_back("Hello");
+    if (c.ld.find("map") != std::string::npos) expected.push_back("Hello.map");
+    EXPECT_EQ(entries, expected) << "no tool directory is left";
+  }
+  // A tool that succeeded without writing its output leaves the file
+  // before as it was.
+  WriteScript(root / "bin" / "ld", "exit 0\n");
+  EXPECT_TRUE(Link());
+  std::ifstream in(program);
+  std::stringstream left;
+  left << in.rdbuf();
+  EXPECT_EQ(left.str(), "new");
+}
+
+// A file that an earlier run put in place and the tool reads (the startup
+// object for ld) must still be there as it was put: replaced, or renamed
+// away and back, while the tool ran, the tool's output is not put in place.
+TEST_F(ToolRunTest, AHeldFileChangedWhileTheToolRanKeepsItsOutputOut) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  options.outDir = out.string() + "/";
+  const std::string object = (out / "Hello_start.o").string();
+  const std::string program = (out / "Hello").string();
+  struct Case {
+    std::string name, during;  // what a command does to the object while ld runs
+    bool placed;
+  };
+  const std::vector<Case> cases = {
+      {"left alone", "true", true},
+      {"replaced", "rm \"$O\"; echo theirs > \"$O\"", false},
+      // Once the clock has moved on from the time the object was put in
+      // place, so that the change time can tell.
+      {"renamed away and back",
+       "until [ \"$(stat -c %z \"$O\")\" != \"$(: > \"$O.t\"; stat -c %z \"$O.t\")\" ]; do :; "
+       "done; "
+       "mv \"$O\" \"$O.x\"; mv \"$O.x\" \"$O\"",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.str("");
+    fs::remove(program);
+    WriteScript(root / "bin" / "as", "printf obj > \"$2\"\n");
+    Expected<std::vector<platform::PlacedFile>> assembled =
+        RunTool(AssemblerCommand(options, Paths()), console, errors);
+    ASSERT_TRUE(assembled);
+    ASSERT_EQ(assembled->size(), 1u);
+    EXPECT_EQ(assembled->front().path, object);
+    WriteScript(root / "bin" / "ld", "O='" + object + "'; " + c.during + "; printf new > \"$2\"\n");
+    ToolCommand linker = LinkerCommand(options, Paths());
+    linker.held = *assembled;
+    const Expected<void> linked = Outcome(RunTool(linker, console, errors));
+    EXPECT_EQ(!test::Failed(linked), c.placed) << errors.str();
+    EXPECT_EQ(fs::exists(program), c.placed);
+    if (!c.placed) {
+      EXPECT_NE(errors.str().find(object + ": "), std::string::npos) << errors.str();
+      EXPECT_NE(errors.str().find("while ld ran, so its output is not put in place"),
+                std::string::npos)
+          << errors.str();
     }
   }
-  // The assembler's object file the same way; a link at the name stays.
-  const fs::path object = out / "Hello_start.o";
-  WriteScript(root / "bin" / "as", "printf part > \"$2\"; exit 1\n");
-  EXPECT_TRUE(test::Failed(Assemble()));
-  EXPECT_FALSE(fs::exists(object));
-  EXPECT_NE(errors.str().find(object.string() + ": removed: as did not finish it\n"),
-            std::string::npos)
-      << errors.str();
-  fs::create_symlink(root / "record", object);
-  EXPECT_TRUE(test::Failed(Assemble()));
-  EXPECT_TRUE(fs::is_symlink(object));
 }
 
 // Once the run is interrupted, no tool starts and no link waits for its
@@ -290,7 +380,7 @@ TEST_F(ToolRunTest, AfterAnInterruptNoToolStartsAndNoTurnIsWaitedFor) {
 TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
   // The tool writes to the same standard output as the echo; what was
   // written before the run must be out of the buffer first.
-  WriteScript(root / "bin" / "as", "echo child\n");
+  WriteScript(root / "bin" / "as", "echo child; : > \"$2\"\n");
   const fs::path out = root / "stdout";
   const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
@@ -303,7 +393,7 @@ TEST_F(ToolRunTest, TheToolsOutputComesAfterTheEcho) {
   onStdout.program = "Hello";
   std::cout << "before\n";
   const Expected<void> ran =
-      RunTool(AssemblerCommand(onStdout, LinkPathsOf(onStdout, "T:")), std::cout, errors);
+      Outcome(RunTool(AssemblerCommand(onStdout, LinkPathsOf(onStdout, "T:")), std::cout, errors));
   std::cout.flush();
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
