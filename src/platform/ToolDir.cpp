@@ -37,12 +37,13 @@ Expected<void> StillPlaced(const PlacedFile& placed) {
   struct stat now = {};
   if (::lstat(placed.path.c_str(), &now) != 0)
     return Error{placed.path, std::string("gone: ") + std::strerror(errno)};
+  // A new file may get the inode of one removed: its change time tells
+  // it, as it tells a rename or a link of the file itself.
   if (static_cast<std::uint64_t>(now.st_dev) != placed.device ||
-      static_cast<std::uint64_t>(now.st_ino) != placed.inode)
-    return Error{placed.path, "replaced by another file"};
-  if (now.st_ctim.tv_sec != placed.changedSeconds ||
+      static_cast<std::uint64_t>(now.st_ino) != placed.inode ||
+      now.st_ctim.tv_sec != placed.changedSeconds ||
       now.st_ctim.tv_nsec != placed.changedNanoseconds)
-    return Error{placed.path, "renamed or linked by someone else"};
+    return Error{placed.path, "replaced, renamed or linked by someone else"};
   return {};
 }
 

@@ -3,9 +3,10 @@
 # removed by a later run of the same user that writes into the same
 # directory: a regular file of the user's own, named as quarvel and
 # quarvel-query name their temporaries, made on this host by a process that
-# is gone. A temporary of a process that still runs or of another host,
-# another user's file, a link, a directory and a name that only looks like
-# one stay.
+# is gone, and a tool directory so named with the files and links in it
+# (the victim behind such a link stays). A temporary of a process that
+# still runs or of another host, another user's file, a link, a directory
+# and a name that only looks like one stay.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -45,6 +46,8 @@ own, of a process that runs|live|$tag|file|kept
 of another host|dead|$other_tag|file|kept
 a symbolic link|dead|$tag|link|kept
 a directory|dead|$tag|dir|kept
+a tool directory, of a process that is gone|dead|$tag|tooldir|gone
+a tool directory, of a process that runs|live|$tag|tooldir|kept
 a name with five letters at its end|dead|$tag|short|kept"
 if [[ $(id -u) -eq 0 ]]; then
   cases+=$'\n'"another user's|dead|$tag|other-user|kept"
@@ -59,10 +62,12 @@ plant() {
   while IFS='|' read -r name writer entry_tag kind _; do
     i=$((i + 1))
     entry="$1/App.$i.quarvel-${!writer}-$entry_tag-Xy12Zq"
+    [[ $kind == tooldir ]] && entry=${entry/.quarvel-/.tools.quarvel-}
     case $kind in
       file) echo left >"$entry" ;;
       link) ln -s "$WORK/victim" "$entry" ;;
       dir) mkdir "$entry" ;;
+      tooldir) mkdir -m 0700 "$entry" && echo part >"$entry/App" && ln -s "$WORK/victim" "$entry/App.map" ;;
       short) echo left >"${entry%q}" ;;
       other-user) echo theirs >"$entry" && chown "$SECOND_UID" "$entry" ;;
     esac
@@ -76,6 +81,7 @@ expect_left() {
     i=$((i + 1))
     entry="$2/App.$i.quarvel-${!writer}-$entry_tag-Xy12Zq"
     [[ $kind == short ]] && entry=${entry%q}
+    [[ $kind == tooldir ]] && entry=${entry/.quarvel-/.tools.quarvel-}
     if [[ $fate == gone ]]; then
       check "$1: $name is removed" test ! -e "$entry" -a ! -L "$entry"
     else
