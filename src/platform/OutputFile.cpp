@@ -221,6 +221,7 @@ Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
 // interrupt ends the wait; the descriptor's own flags are left alone, as
 // they are shared with whoever handed it over.
 Expected<void> WriteToStream(const std::string& path, int fd, std::string_view text) {
+  if (Interrupted()) return InterruptError(path);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     if (!WriteAll(fd, text)) return Error{path, ErrnoText("write failed")};

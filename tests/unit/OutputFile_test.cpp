@@ -235,9 +235,10 @@ TEST_F(OutputFileTest, ReplaceFileWaitsForTheReaderOfAFifo) {
   EXPECT_TRUE(got == text);
 }
 
-// Once the run is interrupted, no file is replaced and no FIFO waits for
-// its reader: each answers the interrupt error, and the target stays as it
-// was. In a child process, so that the interrupt stays the child's.
+// Once the run is interrupted, no file is replaced, no FIFO waits for its
+// reader and no stream is written: each answers the interrupt error, and
+// the target stays as it was. In a child process, so that the interrupt
+// stays the child's.
 TEST_F(OutputFileTest, AfterAnInterruptNothingIsReplacedAndTheErrorSaysWhy) {
   const fs::path target = dir / "kept.txt";
   const fs::path fifo = dir / "unread fifo";
@@ -254,7 +255,8 @@ TEST_F(OutputFileTest, AfterAnInterruptNothingIsReplacedAndTheErrorSaysWhy) {
         const Expected<void> closed = file.Close();
         const Expected<void> replaced = ReplaceFile(target.string(), "new");
         const Expected<void> throughFifo = ReplaceFile(fifo.string(), "new");
-        for (const Expected<void>* step : {&closed, &replaced, &throughFifo}) {
+        const Expected<void> toStream = ReplaceFile("/dev/fd/2", "new");
+        for (const Expected<void>* step : {&closed, &replaced, &throughFifo, &toStream}) {
           if (*step || !step->error().interrupted) std::cerr << "not interrupted ";
         }
         if (!closed) std::cerr << closed.error().Text();
