@@ -107,7 +107,7 @@ Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& fou
       break;
   }
   if (verdict.mismatches) {
-    PrintKeyMismatches(ctx, found, options.verbose);
+    PrintKeyMismatches(ctx, ProgramView(found), options.verbose);
     HintRecompile(ctx, options, found);
   }
   return AlreadyReported();

@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "objinfo/ImportGraph.h"
 #include "objinfo/ImportMeetings.h"
 
 namespace quarvel {
@@ -26,15 +25,15 @@ enum class Clients { Matching, Mismatching };
 
 // The clients of each module with a mismatching one, by the module's
 // place, in the order the walk met them.
-std::unordered_map<std::size_t, std::vector<Client>> MismatchedClients(const FoundProgram& found,
-                                                                       const ImportGraph& graph) {
+std::unordered_map<std::size_t, std::vector<Client>> MismatchedClients(const ProgramView& view) {
+  const FoundProgram& found = view.Found();
   std::vector<bool> mismatched(found.modules.size(), false);
-  ForEachMeeting(found, graph, [&](const FoundModule&, const FoundImport& import) {
+  ForEachMeeting(view, [&](const FoundModule&, const FoundImport& import) {
     const FoundModule& module = *found.ModuleOf(import);
     if (!KeyMatch(import.expected, module.key)) mismatched[found.IndexOf(module)] = true;
   });
   std::unordered_map<std::size_t, std::vector<Client>> clients;
-  ForEachMeeting(found, graph, [&](const FoundModule& importer, const FoundImport& import) {
+  ForEachMeeting(view, [&](const FoundModule& importer, const FoundImport& import) {
     const std::size_t at = found.IndexOf(*found.ModuleOf(import));
     if (mismatched[at]) clients[at].push_back({importer.name, import.expected});
   });
@@ -62,9 +61,10 @@ void ClientSection(Context& ctx, const FoundProgram& found, const FoundModule& m
 
 }  // namespace
 
-void PrintKeyMismatches(Context& ctx, const FoundProgram& found, bool withKeys) {
+void PrintKeyMismatches(Context& ctx, const ProgramView& view, bool withKeys) {
+  const FoundProgram& found = view.Found();
   ctx.channels.out << "\n---------------------\nModule Key Mismatches\n---------------------\n";
-  const auto clients = MismatchedClients(found, ImportGraph(found));
+  const auto clients = MismatchedClients(view);
   for (std::size_t at = 0; at < found.modules.size(); ++at) {
     const auto those = clients.find(at);
     if (those == clients.end()) continue;

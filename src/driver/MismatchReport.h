@@ -4,14 +4,14 @@
 #pragma once
 
 #include "driver/Context.h"
-#include "objinfo/FindProgram.h"
+#include "objinfo/ImportGraph.h"
 
 namespace quarvel {
 inline namespace driver {
 
 // With withKeys (-verbose), the keys of each module and of each mismatching
 // importer's expectation.
-void PrintKeyMismatches(Context& ctx, const FoundProgram& found, bool withKeys);
+void PrintKeyMismatches(Context& ctx, const ProgramView& view, bool withKeys);
 
 }  // namespace driver
 }  // namespace quarvel

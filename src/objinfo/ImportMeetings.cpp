@@ -6,8 +6,9 @@
 namespace quarvel {
 inline namespace objinfo {
 
-void ForEachMeeting(const FoundProgram& found, const ImportGraph& graph,
-                    const MeetingVisitor& visit) {
+void ForEachMeeting(const ProgramView& view, const MeetingVisitor& visit) {
+  const FoundProgram& found = view.Found();
+  const ImportGraph& graph = view.Graph();
   // The walk again, on the modules found: each module is entered at its
   // first meeting and met again at every later one that is no cycle.
   enum class Seen : std::uint8_t { Not, Entered, Found };
@@ -37,7 +38,7 @@ void ForEachMeeting(const FoundProgram& found, const ImportGraph& graph,
       }
       const std::uint32_t k = top.next++;
       const std::uint32_t at = imports[k];
-      if (seen[at] == Seen::Entered) continue;
+      if (graph.IsMissing(at) || seen[at] == Seen::Entered) continue;
       visit(found.modules[top.module], found.imports[graph.ImportPlaces(top.module)[k]]);
       meet(at);
     }

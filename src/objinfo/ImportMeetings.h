@@ -19,9 +19,7 @@ inline namespace objinfo {
 // Imports of modules not found, and those met while the module was being
 // entered (which close a cycle), are left out.
 using MeetingVisitor = std::function<void(const FoundModule& importer, const FoundImport& import)>;
-// graph is found's.
-void ForEachMeeting(const FoundProgram& found, const ImportGraph& graph,
-                    const MeetingVisitor& visit);
+void ForEachMeeting(const ProgramView& view, const MeetingVisitor& visit);
 
 }  // namespace objinfo
 }  // namespace quarvel

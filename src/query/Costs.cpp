@@ -1,6 +1,5 @@
 #include "query/Costs.h"
 
-#include "objinfo/ElfImage.h"
 #include "query/Dominators.h"
 
 namespace quarvel::query {
@@ -12,10 +11,13 @@ DominatorTree ImportDominators(const ImportGraph& graph) {
   return Dominators(graph.Edges(), graph.ImporterEdges(), graph.Roots());
 }
 
-std::vector<std::uint64_t> Totals(const std::vector<SectionSizes>& sizes) {
-  std::vector<std::uint64_t> bytes;
-  bytes.reserve(sizes.size());
-  for (const SectionSizes& size : sizes) bytes.push_back(size.Total());
+// The bytes of each node of the graph: a found module's, and none for a
+// missing one.
+std::vector<std::uint64_t> Totals(const ImportGraph& graph,
+                                  const std::vector<SectionSizes>& sizes) {
+  std::vector<std::uint64_t> bytes(graph.NodeCount(), 0);
+  for (std::size_t at = 0; at < sizes.size() && at < bytes.size(); ++at)
+    bytes[at] = sizes[at].Total();
   return bytes;
 }
 
@@ -23,28 +25,24 @@ std::vector<std::uint64_t> Totals(const std::vector<SectionSizes>& sizes) {
 
 void FillRetained(const ImportGraph& graph, ModuleCosts& costs) {
   DominatorTree tree = ImportDominators(graph);
-  costs.retained = tree.Retained(Totals(costs.sizes));
+  costs.retained = tree.Retained(Totals(graph, costs.sizes));
+  costs.retained.resize(graph.ModuleCount());
   costs.dominator = std::move(tree.idom);
+  costs.dominator.resize(graph.ModuleCount());
   for (std::uint32_t& module : costs.dominator) {
     if (module == kEntry || module == kUnreachable) module = kNoDominator;
   }
 }
 
-Expected<ModuleCosts> CostsOf(const FoundProgram& found, const ImportGraph& graph) {
+ModuleCosts CostsOf(const ProgramView& view) {
+  const FoundProgram& found = view.Found();
   ModuleCosts costs;
   costs.sizes.reserve(found.modules.size());
   for (const FoundModule& module : found.modules) {
-    if (const SectionSizes* read = found.SizesOf(module)) {
-      costs.sizes.push_back(*read);
-      continue;
-    }
-    Expected<ElfFile> file = ElfFile::Open(found.ObjectPath(module));
-    if (!file) return std::move(file.error());
-    Expected<SectionSizes> sizes = ReadSectionSizes(file->image());
-    if (!sizes) return std::move(sizes.error());
-    costs.sizes.push_back(*sizes);
+    const SectionSizes* read = found.SizesOf(module);
+    costs.sizes.push_back(read != nullptr ? *read : SectionSizes{});
   }
-  FillRetained(graph, costs);
+  FillRetained(view.Graph(), costs);
   return costs;
 }
 

@@ -10,7 +10,6 @@
 #include "objinfo/FoundProgram.h"
 #include "objinfo/ImportGraph.h"
 #include "objinfo/SectionSizes.h"
-#include "support/Expected.h"
 
 namespace quarvel::query {
 
@@ -26,14 +25,15 @@ struct ModuleCosts {
   std::vector<std::uint32_t> dominator;
 };
 
-// The section sizes of every found module: those the search read with its
-// object file, or else read again from the file as it was opened; the
-// error names the file that could not be read. graph is found's.
-Expected<ModuleCosts> CostsOf(const FoundProgram& found, const ImportGraph& graph);
+// The section sizes of every found module, as the search read them with its
+// object file (no view opens one): a view that shows costs asks the search
+// for the sizes; a module whose sizes were not read costs nothing. With
+// what each retains and its dominator.
+ModuleCosts CostsOf(const ProgramView& view);
 
 // What each module retains of costs.sizes, and its immediate dominator,
-// from the imports between found modules; the roots are the modules
-// entered from no importer.
+// from the imports (a missing module retains nothing and dominates
+// nothing); the roots are the modules entered from no importer.
 void FillRetained(const ImportGraph& graph, ModuleCosts& costs);
 
 }  // namespace quarvel::query

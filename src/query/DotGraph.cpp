@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
-#include <unordered_set>
+#include <span>
 #include <vector>
 
 #include "model/Keys.h"
-#include "query/MissingModules.h"
 #include "query/ModuleFacts.h"
 #include "support/TextEscapes.h"
 
 namespace quarvel::query {
 namespace {
-
-// The module an import names, when it was found.
-std::optional<std::size_t> ImportedIndex(const FoundProgram& found, const FoundImport& import) {
-  const FoundModule* module = found.ModuleOf(import);
-  if (module == nullptr) return std::nullopt;
-  return found.IndexOf(*module);
-}
 
 std::string Quoted(std::string_view label) { return "\"" + std::string(label) + "\""; }
 
@@ -50,7 +41,7 @@ std::vector<std::size_t> HubImporters(const ImportGraph& graph, const std::vecto
     if (!shown[i]) continue;
     ++shownCount;
     for (const std::uint32_t to : graph.Imports(i)) {
-      if (shown[to]) ++importers[to];
+      if (!graph.IsMissing(to) && shown[to]) ++importers[to];
     }
   }
   for (std::size_t& count : importers) {
@@ -59,7 +50,7 @@ std::vector<std::size_t> HubImporters(const ImportGraph& graph, const std::vecto
   return importers;
 }
 
-// The modules within depth imports of the module at start, following
+// The found modules within depth imports of the module at start, following
 // imports down and importers up (not both in one path).
 std::vector<bool> Neighbourhood(const ImportGraph& graph, std::uint32_t start, int depth) {
   std::vector<bool> shown(graph.ModuleCount(), false);
@@ -73,7 +64,7 @@ std::vector<bool> Neighbourhood(const ImportGraph& graph, std::uint32_t start, i
       queue.pop_front();
       if (distance[at] == depth) continue;
       for (const std::uint32_t next : down ? graph.Imports(at) : graph.Importers(at)) {
-        if (distance[next] >= 0) continue;
+        if (graph.IsMissing(next) || distance[next] >= 0) continue;
         distance[next] = distance[at] + 1;
         shown[next] = true;
         queue.push_back(next);
@@ -104,10 +95,13 @@ void AppendEdge(std::string& dot, const std::string& from, const std::string& to
 
 }  // namespace
 
-std::optional<DotGraph> DotText(const FoundProgram& found, const ImportGraph& graph,
-                                const GraphRequest& request) {
+std::optional<DotGraph> DotText(const ProgramView& view, const GraphRequest& request) {
+  const FoundProgram& found = view.Found();
+  const ImportGraph& graph = view.Graph();
   std::vector<bool> shown(found.modules.size(), true);
-  std::unordered_set<std::string_view> shownMissing;
+  // The missing modules drawn, by node: each is drawn once, with the first
+  // import of it that is drawn.
+  std::vector<bool> shownMissing(graph.NodeCount() - graph.ModuleCount(), false);
   std::size_t centre = found.modules.size();
   if (!request.around.empty()) {
     const auto start =
@@ -128,28 +122,30 @@ std::optional<DotGraph> DotText(const FoundProgram& found, const ImportGraph& gr
     dot += "  m" + std::to_string(i) + " [label=" + NodeLabel(found, found.modules[i], hubs[i]);
     dot += i == centre ? ", peripheries=2, style=bold];\n" : "];\n";
   }
-  const std::vector<MissingModule> missing = MissingModules(found);
-  std::unordered_map<std::string_view, std::size_t> missingIndex;
-  for (std::size_t i = 0; i < missing.size(); ++i) missingIndex.emplace(missing[i].name, i);
-  for (std::size_t i = 0; i < found.modules.size(); ++i) {
+  for (std::uint32_t i = 0; i < graph.ModuleCount(); ++i) {
     if (!shown[i]) continue;
-    for (const FoundImport& import : found.ImportsOf(found.modules[i])) {
-      const std::string from = "m" + std::to_string(i);
-      const std::string_view name = found.Name(import);
-      if (const auto to = ImportedIndex(found, import)) {
-        if (!shown[*to] || (hubs[*to] != 0 && IsPlain(found, import))) continue;
-        AppendEdge(dot, from, "m" + std::to_string(*to), import, found.modules[*to].key);
+    const std::string from = "m" + std::to_string(i);
+    const std::span<const std::uint32_t> places = graph.ImportPlaces(i);
+    const std::span<const std::uint32_t> imports = graph.Imports(i);
+    for (std::size_t k = 0; k < imports.size(); ++k) {
+      const FoundImport& import = found.imports[places[k]];
+      const std::uint32_t to = imports[k];
+      if (!graph.IsMissing(to)) {
+        if (!shown[to] || (hubs[to] != 0 && IsPlain(found, import))) continue;
+        AppendEdge(dot, from, "m" + std::to_string(to), import, found.modules[to].key);
         ++drawn.edges;
-      } else if (const auto gone = missingIndex.find(name); gone != missingIndex.end()) {
-        const std::string node = "x" + std::to_string(gone->second);
-        if (shownMissing.insert(name).second) {
-          dot += "  " + node + " [label=" + Quoted(DotLabel(name) + "\\n(missing)") +
-                 ", style=dashed, color=grey, fontcolor=grey];\n";
-          ++drawn.nodes;
-        }
-        AppendEdge(dot, from, node, import, std::nullopt);
-        ++drawn.edges;
+        continue;
       }
+      const std::uint32_t gone = to - graph.ModuleCount();
+      const std::string node = "x" + std::to_string(gone);
+      if (!shownMissing[gone]) {
+        shownMissing[gone] = true;
+        dot += "  " + node + " [label=" + Quoted(DotLabel(found.Name(import)) + "\\n(missing)") +
+               ", style=dashed, color=grey, fontcolor=grey];\n";
+        ++drawn.nodes;
+      }
+      AppendEdge(dot, from, node, import, std::nullopt);
+      ++drawn.edges;
     }
   }
   drawn.text = "digraph " + Quoted(DotLabel(found.program)) + " {\n";

@@ -35,7 +35,6 @@ struct DotGraph {
 // graph: the import graph in Graphviz DOT; with around, only that module
 // (drawn with a double border) and what it imports and what imports it, up
 // to depth imports away. None when around names no module of the program.
-std::optional<DotGraph> DotText(const FoundProgram& found, const ImportGraph& graph,
-                                const GraphRequest& request);
+std::optional<DotGraph> DotText(const ProgramView& view, const GraphRequest& request);
 
 }  // namespace quarvel::query

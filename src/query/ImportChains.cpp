@@ -33,8 +33,10 @@ struct Walk {
   std::vector<std::uint32_t> rank;  // each module's place in reached
 };
 
-Walk WalkFromRoots(const FoundProgram& found, const ImportGraph& graph, std::uint32_t end) {
-  const std::size_t count = found.modules.size();
+Walk WalkFromRoots(const ProgramView& view, std::uint32_t end) {
+  const FoundProgram& found = view.Found();
+  const ImportGraph& graph = view.Graph();
+  const std::size_t count = graph.NodeCount();
   Walk walk{std::vector<std::uint32_t>(count, kUnreached),
             {},
             std::vector<std::uint32_t>(count, kUnreached)};
@@ -78,13 +80,14 @@ ImportChain ChainTo(const FoundProgram& found, const Walk& walk, std::uint32_t m
 
 }  // namespace
 
-std::optional<std::vector<ImportChain>> ImportChains(const FoundProgram& found,
-                                                     const ImportGraph& graph,
+std::optional<std::vector<ImportChain>> ImportChains(const ProgramView& view,
                                                      std::string_view module, bool all) {
+  const FoundProgram& found = view.Found();
+  const ImportGraph& graph = view.Graph();
   const FoundModule* target = found.ModuleOf(found.Find(module));
   if (target == nullptr) return std::nullopt;
   const auto index = static_cast<std::uint32_t>(found.IndexOf(*target));
-  const Walk walk = WalkFromRoots(found, graph, index);
+  const Walk walk = WalkFromRoots(view, index);
   if (!all || walk.from[index] == kUnreached)
     return std::vector<ImportChain>{ChainTo(found, walk, index)};
   std::vector<std::uint32_t> importers;

@@ -25,10 +25,8 @@ using ImportChain = std::vector<std::string_view>;
 // With all, one shortest chain through each importer of module instead,
 // the shortest first and those of equal length in the order the walk
 // reaches their importers, so that the first is the one without all.
-// None when module is no module of found.
-// graph is found's.
-std::optional<std::vector<ImportChain>> ImportChains(const FoundProgram& found,
-                                                     const ImportGraph& graph,
+// None when module is no found module of the program.
+std::optional<std::vector<ImportChain>> ImportChains(const ProgramView& view,
                                                      std::string_view module, bool all);
 
 // The chains one a line, the names joined by " -> ".

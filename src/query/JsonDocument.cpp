@@ -120,8 +120,9 @@ std::vector<Kind> ProblemsOf(const FoundProgram& found) {
 // One module's object: its name, key, file, bodies, importer, sizes,
 // retained size, dominator and imports, and "shadowed" after them only for
 // a module that has such files.
-void WriteModule(JsonWriter& out, const FoundProgram& found, const ModuleCosts& costs,
+void WriteModule(JsonWriter& out, const ProgramView& view, const ModuleCosts& costs,
                  const FoundModule& module) {
+  const FoundProgram& found = view.Found();
   const std::size_t at = found.IndexOf(module);
   const bool dominated = at < costs.dominator.size() && costs.dominator[at] != kNoDominator;
   out.Raw(R"({"name":)").Text(found.Name(module));
@@ -137,9 +138,11 @@ void WriteModule(JsonWriter& out, const FoundProgram& found, const ModuleCosts& 
   out.Raw(R"(,"dominator":)");
   out.TextOrNull(dominated ? found.Name(found.modules[costs.dominator[at]]) : std::string_view());
   out.Raw(R"(,"imports":[)");
-  const std::span<const FoundImport> imports = found.ImportsOf(module);
-  for (const FoundImport& import : imports) {
-    if (&import != imports.data()) out.Raw(",");
+  const std::span<const std::uint32_t> places =
+      view.Graph().ImportPlaces(static_cast<std::uint32_t>(at));
+  for (const std::uint32_t place : places) {
+    const FoundImport& import = found.imports[place];
+    if (place != places.front()) out.Raw(",");
     out.Raw(R"({"name":)").Text(found.Name(import));
     out.Raw(R"(,"expected":)").Key(import.expected);
     out.Raw(R"(,"matches":)").Bool(ImportMatches(found, import)).Raw("}");
@@ -178,7 +181,8 @@ std::size_t JsonSizeHint(const FoundProgram& found) {
 
 // The document in one line, written as it goes: a tree of the library's
 // values for the modules would cost more than the discovery itself.
-std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
+std::string JsonText(const ProgramView& view, const ModuleCosts& costs) {
+  const FoundProgram& found = view.Found();
   std::string text;
   text.reserve(JsonSizeHint(found));
   JsonWriter out(text);
@@ -188,7 +192,7 @@ std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
   out.Raw(R"(,"modules":[)");
   for (const FoundModule& module : found.modules) {
     if (&module != found.modules.data()) out.Raw(",");
-    WriteModule(out, found, costs, module);
+    WriteModule(out, view, costs, module);
   }
   out.Raw("]");
   out.Raw(R"(,"missing":)")
@@ -197,7 +201,7 @@ std::string JsonText(const FoundProgram& found, const ModuleCosts& costs) {
         entry.Raw(R"(,"importers":)").TextArray(m.importers);
       });
   out.Raw(R"(,"mismatches":)")
-      .ObjectArray(Mismatches(found), [&found](JsonWriter& entry, const Mismatch& m) {
+      .ObjectArray(Mismatches(view), [&found](JsonWriter& entry, const Mismatch& m) {
         entry.Raw(R"("module":)").Text(found.Name(m.import));
         entry.Raw(R"(,"key":)").Key(found.ModuleOf(m.import)->key);
         entry.Raw(R"(,"importer":)").Text(found.Name(m.importer));

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "objinfo/FoundProgram.h"
+#include "objinfo/ImportGraph.h"
 #include "query/Costs.h"
 
 namespace quarvel::query {
@@ -15,7 +15,7 @@ inline constexpr std::uint64_t kJsonFormat = 4;
 
 // json: the whole program as one JSON document (format kJsonFormat, then
 // the generator, "quarvel-query VERSION"), with each module's costs (one a
-// module of found) and its shadowed object files.
-std::string JsonText(const FoundProgram& found, const ModuleCosts& costs);
+// found module) and its shadowed object files.
+std::string JsonText(const ProgramView& view, const ModuleCosts& costs);
 
 }  // namespace quarvel::query

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objinfo/FoundProgram.h"
+#include "objinfo/ImportGraph.h"
 
 namespace quarvel::query {
 
@@ -30,6 +31,6 @@ struct Mismatch {
 
 // The mismatching imports in module order, then in each module's import
 // order.
-std::vector<Mismatch> Mismatches(const FoundProgram& found);
+std::vector<Mismatch> Mismatches(const ProgramView& view);
 
 }  // namespace quarvel::query

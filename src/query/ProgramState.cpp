@@ -10,7 +10,8 @@
 
 namespace quarvel::query {
 
-ProgramState StateOf(const FoundProgram& found, const ModuleCosts& costs) {
+ProgramState StateOf(const ProgramView& view, const ModuleCosts& costs) {
+  const FoundProgram& found = view.Found();
   ProgramState state;
   state.program = found.program;
   state.modules.reserve(found.modules.size());
@@ -25,7 +26,7 @@ ProgramState StateOf(const FoundProgram& found, const ModuleCosts& costs) {
     for (const ShadowedFile& file : found.ShadowedOf(module))
       m.shadowed.push_back(found.ShadowedPath(module, file));
   }
-  for (const Mismatch& m : Mismatches(found)) {
+  for (const Mismatch& m : Mismatches(view)) {
     state.mismatches.push_back(
         {std::string(found.Name(m.import)), KeyToHexStr(found.ModuleOf(m.import)->key),
          std::string(found.Name(m.importer)), KeyToHexStr(m.import.expected)});

@@ -53,7 +53,7 @@ struct ProgramState {
 };
 
 // The state of a program found now, with its costs (one a module).
-ProgramState StateOf(const FoundProgram& found, const ModuleCosts& costs);
+ProgramState StateOf(const ProgramView& view, const ModuleCosts& costs);
 
 // The state that a json document holds; the error, naming file, says what
 // in it is wrong: no JSON (with the byte at fault), a format this reader

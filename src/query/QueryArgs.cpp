@@ -2,31 +2,14 @@
 
 #include <charconv>
 
+#include "query/QueryRun.h"
+
 #ifndef QUARVEL_VERSION
 #error "QUARVEL_VERSION is set by the build"
 #endif
 
 namespace quarvel::query {
 namespace {
-
-struct CommandName {
-  std::string_view name;
-  Command command;
-};
-
-constexpr CommandName kCommands[] = {
-    {"order", Command::Order},       {"objects", Command::Objects}, {"json", Command::Json},
-    {"graph", Command::Graph},       {"rebuild", Command::Rebuild}, {"size", Command::Size},
-    {"shadowed", Command::Shadowed}, {"why", Command::Why},         {"report", Command::Report},
-    {"diff", Command::Diff},
-};
-
-std::optional<Command> CommandNamed(std::string_view word) {
-  for (const auto& c : kCommands) {
-    if (c.name == word) return c.command;
-  }
-  return std::nullopt;
-}
 
 std::optional<int> Depth(std::string_view text) {
   int value = 0;

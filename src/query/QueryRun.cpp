@@ -160,18 +160,6 @@ void Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
   }
 }
 
-// why: the chains to the module, or a module that is not in the program.
-int Why(const QueryOptions& options, const Search& search, const FoundProgram& found,
-        std::ostream& out, std::ostream& err) {
-  const auto chains = ImportChains(found, ImportGraph(found), options.module, options.all);
-  if (!chains) {
-    ReportUnknown(err, search, "why " + options.module, options.module);
-    return kQueryFailed;
-  }
-  Write(options, out, err, ChainsText(*chains));
-  return kQueryDone;
-}
-
 // What dot wrote to its error file, with each of the temporary names
 // replaced by the name the user knows.
 void ShowDotMessages(const std::string& said, std::initializer_list<std::string_view> temporaries,
@@ -242,17 +230,6 @@ void WriteSvg(const QueryOptions& options, const platform::Environment& env, std
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-// The costs of the found modules, for the views that show them; a file
-// that cannot be read again is told and ends the run.
-ModuleCosts Costs(const FoundProgram& found, std::ostream& err) {
-  Expected<ModuleCosts> costs = CostsOf(found, ImportGraph(found));
-  if (!costs) {
-    err << kProgram << costs.error().Text() << '\n';
-    throw QueryError{};
-  }
-  return std::move(*costs);
-}
-
 // Whether dot can lay the graph out in a reasonable time: at most
 // kSvgLimit nodes and edges drawn. Above it, dot runs for minutes; the
 // message says so and what to draw instead.
@@ -279,32 +256,16 @@ auto Making(std::string_view what, std::ostream& err, Make&& make) {
   }
 }
 
-// What each command makes, for that message.
-std::string_view MakingOf(Command command) {
-  switch (command) {
-    case Command::Order:
-      return "the initialisation order";
-    case Command::Objects:
-      return "the list of object files";
-    case Command::Json:
-      return "the JSON document";
-    case Command::Report:
-      return "the report page";
-    case Command::Size:
-      return "the table of sizes";
-    case Command::Shadowed:
-      return "the list of shadowed object files";
-    case Command::Graph:
-      return "the import graph";
-    case Command::Why:
-      return "the import chains";
-    case Command::Rebuild:
-      return "the list of modules to recompile";
-    case Command::Diff:
-      return "the comparison";
-  }
-  return "the answer";
-}
+// What a command needs: the program found (diff finds its two itself), of
+// the search the shadowed object files and each module's section sizes,
+// and whether it shows missing modules itself (elsewhere they are told and
+// fail the run).
+struct Needs {
+  bool program = true;
+  bool shadowed = false;
+  bool sizes = false;
+  bool showsMissing = false;
+};
 
 // A program found as quarvel finds it, with where it was looked for.
 struct Discovered {
@@ -317,7 +278,8 @@ struct Discovered {
 // An -indir that names no directory is warned about unless warned is set,
 // and warned is set then.
 Discovered Discover(const QueryOptions& options, const platform::Environment& env,
-                    const std::string& program, std::ostream& err, bool& warned) {
+                    const std::string& program, const Needs& needs, std::ostream& err,
+                    bool& warned) {
   Expected<ProgramPath> named = ProgramFromPath(env, program);
   if (!named) {
     const std::string& path = named.error().file;
@@ -339,15 +301,13 @@ Discovered Discover(const QueryOptions& options, const platform::Environment& en
     if (!warned) err << line << '\n';
   }
   warned = true;
-  const bool wholeProgram = options.command == Command::Json ||
-                            options.command == Command::Report || options.command == Command::Diff;
   FoundProgram found = Making("the list of the program's modules", err, [&] {
     return FindProgram({.program = search.program,
                         .directories = search.prefixes,
                         .missing = ProgramSearch::Missing::GoOn,
                         .stop = platform::Interrupted,
-                        .shadowed = wholeProgram || options.command == Command::Shadowed,
-                        .sizes = wholeProgram || options.command == Command::Size});
+                        .shadowed = needs.shadowed,
+                        .sizes = needs.sizes});
   });
   if (found.interrupted) StopIfInterrupted();
   for (const std::string& line : ForeignObjectLines(found.foreign)) err << line << '\n';
@@ -382,7 +342,8 @@ std::string TextOfFile(const std::string& path, std::ostream& err) {
 // OLD or NEW of diff: a saved json document (a word that ends in ".json",
 // or a file whose text starts with "{"), or else a program found now.
 ProgramState StateNamed(const QueryOptions& options, const platform::Environment& env,
-                        const std::string& word, std::ostream& err, bool& warned) {
+                        const std::string& word, const Needs& needs, std::ostream& err,
+                        bool& warned) {
   std::optional<std::string> text;
   if (word.ends_with(".json")) {
     text = TextOfFile(word, err);
@@ -403,118 +364,198 @@ ProgramState StateNamed(const QueryOptions& options, const platform::Environment
     }
     return std::move(*state);
   }
-  const Discovered program = Discover(options, env, word, err, warned);
+  const Discovered program = Discover(options, env, word, needs, err, warned);
   StopIfInterrupted();
-  return StateOf(program.found, Costs(program.found, err));
+  const ProgramView view(program.found);
+  return StateOf(view, CostsOf(view));
 }
 
-int Diff(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
-         std::ostream& err) {
-  bool warned = false;  // of an -indir that names no directory, told once
-  const ProgramState before = StateNamed(options, env, options.program, err, warned);
-  const ProgramState after = StateNamed(options, env, options.newer, err, warned);
-  const ProgramDiff diff = DiffPrograms(before, after, options.order == DiffOrder::Name);
-  Write(options, out, err, options.json ? DiffJson(diff) : DiffText(diff));
+// One run of a command: its options and channels, and for a command that
+// reads the program found, where it was looked for and the view of it.
+struct Call {
+  const QueryOptions& options;
+  const platform::Environment& env;
+  std::ostream& out;
+  std::ostream& err;
+  const Search* search = nullptr;
+  const ProgramView* view = nullptr;
+};
+
+// A command that shows its program in text made of the view.
+template <std::string (*Text)(const ProgramView&)>
+int Shows(const Call& call) {
+  Write(call.options, call.out, call.err, Text(*call.view));
+  return kQueryDone;
+}
+
+std::string OrderOf(const ProgramView& view) { return OrderText(view.Found()); }
+std::string ObjectsOf(const ProgramView& view) { return ObjectsText(view.Found()); }
+std::string ShadowedOf(const ProgramView& view) { return ShadowedText(view.Found()); }
+std::string JsonOf(const ProgramView& view) { return JsonText(view, CostsOf(view)); }
+std::string ReportOf(const ProgramView& view) { return ReportText(JsonOf(view)); }
+
+// why: the chains to the module, or a module that is not in the program.
+int Why(const Call& call) {
+  const QueryOptions& options = call.options;
+  const auto chains = ImportChains(*call.view, options.module, options.all);
+  if (!chains) {
+    ReportUnknown(call.err, *call.search, "why " + options.module, options.module);
+    return kQueryFailed;
+  }
+  Write(options, call.out, call.err, ChainsText(*chains));
   return kQueryDone;
 }
 
 // size, and with --budget the budgets its modules exceed, on err: exit
 // status 1 when one is.
-int Size(const QueryOptions& options, const Search& search, const FoundProgram& found,
-         std::ostream& out, std::ostream& err) {
+int Size(const Call& call) {
+  const QueryOptions& options = call.options;
+  const FoundProgram& found = call.view->Found();
   std::vector<Budget> budgets;
   if (!options.budget.empty()) {
     Expected<std::vector<Budget>> read =
-        ReadBudgets(TextOfFile(options.budget, err), options.budget);
+        ReadBudgets(TextOfFile(options.budget, call.err), options.budget);
     if (!read) {
-      err << kProgram << read.error().Text() << '\n';
+      call.err << kProgram << read.error().Text() << '\n';
       return kQueryFailed;
     }
     budgets = std::move(*read);
     if (const auto unknown = UnknownBudget(found, budgets)) {
-      ReportUnknown(err, search,
+      ReportUnknown(call.err, *call.search,
                     options.budget + ":" + std::to_string(unknown->line) + ": " + unknown->name,
                     unknown->name);
       return kQueryFailed;
     }
   }
-  const ModuleCosts costs = Costs(found, err);
-  Write(options, out, err, SizeText(found, costs));
+  const ModuleCosts costs = CostsOf(*call.view);
+  Write(options, call.out, call.err, SizeText(found, costs));
   const std::vector<std::string> over = OverBudget(found, costs, budgets);
-  for (const std::string& line : over) err << line << '\n';
+  for (const std::string& line : over) call.err << line << '\n';
   return over.empty() ? kQueryDone : kQueryOverBudget;
 }
 
-// The answer of the command for the program found.
-int Answer(const QueryOptions& options, const platform::Environment& env, const Search& search,
-           const FoundProgram& found, std::ostream& out, std::ostream& err) {
-  const bool showsMissing = options.command == Command::Json ||
-                            options.command == Command::Report || options.command == Command::Graph;
-  if (const auto missing = MissingModules(found); !missing.empty() && !showsMissing) {
-    ReportMissing(err, search, missing);
+int Graph(const Call& call) {
+  const QueryOptions& options = call.options;
+  const auto dot = DotText(*call.view, {options.around, options.depth, options.allEdges});
+  if (!dot) {
+    ReportUnknown(call.err, *call.search, "--around " + options.around, options.around);
     return kQueryFailed;
   }
-  switch (options.command) {
-    case Command::Order:
-      Write(options, out, err, OrderText(found));
-      return kQueryDone;
-    case Command::Objects:
-      Write(options, out, err, ObjectsText(found));
-      return kQueryDone;
-    case Command::Json:
-      Write(options, out, err, JsonText(found, Costs(found, err)));
-      return kQueryDone;
-    case Command::Report:
-      Write(options, out, err, ReportText(JsonText(found, Costs(found, err))));
-      return kQueryDone;
-    case Command::Size:
-      return Size(options, search, found, out, err);
-    case Command::Shadowed:
-      Write(options, out, err, ShadowedText(found));
-      return kQueryDone;
-    case Command::Graph: {
-      const auto dot =
-          DotText(found, ImportGraph(found), {options.around, options.depth, options.allEdges});
-      if (!dot) {
-        ReportUnknown(err, search, "--around " + options.around, options.around);
-        return kQueryFailed;
-      }
-      if (!options.svg) {
-        Write(options, out, err, dot->text);
-      } else if (FitsDot(*dot, err)) {
-        WriteSvg(options, env, out, err, dot->text);
-      } else {
-        return kQueryFailed;
-      }
-      return kQueryDone;
-    }
-    case Command::Why:
-      return Why(options, search, found, out, err);
-    case Command::Diff:
-      break;
-    case Command::Rebuild: {
-      const std::vector<Recompile> modules =
-          ModulesToRecompile(found, ImportGraph(found), options.all);
-      Write(options, out, err, RebuildText(modules, options.why, options.files));
-      return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
-    }
+  if (!options.svg) {
+    Write(options, call.out, call.err, dot->text);
+  } else if (FitsDot(*dot, call.err)) {
+    WriteSvg(options, call.env, call.out, call.err, dot->text);
+  } else {
+    return kQueryFailed;
   }
-  return kQueryFailed;
+  return kQueryDone;
+}
+
+int Rebuild(const Call& call) {
+  const QueryOptions& options = call.options;
+  const std::vector<Recompile> modules = ModulesToRecompile(*call.view, options.all);
+  Write(options, call.out, call.err, RebuildText(modules, options.why, options.files));
+  return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
+}
+
+// What diff reads of OLD and NEW when they are programs found now.
+constexpr Needs kDiffNeeds{.shadowed = true, .sizes = true};
+
+// diff: the two programs it compares are found (or read) by the command
+// itself.
+int Diff(const Call& call) {
+  bool warned = false;  // of an -indir that names no directory, told once
+  const QueryOptions& options = call.options;
+  const ProgramState before =
+      StateNamed(options, call.env, options.program, kDiffNeeds, call.err, warned);
+  const ProgramState after =
+      StateNamed(options, call.env, options.newer, kDiffNeeds, call.err, warned);
+  const ProgramDiff diff = DiffPrograms(before, after, options.order == DiffOrder::Name);
+  Write(options, call.out, call.err, options.json ? DiffJson(diff) : DiffText(diff));
+  return kQueryDone;
+}
+
+// The commands: each one's name, what it makes (for "out of memory
+// making ..."), what it needs of the search, and the function that answers
+// it.
+struct Tool {
+  std::string_view name;
+  Command command;
+  std::string_view making;
+  Needs needs;
+  int (*run)(const Call&);
+};
+
+constexpr Tool kTools[] = {
+    {"order", Command::Order, "the initialisation order", {}, Shows<OrderOf>},
+    {"objects", Command::Objects, "the list of object files", {}, Shows<ObjectsOf>},
+    {"json",
+     Command::Json,
+     "the JSON document",
+     {.shadowed = true, .sizes = true, .showsMissing = true},
+     Shows<JsonOf>},
+    {"graph", Command::Graph, "the import graph", {.showsMissing = true}, Graph},
+    {"rebuild", Command::Rebuild, "the list of modules to recompile", {}, Rebuild},
+    {"size", Command::Size, "the table of sizes", {.sizes = true}, Size},
+    {"shadowed",
+     Command::Shadowed,
+     "the list of shadowed object files",
+     {.shadowed = true},
+     Shows<ShadowedOf>},
+    {"why", Command::Why, "the import chains", {}, Why},
+    {"report",
+     Command::Report,
+     "the report page",
+     {.shadowed = true, .sizes = true, .showsMissing = true},
+     Shows<ReportOf>},
+    {"diff", Command::Diff, "the comparison", {.program = false}, Diff},
+};
+
+// A row for every command, in the order of Command.
+static_assert(std::size(kTools) == static_cast<std::size_t>(Command::Diff) + 1);
+static_assert([] {
+  for (std::size_t at = 0; at < std::size(kTools); ++at) {
+    if (kTools[at].command != static_cast<Command>(at)) return false;
+  }
+  return true;
+}());
+
+const Tool& ToolOf(Command command) { return kTools[static_cast<std::size_t>(command)]; }
+
+// The answer of the tool for the program found: missing modules are told
+// and fail the run unless the tool shows them itself.
+int Answer(const Tool& tool, const Call& call) {
+  if (const auto missing = MissingModules(call.view->Found());
+      !missing.empty() && !tool.needs.showsMissing) {
+    ReportMissing(call.err, *call.search, missing);
+    return kQueryFailed;
+  }
+  return tool.run(call);
 }
 
 int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
         std::ostream& err) {
-  const std::string_view making = MakingOf(options.command);
-  if (options.command == Command::Diff) {
-    return Making(making, err, [&] { return Diff(options, env, out, err); });
-  }
+  const Tool& tool = ToolOf(options.command);
+  Call call{options, env, out, err};
+  if (!tool.needs.program) return Making(tool.making, err, [&] { return tool.run(call); });
   bool warned = false;
-  const Discovered program = Discover(options, env, options.program, err, warned);
-  return Making(making, err,
-                [&] { return Answer(options, env, program.search, program.found, out, err); });
+  const Discovered program = Discover(options, env, options.program, tool.needs, err, warned);
+  return Making(tool.making, err, [&] {
+    const ProgramView view(program.found);
+    call.search = &program.search;
+    call.view = &view;
+    return Answer(tool, call);
+  });
 }
 
 }  // namespace
+
+std::optional<Command> CommandNamed(std::string_view word) {
+  for (const Tool& tool : kTools) {
+    if (tool.name == word) return tool.command;
+  }
+  return std::nullopt;
+}
 
 int RunQuery(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
              std::ostream& err) {

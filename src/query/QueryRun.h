@@ -4,6 +4,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
+#include <string_view>
 
 #include "platform/Host.h"
 #include "query/QueryArgs.h"
@@ -20,6 +22,10 @@ inline constexpr int kQueryNeedsRebuild = 1;
 inline constexpr int kQueryOverBudget = 1;
 inline constexpr int kQueryFailed = 2;
 inline constexpr int kQueryInterrupted = 128;
+
+// The command of a name on the command line; none for a word that names
+// no command.
+std::optional<Command> CommandNamed(std::string_view word);
 
 // The run of a command. An interrupt (platform/Interrupt.h) ends it at the
 // next step: its temporary files are removed and the output file of -o is

@@ -8,8 +8,9 @@
 
 namespace quarvel::query {
 
-std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const ImportGraph& graph,
-                                          bool all) {
+std::vector<Recompile> ModulesToRecompile(const ProgramView& view, bool all) {
+  const FoundProgram& found = view.Found();
+  const ImportGraph& graph = view.Graph();
   std::vector<std::string> reason(found.modules.size());
   std::vector<std::uint32_t> level;
   for (StaleImporter& stale : StaleImporters(found)) {

@@ -19,8 +19,7 @@ struct Recompile {
 // rebuild: every importer whose expected key of a module differs from that
 // module's own key; with all, also every module that imports one of them,
 // transitively; in initialisation order.
-std::vector<Recompile> ModulesToRecompile(const FoundProgram& found, const ImportGraph& graph,
-                                          bool all);
+std::vector<Recompile> ModulesToRecompile(const ProgramView& view, bool all);
 // A module a line: its name, or with files its object file (those to
 // delete so that a build compiles them again); with why the reason after a
 // TAB.

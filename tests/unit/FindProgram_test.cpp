@@ -63,12 +63,11 @@ std::vector<std::string> Catalogued(const FoundProgram& found) {
   std::vector<std::string> lines;
   for (const FoundModule& module : found.modules) lines.emplace_back(found.Name(module));
   std::vector<bool> any(found.modules.size(), false);
-  ForEachMeeting(found, ImportGraph(found),
-                 [&](const FoundModule& importer, const FoundImport& import) {
-                   const std::size_t at = found.IndexOf(*found.ModuleOf(import));
-                   lines[at] += (any[at] ? " " : " <- ") + std::string(found.Name(importer));
-                   any[at] = true;
-                 });
+  ForEachMeeting(ProgramView(found), [&](const FoundModule& importer, const FoundImport& import) {
+    const std::size_t at = found.IndexOf(*found.ModuleOf(import));
+    lines[at] += (any[at] ? " " : " <- ") + std::string(found.Name(importer));
+    any[at] = true;
+  });
   return lines;
 }
 

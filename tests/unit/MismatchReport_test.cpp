@@ -108,7 +108,8 @@ TEST(KeyMismatch, ReportsEachModuleWithAMismatchingImporter) {
     SCOPED_TRACE(c.what);
     std::ostringstream out;
     Context ctx{out, out};
-    PrintKeyMismatches(ctx, ProgramOf(c.modules), c.verbose);
+    const FoundProgram found = ProgramOf(c.modules);
+    PrintKeyMismatches(ctx, ProgramView(found), c.verbose);
     EXPECT_EQ(out.str(),
               "\n---------------------\nModule Key Mismatches\n---------------------\n" + c.report);
   }

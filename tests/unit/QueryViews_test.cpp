@@ -45,11 +45,10 @@ FoundProgram Chain() {
 
 TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
   const FoundProgram model = Chain();
-  EXPECT_EQ(RebuildText(ModulesToRecompile(model, ImportGraph(model), false), true),
+  EXPECT_EQ(RebuildText(ModulesToRecompile(ProgramView(model), false), true),
             "Side\tcompiled against Base 000000000009, which is now 000000000001\n");
-  EXPECT_EQ(RebuildText(ModulesToRecompile(model, ImportGraph(model), true), false),
-            "Side\nMain\n");
-  EXPECT_EQ(RebuildText(ModulesToRecompile(model, ImportGraph(model), true), true),
+  EXPECT_EQ(RebuildText(ModulesToRecompile(ProgramView(model), true), false), "Side\nMain\n");
+  EXPECT_EQ(RebuildText(ModulesToRecompile(ProgramView(model), true), true),
             "Side\tcompiled against Base 000000000009, which is now 000000000001\n"
             "Main\timports Side, which is recompiled\n");
 }
@@ -57,7 +56,7 @@ TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
 TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
   const FoundProgram model = Chain();
   const auto nodes = [&](std::string_view around, int depth) {
-    const auto dot = DotText(model, ImportGraph(model), {around, depth});
+    const auto dot = DotText(ProgramView(model), {around, depth});
     std::string names;
     if (!dot) return std::string("none");
     for (const FoundModule& m : model.modules) {
@@ -101,7 +100,7 @@ TEST(QueryViews, GraphAsksForTheQuickerLayoutAboveTwoThousandNodesAndEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drawn);
     const FoundProgram model = LongChain(c.count, c.lone);
-    const auto dot = DotText(model, ImportGraph(model), {});
+    const auto dot = DotText(ProgramView(model), {});
     ASSERT_TRUE(dot);
     EXPECT_EQ(dot->nodes + dot->edges, c.drawn);
     EXPECT_EQ(dot->text.find("  graph [nslimit=0.2, mclimit=0.3];\n") != std::string::npos,
@@ -176,7 +175,7 @@ TEST(QueryViews, JsonIsWhatTheLibraryWritesOfItsValuesForNamesOfAnyBytes) {
     FillRetained(ImportGraph(model), costs);
     ASSERT_EQ(costs.dominator, (std::vector<std::uint32_t>{1, kNoDominator}));
 
-    const std::string text = JsonText(model, costs);
+    const std::string text = JsonText(ProgramView(model), costs);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     const auto json = nlohmann::ordered_json::parse(text);
