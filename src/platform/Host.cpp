@@ -285,11 +285,6 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsSpecialFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-}
-
 std::vector<std::string> ObjectFileNames(const std::string& dir) {
   constexpr std::string_view kSuffix = ".o";
   std::vector<std::string> names;

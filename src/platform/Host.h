@@ -73,10 +73,6 @@ Expected<std::string> TempDir(const Environment& env);
 // Whether path names an existing directory (a link to one counts).
 bool IsDirectory(const std::string& path);
 
-// Whether path names (through links) an existing file that is neither a
-// regular file nor a directory: a device, a FIFO, a socket.
-bool IsSpecialFile(const std::string& path);
-
 // The existence test of the object-file search: the path exists (file or
 // directory) and may be read.
 bool IsReadable(const std::string& path);
