@@ -255,6 +255,37 @@ for _ in $(seq 0 "$REPS"); do trues+=("$(micros /bin/true)"); done
 TRUE_US=$(printf '%s\n' "${trues[@]:1}" | median)
 
 # ---------------------------------------------------------------------------
+# The writes to the disk of a link with the real tools and a depfile: the
+# program before its rename, then the depfile, then the directory. The
+# time quarvel spends in fsync (strace -T, median of the rounds) against
+# the whole link's (without strace); at the smallest size it must stay
+# within 5% of the link.
+
+declare -A LINK_US SYNC_US SYNCS
+if command -v strace >/dev/null; then
+  for n in $SIZES; do
+    dir=$WORK/N$n
+    echo "== N = $n: the writes to the disk, $REPS rounds after a warm-up"
+    tl=() ts=()
+    cd "$dir/out"
+    for round in $(seq 0 "$REPS"); do
+      l=$(QUARVEL_DEPFILE=$dir/out/P.d micros run_quarvel "$dir" "$TOOLS")
+      RUNNER=(strace -T -e trace=fsync -o "$dir/sync.trace")
+      QUARVEL_DEPFILE=$dir/out/P.d run_quarvel "$dir" "$TOOLS" >/dev/null 2>&1
+      RUNNER=()
+      s=$(awk -F'<' '/^fsync/ { sub(/>.*/, "", $NF); t += $NF } END { printf "%d", t * 1000000 }' "$dir/sync.trace")
+      if (( round > 0 )); then
+        tl+=("$l"); ts+=("$s")
+      fi
+    done
+    cd "$SRC"
+    LINK_US[$n]=$(printf '%s\n' "${tl[@]}" | median)
+    SYNC_US[$n]=$(printf '%s\n' "${ts[@]}" | median)
+    SYNCS[$n]=$(grep -c '^fsync' "$dir/sync.trace")
+  done
+fi
+
+# ---------------------------------------------------------------------------
 # A cycle-heavy program: Main imports C1, each Ci imports C(i+1), Main and
 # SystemRTS, so that every Ci closes a cycle whose chain is i + 1 modules
 # long. The warnings that quarvel prints add up to the square of N (sent to
@@ -704,6 +735,26 @@ table() {
   done
   echo "| a($last)/a($first) | $scale | $scale_limit | $(verdict "$scale" "$scale_limit") |"
   echo "| peak RSS at N = $last (MiB) | $rss_mib | 64 | $(verdict "$rss_mib" 64) |"
+  echo
+  if [[ -n ${LINK_US[$first]:-} ]]; then
+    echo "The writes to the disk of a link with the real as and ld and a depfile (the program"
+    echo "before its rename, then the depfile, then the directory): quarvel's time in fsync"
+    echo "(strace -T) against the whole link's."
+    echo
+    echo "| N | link (ms) | fsync calls | in fsync (ms) | share | Limit | |"
+    echo "|---|---|---|---|---|---|---|"
+    for n in $SIZES; do
+      local share
+      share=$(awk -v s="${SYNC_US[$n]}" -v l="${LINK_US[$n]}" 'BEGIN { printf "%.3f", s / l }')
+      if [[ $n == "$first" ]]; then
+        echo "| $n | $(ms "${LINK_US[$n]}") | ${SYNCS[$n]} | $(ms "${SYNC_US[$n]}") | $share | 0.05 | $(verdict "$share" 0.05) |"
+      else
+        echo "| $n | $(ms "${LINK_US[$n]}") | ${SYNCS[$n]} | $(ms "${SYNC_US[$n]}") | $share | | |"
+      fi
+    done
+  else
+    echo "The writes to the disk: not measured, strace is not installed (scripts/deps.sh --for-tests)."
+  fi
   echo
   echo "quarvel-query against quarvel's own discovery, side by side in the same rounds:"
   echo "e is quarvel stopped right after discovery (an -outdir that does not exist), q is"
