@@ -19,9 +19,12 @@ limited() {
   (ulimit -v "$kb" && exec "$@")
 }
 # A sanitizer build reserves more address space than any of these limits,
-# and an emulator needs more for itself: they cannot be tried so.
+# and an emulator needs more for itself: they cannot be tried so. The
+# sanitizer's complaint that it cannot start goes to the probe's standard
+# error, not to the report files that the test script fails on.
 built_command "$QUARVEL_QUERY"
-if ! limited "$largest" "${command[@]}" --version >/dev/null 2>&1; then
+if ! ASAN_OPTIONS=${ASAN_OPTIONS:-}:log_path=stderr limited "$largest" "${command[@]}" --version \
+  >/dev/null 2>&1; then
   echo "SKIP: out of memory: this build does not start under ulimit -v $largest"
   e2e_done
 fi
