@@ -7,7 +7,9 @@
 namespace quarvel::query {
 namespace {
 
-constexpr std::uint32_t kUnreached = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint32_t kUnreached = kNoImporter;
+// The end of a walk that goes on from every module.
+constexpr std::uint32_t kNoEnd = std::numeric_limits<std::uint32_t>::max();
 
 // The program module: the module of the program's name, or the root found
 // under another spelling of it.
@@ -102,6 +104,14 @@ std::optional<std::vector<ImportChain>> ImportChains(const ProgramView& view,
   for (const std::uint32_t importer : importers)
     chains.push_back(ChainTo(found, walk, importer, found.Name(*target)));
   return chains;
+}
+
+std::vector<std::uint32_t> FirstReachingImporters(const ProgramView& view) {
+  // Up to the moment a walk goes on from a module, it is the walk that
+  // stops there: every module's chain is the one ImportChains gives.
+  Walk walk = WalkFromRoots(view, kNoEnd);
+  walk.from.resize(view.Graph().ModuleCount());
+  return std::move(walk.from);
 }
 
 std::string ChainsText(const std::vector<ImportChain>& chains) {

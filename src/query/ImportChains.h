@@ -3,6 +3,7 @@
 // import graph, linear in the modules and imports.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,14 @@ using ImportChain = std::vector<std::string_view>;
 // None when module is no found module of the program.
 std::optional<std::vector<ImportChain>> ImportChains(const ProgramView& view,
                                                      std::string_view module, bool all);
+
+// The importer through which the walk of ImportChains first reaches each
+// found module, by its place in FoundProgram::modules: following them back
+// from a module gives its chain without all. kNoImporter where a walk
+// starts (the program module, and each other root that brings in what the
+// program module does not).
+inline constexpr std::uint32_t kNoImporter = UINT32_MAX;
+std::vector<std::uint32_t> FirstReachingImporters(const ProgramView& view);
 
 // The chains one a line, the names joined by " -> ".
 std::string ChainsText(const std::vector<ImportChain>& chains);

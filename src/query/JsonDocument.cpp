@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "model/Keys.h"
+#include "query/ImportChains.h"
 #include "query/MissingModules.h"
 #include "query/ModuleFacts.h"
+#include "query/Rebuild.h"
 
 #ifndef QUARVEL_VERSION
 #error "QUARVEL_VERSION is set by the build"
@@ -117,11 +119,12 @@ std::vector<Kind> ProblemsOf(const FoundProgram& found) {
   return problems;
 }
 
-// One module's object: its name, key, file, bodies, importer, sizes,
-// retained size, dominator and imports, and "shadowed" after them only for
-// a module that has such files.
+// One module's object: its name, key, file, bodies, importer, the importer
+// its chain from the program module comes through (reached, by module),
+// sizes, retained size, dominator and imports, and "shadowed" after them
+// only for a module that has such files.
 void WriteModule(JsonWriter& out, const ProgramView& view, const ModuleCosts& costs,
-                 const FoundModule& module) {
+                 const std::vector<std::uint32_t>& reached, const FoundModule& module) {
   const FoundProgram& found = view.Found();
   const std::size_t at = found.IndexOf(module);
   const bool dominated = at < costs.dominator.size() && costs.dominator[at] != kNoDominator;
@@ -131,6 +134,9 @@ void WriteModule(JsonWriter& out, const ProgramView& view, const ModuleCosts& co
   out.Raw(R"(,"init":)").Bool(module.hasInit);
   out.Raw(R"(,"term":)").Bool(module.hasTerm);
   out.Raw(R"(,"enteredFrom":)").TextOrNull(found.Name(module.enteredFrom));
+  out.Raw(R"(,"reachedFrom":)");
+  out.TextOrNull(reached[at] != kNoImporter ? found.Name(found.modules[reached[at]])
+                                            : std::string_view());
   out.Raw(R"(,"size":{"text":)").Number(costs.sizes[at].text);
   out.Raw(R"(,"data":)").Number(costs.sizes[at].data);
   out.Raw(R"(,"bss":)").Number(costs.sizes[at].bss).Raw("}");
@@ -165,12 +171,12 @@ void WriteModule(JsonWriter& out, const ProgramView& view, const ModuleCosts& co
 // is made in one buffer, not in a row of ever larger ones that for a
 // moment stand side by side.
 std::size_t JsonSizeHint(const FoundProgram& found) {
-  constexpr std::size_t kModuleMembers = 170;  // names, key, flags, sizes, brackets
+  constexpr std::size_t kModuleMembers = 185;  // names, key, flags, sizes, brackets
   constexpr std::size_t kImportMembers = 55;
   std::size_t bytes = 1024;
   for (const FoundModule& module : found.modules) {
     bytes += kModuleMembers + 2 * found.Name(module).size() +
-             found.Name(module.enteredFrom).size() + found.directories[module.directory].size();
+             2 * found.Name(module.enteredFrom).size() + found.directories[module.directory].size();
   }
   for (const FoundImport& import : found.imports)
     bytes += kImportMembers + found.Name(import).size();
@@ -190,9 +196,10 @@ std::string JsonText(const ProgramView& view, const ModuleCosts& costs) {
   out.Raw(R"(,"generator":"quarvel-query )" QUARVEL_VERSION "\"");
   out.Raw(R"(,"program":)").Text(found.program);
   out.Raw(R"(,"modules":[)");
+  const std::vector<std::uint32_t> reached = FirstReachingImporters(view);
   for (const FoundModule& module : found.modules) {
     if (&module != found.modules.data()) out.Raw(",");
-    WriteModule(out, view, costs, module);
+    WriteModule(out, view, costs, reached, module);
   }
   out.Raw("]");
   out.Raw(R"(,"missing":)")
@@ -211,6 +218,12 @@ std::string JsonText(const ProgramView& view, const ModuleCosts& costs) {
       .ObjectArray(ProblemsOf<ImportCycle>(found), [](JsonWriter& entry, const ImportCycle& c) {
         entry.Raw(R"("importer":)").Text(c.importer);
         entry.Raw(R"(,"module":)").Text(c.module);
+      });
+  out.Raw(R"(,"rebuild":)")
+      .ObjectArray(ModulesToRecompile(view, false), [](JsonWriter& entry, const Recompile& r) {
+        entry.Raw(R"("module":)").Text(r.name);
+        entry.Raw(R"(,"file":)").Text(r.file);
+        entry.Raw(R"(,"reason":)").Text(r.reason);
       });
   out.Raw(R"(,"directories":)").TextArray(found.directories);
   out.Raw("}\n");

@@ -47,7 +47,7 @@ json=$(cat app/p.json)
 check_eq "format and program" "4 P" "$(jq -r '"\(.format) \(.program)"' <<<"$json")"
 query_in app order P
 check_eq "modules in order" "$(cut -f1 <<<"$out")" "$(jq -r '.modules[].name' <<<"$json")"
-check_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","dominator":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"'"$RTS_KEY"'","matches":true}]}' \
+check_eq "a module's fields" '{"name":"A","key":"00000000000A","file":"A.o","init":true,"term":false,"enteredFrom":"P","reachedFrom":"P","dominator":"P","imports":[{"name":"B","expected":"000000000BAD","matches":false},{"name":"SystemRTS","expected":"'"$RTS_KEY"'","matches":true}]}' \
   "$(jq -c '.modules[] | select(.name == "A") | del(.size, .retained)' <<<"$json")"
 check_eq "mismatches" '[{"module":"B","key":"00000000000B","importer":"A","expected":"000000000BAD"}]' \
   "$(jq -c '.mismatches' <<<"$json")"
@@ -167,6 +167,16 @@ check_eq "rebuild --why" "A	compiled against B 000000000BAD, which is now 000000
 query_in app rebuild --all P
 check_eq "rebuild --all" "A
 P" "$out"
+# json holds the same, for the report page: rebuild --why, and the files
+# of --files.
+query_in app rebuild P --why
+why=$out
+query_in app rebuild P --files
+files=$out
+query_in app json P
+check_eq "json's rebuild is rebuild --why" "$why" \
+  "$(jq -r '.rebuild[] | "\(.module)\t\(.reason)"' <<<"$out")"
+check_eq "json's rebuild files are rebuild --files" "$files" "$(jq -r '.rebuild[].file' <<<"$out")"
 query_in app rebuild Clean
 check_eq "nothing to rebuild: exit code" 0 "$rc"
 check_eq "nothing to rebuild" "" "$out"

@@ -46,6 +46,19 @@ long|Main Far --all|Main -> Q -> Far\nMain -> P1 -> P2 -> P3 -> P4 -> P5 -> Far
 long|Main SystemRTS --all|Main -> SystemRTS\nMain -> P1 -> SystemRTS\nMain -> Q -> SystemRTS\nMain -> P1 -> P2 -> SystemRTS\nMain -> Q -> Far -> SystemRTS\nMain -> P1 -> P2 -> P3 -> SystemRTS\nMain -> Q -> Far -> Back -> SystemRTS\nMain -> P1 -> P2 -> P3 -> P4 -> SystemRTS\nMain -> P1 -> P2 -> P3 -> P4 -> P5 -> SystemRTS
 CASES
 
+# json gives each module the importer its chain comes through: followed
+# back, it is why's chain for every module of both programs.
+for dir in diamond long; do
+  query_in $dir json Main
+  json=$out
+  while read -r module; do
+    query_in $dir why Main "$module"
+    check_eq "json's reachedFrom in $dir is why's chain to $module" "$out" \
+      "$(jq -r --arg m "$module" '(.modules | map({(.name): .reachedFrom}) | add) as $from
+        | [$m | recurse($from[.] // empty)] | reverse | join(" -> ")' <<<"$json")"
+  done < <(jq -r '.modules[].name' <<<"$json")
+done
+
 query_in long why Main Far -o chain.txt
 check_eq "why -o: nothing on standard output" "" "$out"
 check_eq "why -o: the chain in the file" "Main -> Q -> Far" "$(cat long/chain.txt)"

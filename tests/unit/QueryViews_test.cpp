@@ -5,6 +5,7 @@
 
 #include "FoundFixture.h"
 #include "query/DotGraph.h"
+#include "query/ImportChains.h"
 #include "query/JsonDocument.h"
 #include "query/Rebuild.h"
 #include "query/TextViews.h"
@@ -51,6 +52,39 @@ TEST(QueryViews, RebuildNamesStaleImportersAndWithAllTheirImporters) {
   EXPECT_EQ(RebuildText(ModulesToRecompile(ProgramView(model), true), true),
             "Side\tcompiled against Base 000000000009, which is now 000000000001\n"
             "Main\timports Side, which is recompiled\n");
+}
+
+// The importers that json gives each module, followed back, are why's chain
+// to it: through the shortest way from the program module, the first of
+// equals in import order, and from another root for what the program
+// module does not bring in (Low, which only Sys imports).
+TEST(QueryViews, FirstReachingImportersFollowedBackAreTheChainsOfWhy) {
+  const FoundProgram chain = Chain();
+  const FoundProgram roots =
+      FoundProgramOf("Main", {{.name = "Low", .enteredFrom = "Sys"},
+                              {.name = "Sys", .imports = {{"Low"}}},
+                              {.name = "D", .enteredFrom = "B"},
+                              {.name = "B", .enteredFrom = "Main", .imports = {{"D"}}},
+                              {.name = "C", .enteredFrom = "Main", .imports = {{"D"}}},
+                              {.name = "Main", .imports = {{"C"}, {"B"}}}});
+  for (const FoundProgram* found : {&chain, &roots}) {
+    const ProgramView view(*found);
+    const std::vector<std::uint32_t> from = FirstReachingImporters(view);
+    ASSERT_EQ(from.size(), found->modules.size());
+    for (std::uint32_t at = 0; at < from.size(); ++at) {
+      const std::string_view name = found->Name(found->modules[at]);
+      SCOPED_TRACE(name);
+      ImportChain followed;
+      for (std::uint32_t m = at; m != kNoImporter; m = from[m])
+        followed.insert(followed.begin(), found->Name(found->modules[m]));
+      const auto chains = ImportChains(view, name, false);
+      ASSERT_TRUE(chains);
+      EXPECT_EQ(followed, chains->front());
+    }
+  }
+  // D through C, Main's first import; Low from Sys, a root of its own.
+  const std::vector<std::uint32_t> from = FirstReachingImporters(ProgramView(roots));
+  EXPECT_EQ(from, (std::vector<std::uint32_t>{1, kNoImporter, 4, 5, 5, kNoImporter}));
 }
 
 TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {

@@ -31,71 +31,17 @@ function readProgram() {
   return { doc, modules, index, imports, importers, importCount, keyOf };
 }
 
-// The program module: the module of the program's name, or else the root
-// of another spelling of it (a file system that ignores letter case).
-function programModule(p) {
-  const own = p.index.get(p.doc.program);
-  if (own !== undefined) return own;
-  const wanted = p.doc.program.toUpperCase();
-  return p.modules.findIndex((m) => m.enteredFrom === null && m.name.toUpperCase() === wanted);
-}
-
-// The shortest chain of imports to target, as quarvel-query why finds it:
-// a breadth-first walk from the program module, following each module's
-// imports in file order and not going on from target, then from each other
-// root in initialisation order for what is not reached yet. The chain is
-// the module indices from the root it starts at to target.
+// The shortest chain of imports to target, as quarvel-query why gives it:
+// the module indices from the root it starts at to target, following back
+// the importer through which the document says each module is reached.
 function whyChain(p, target) {
-  const count = p.modules.length;
-  const from = new Int32Array(count).fill(-1);
-  const seen = new Uint8Array(count);
-  const queue = new Int32Array(count);
-  let tail = 0;
-  const reach = (m, f) => {
-    if (seen[m]) return;
-    seen[m] = 1;
-    from[m] = f;
-    queue[tail++] = m;
-  };
-  const drain = (head) => {
-    for (; head < tail; ++head) {
-      const at = queue[head];
-      if (at === target) continue;
-      for (const next of p.imports[at]) reach(next, at);
-    }
-  };
-  const start = programModule(p);
-  if (start >= 0) {
-    reach(start, -1);
-    drain(0);
-  }
-  for (let i = 0; i < count && !seen[target]; ++i) {
-    if (p.modules[i].enteredFrom !== null || seen[i]) continue;
-    const head = tail;
-    reach(i, -1);
-    drain(head);
-  }
   const chain = [];
-  for (let at = target; at >= 0; at = from[at]) chain.push(at);
-  return chain.reverse();
-}
-
-// The modules to recompile and why, as quarvel-query rebuild --why gives
-// them: each importer of a stale import once, in initialisation order (the
-// order of the mismatches), its reasons joined by "; ".
-function rebuildLines(p) {
-  const lines = [];
-  let last = null;
-  for (const m of p.doc.mismatches) {
-    const reason = `compiled against ${m.module} ${m.expected}, which is now ${m.key}`;
-    if (last && last.name === m.importer) {
-      last.reason += "; " + reason;
-    } else {
-      last = { name: m.importer, reason };
-      lines.push(last);
-    }
+  for (let at = target; at !== undefined && chain.length <= p.modules.length;) {
+    chain.push(at);
+    const from = p.modules[at].reachedFrom;
+    at = from === null ? undefined : p.index.get(from);
   }
-  return lines;
+  return chain.reverse();
 }
 
 // The chain of a cycle, from the module met again through the modules the
@@ -978,9 +924,9 @@ function showProblems(p) {
     ? listTable(["Importer", "Module", "Expected key", "Found key"],
                 doc.mismatches.map((m) => [moduleLink(p, m.importer), moduleLink(p, m.module), el("code", {}, m.expected), el("code", {}, m.key)]))
     : noneText("key mismatches"));
-  const rebuild = rebuildLines(p);
+  const rebuild = doc.rebuild;
   document.getElementById("rebuild-text").textContent = rebuild.length
-    ? rebuild.map((r) => `${r.name}\t${r.reason}\n`).join("")
+    ? rebuild.map((r) => `${r.module}\t${r.reason}\n`).join("")
     : "(nothing to recompile)";
   put("cycle-list", doc.cycles.length
     ? listTable(["Closed by", "Chain"], doc.cycles.map((c) => [
