@@ -15,8 +15,10 @@
 #                    from C and C++), python3 (the interrupt test's
 #                    signal helper), chromium, chromium-driver,
 #                    python3-selenium and iproute2 (the report page's
-#                    tests in a headless browser without a network), and
-#                    strace (the benchmark's count of system calls)
+#                    tests in a headless browser without a network),
+#                    nodejs (the page's near-name rule run on its own
+#                    script) and strace (the benchmark's count of system
+#                    calls)
 #   --cross          also the PowerPC cross compiler and C library of the
 #                    cross build (scripts/cross-test.sh)
 set -euo pipefail
@@ -58,7 +60,7 @@ updated=false
 if $for_tests; then
   packages+=(clang clang-format groff-base man-db dpkg-dev lintian graphviz ninja-build jq
     gcc-powerpc-linux-gnu g++-powerpc-linux-gnu python3 chromium chromium-driver python3-selenium
-    iproute2 strace)
+    iproute2 nodejs strace)
   runtime=$(clang_runtime)
   if [[ -z $runtime && $(id -u) -eq 0 ]]; then
     # The package lists may be missing or old: look again after an update.

@@ -2,42 +2,42 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
-#include <vector>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#ifndef QUARVEL_TEST_DATA
+#error "QUARVEL_TEST_DATA is set by the build"
+#endif
 
 namespace quarvel {
 namespace {
 
+// The cases of the near-name rule, which the report page's functions are
+// held to as well (tests/e2e/nearnames_test.sh).
+nlohmann::json NearNameCases() {
+  std::ifstream file(QUARVEL_TEST_DATA "/near_names.json");
+  return nlohmann::json::parse(file);
+}
+
 TEST(EditDistance, CountsEditsLetterCaseIgnoredAndStopsBeyondTheLimit) {
-  struct Case {
-    std::string_view a, b;
-    std::size_t limit, distance;
-  };
-  const std::vector<Case> cases = {
-      {"Counter", "Counter", 2, 0},
-      {"counter", "COUNTER", 0, 0},  // letter case alone
-      {"Countr", "Counter", 2, 1},   // an insertion
-      {"Counter", "Countr", 2, 1},   // a deletion
-      {"Counter", "Counser", 2, 1},  // a substitution
-      {"Conuter", "Counter", 2, 1},  // two neighbours swapped
-      {"Countr", "Conter", 2, 2},    // a deletion and an insertion
-      {"ab", "ba", 1, 1},            // a swap at the start
-      {"", "abc", 3, 3},
-      {"abc", "", 5, 3},
-      {"kitten", "sitting", 3, 3},
-      {"kitten", "sitting", 2, 3},  // beyond the limit: limit + 1
-      {"Storage", "Types", 2, 3},
-      {"A", "ABCDEFG", 2, 3},  // the lengths alone are too far apart
-      {"WholeStr", "wholestr", 0, 0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(EditDistance(c.a, c.b, c.limit), c.distance) << c.a << " " << c.b << " " << c.limit;
+  const nlohmann::json cases = NearNameCases().at("distances");
+  ASSERT_FALSE(cases.empty());
+  for (const nlohmann::json& c : cases) {
+    const std::string a = c.at(0), b = c.at(1);
+    const std::size_t limit = c.at(2), distance = c.at(3);
+    EXPECT_EQ(EditDistance(a, b, limit), distance) << a << " " << b << " " << limit;
+  }
 }
 
 TEST(EditDistance, ShortNamesMustBeNearer) {
-  const std::vector<std::pair<std::size_t, std::size_t>> limits = {{0, 0}, {2, 0}, {3, 1},
-                                                                   {5, 1}, {6, 2}, {40, 2}};
-  for (const auto& [length, limit] : limits) EXPECT_EQ(NearLimit(length), limit) << length;
+  const nlohmann::json cases = NearNameCases().at("limits");
+  ASSERT_FALSE(cases.empty());
+  for (const nlohmann::json& c : cases) {
+    const std::string name = c.at(0);
+    const std::size_t limit = c.at(1);
+    EXPECT_EQ(NearLimit(name.size()), limit) << name;
+  }
 }
 
 }  // namespace

@@ -65,12 +65,25 @@ function ownBytes(m) {
   return m.size.text + m.size.data + m.size.bss;
 }
 
-// The distance of a and b with letter case ignored: insertions, deletions,
-// substitutions and swaps of neighbours, or limit + 1 past limit, as
-// quarvel's hint for a missing module counts it.
+// The near-name rule, quarvel's for its hint for a missing module: names
+// are compared as the bytes of their UTF-8 with the ASCII letters in upper
+// case (no other letter changes case), as the names' bytes stand in the
+// object files.
+const utf8 = new TextEncoder();
+
+function nearBytes(text) {
+  const bytes = utf8.encode(text);
+  for (let i = 0; i < bytes.length; ++i) {
+    if (bytes[i] >= 0x61 && bytes[i] <= 0x7a) bytes[i] -= 0x20;
+  }
+  return bytes;
+}
+
+// The distance of a and b: insertions, deletions, substitutions and swaps
+// of neighbours, or limit + 1 past limit.
 function editDistance(a, b, limit) {
-  a = a.toUpperCase();
-  b = b.toUpperCase();
+  a = nearBytes(a);
+  b = nearBytes(b);
   if (Math.abs(a.length - b.length) > limit) return limit + 1;
   let prev2 = null;
   let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
@@ -89,16 +102,19 @@ function editDistance(a, b, limit) {
     prev2 = prev;
     prev = row;
   }
-  return prev[b.length];
+  return Math.min(prev[b.length], limit + 1);
 }
 
-function nearLimit(length) {
+// The largest distance at which text is taken to mean a name, by its
+// length in bytes: 0 up to 2, 1 from 3, 2 from 6.
+function nearLimit(text) {
+  const length = utf8.encode(text).length;
   return length <= 2 ? 0 : length <= 5 ? 1 : 2;
 }
 
 // The names near text, nearest first, then in initialisation order.
 function nearNames(p, text, most) {
-  const limit = nearLimit(text.length);
+  const limit = nearLimit(text);
   const near = [];
   p.modules.forEach((m, i) => {
     const d = editDistance(text, m.name, limit);
