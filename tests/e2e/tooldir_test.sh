@@ -21,8 +21,10 @@ expected=$'init Part\ninit Main'
 # directory.
 if command -v strace >/dev/null; then
   mkdir app/out
-  (cd app && QUARVEL_DEPFILE=out/Main.d strace -y -o "$WORK/trace" \
-    -e trace=fsync,rename,renameat,renameat2 "$QUARVEL" -outdir out/ Main >/dev/null 2>&1)
+  # A sanitizer build's leak check cannot run under ptrace, and says so.
+  (cd app && QUARVEL_DEPFILE=out/Main.d ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+    strace -y -o "$WORK/trace" \
+      -e trace=fsync,rename,renameat,renameat2 "$QUARVEL" -outdir out/ Main >/dev/null 2>&1)
   check_eq "the traced link: its program" "$expected" "$(run_ppc app/out/Main)"
   # after LINE PATTERN: the first line after LINE that matches PATTERN.
   after() { grep -n -E "$2" "$WORK/trace" | cut -d: -f1 | awk -v from="$1" '$1 > from { print; exit }'; }
