@@ -81,9 +81,10 @@ void HintOtherModuleName(Context& ctx, const FoundProgram& found, const FoundMod
                 "; the link uses " + found.ObjectPath(module));
 }
 
-void HintRecompile(Context& ctx, const LinkOptions& options, const FoundProgram& found) {
+void HintRecompile(Context& ctx, const LinkOptions& options, const ProgramView& view) {
+  const FoundProgram& found = view.Found();
   std::vector<std::string> lines;
-  for (const StaleImporter& stale : StaleImporters(found)) {
+  for (const StaleImporter& stale : StaleImporters(view)) {
     const FoundModule& module = found.modules[stale.module];
     lines.push_back("recompile " + std::string(found.Name(module)) + " (" +
                     found.ObjectPath(module) + "): " + stale.reason);

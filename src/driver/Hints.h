@@ -5,6 +5,7 @@
 #include "driver/Context.h"
 #include "model/LinkOptions.h"
 #include "objinfo/FindProgram.h"
+#include "objinfo/ImportGraph.h"
 #include "support/ArgsSupport.h"
 
 namespace quarvel {
@@ -37,7 +38,7 @@ void HintForeignObjects(Context& ctx, const FoundProgram& found);
 // After a key-mismatch report: each importer to recompile with its object
 // file and the keys (the first few, then how many more), and the
 // quarvel-query command line that lists them all.
-void HintRecompile(Context& ctx, const LinkOptions& options, const FoundProgram& found);
+void HintRecompile(Context& ctx, const LinkOptions& options, const ProgramView& view);
 
 // The object files that a module's object hides in a later object
 // directory (the first few, then how many more and where all are listed).

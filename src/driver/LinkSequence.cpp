@@ -107,8 +107,9 @@ Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& fou
       break;
   }
   if (verdict.mismatches) {
-    PrintKeyMismatches(ctx, ProgramView(found), options.verbose);
-    HintRecompile(ctx, options, found);
+    const ProgramView view(found);
+    PrintKeyMismatches(ctx, view, options.verbose);
+    HintRecompile(ctx, options, view);
   }
   return AlreadyReported();
 }

@@ -9,6 +9,7 @@
 
 #include "model/Keys.h"
 #include "objinfo/FoundProgram.h"
+#include "objinfo/ImportGraph.h"
 
 namespace quarvel {
 inline namespace objinfo {
@@ -23,7 +24,7 @@ struct StaleImporter {
 
 // Every found module with an import whose expected key does not match the
 // imported module's own key, in initialisation order (imports first).
-std::vector<StaleImporter> StaleImporters(const FoundProgram& found);
+std::vector<StaleImporter> StaleImporters(const ProgramView& view);
 
 }  // namespace objinfo
 }  // namespace quarvel

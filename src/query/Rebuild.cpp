@@ -13,7 +13,7 @@ std::vector<Recompile> ModulesToRecompile(const ProgramView& view, bool all) {
   const ImportGraph& graph = view.Graph();
   std::vector<std::string> reason(found.modules.size());
   std::vector<std::uint32_t> level;
-  for (StaleImporter& stale : StaleImporters(found)) {
+  for (StaleImporter& stale : StaleImporters(view)) {
     reason[stale.module] = std::move(stale.reason);
     level.push_back(static_cast<std::uint32_t>(stale.module));
   }
