@@ -211,8 +211,8 @@ Expected<std::vector<platform::PlacedFile>> RunTool(const ToolCommand& command, 
   // file of its own.
   if (quiet) std::remove(command.errorFile.c_str());
   const std::vector<int> fds = dirs->fds();
-  const Expected<platform::ProgramEnd> end =
-      platform::RunProgram(path, words, quiet ? command.errorFile : std::string(), fds);
+  const Expected<platform::ProgramEnd> end = platform::RunProgram(
+      path, words, command.searchPath, quiet ? command.errorFile : std::string(), fds);
   if (quiet) ShowToolErrors(command, err, *noise);
   if (!end) {
     err << label << end.error().Text() << '\n';
@@ -249,6 +249,7 @@ ToolCommand CommandOf(const LinkOptions& options, std::string tool, std::string 
   ToolCommand command;
   command.program = ConstructName(options.env.toolPrefix, tool);
   command.path = platform::SpawnCommandPath(options.env, command.program);
+  command.searchPath = options.env.searchPath;
   command.tool = std::move(tool);
   command.processName = std::move(processName);
   return command;

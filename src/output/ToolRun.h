@@ -42,6 +42,7 @@ struct ToolCommand {
   std::string tool;         // "as" or "ld", as messages name it
   std::string program;      // the tool prefix and the tool, as echoed
   std::string path;         // the program as it is started ("PROGDIR:" resolved)
+  std::string searchPath;   // where a path without a "/" is looked up (the run's)
   std::string processName;  // the name the child runs under ("Quarvel-as")
   std::string text;         // the arguments as echoed, each after its separator
   std::vector<std::string> words;

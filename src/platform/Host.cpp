@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ProgramSearch.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -29,24 +30,17 @@ std::string Getenv(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-bool OnPath(const std::string& program) {
-  const std::string path = Getenv("PATH");
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t end = std::min(path.find(':', start), path.size());
-    std::string dir = path.substr(start, end - start);
-    if (dir.empty()) dir = ".";
-    if (::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
-    start = end + 1;
+// The prefix of the tools: QUARVEL_TOOLPREFIX, or the first of the cross
+// prefixes whose assembler is on the search path, or the first of them.
+std::string ToolPrefix(const char* variable, std::string_view searchPath) {
+  if (variable != nullptr) return variable;
+  constexpr std::string_view kPrefixes[] = {"ppc-amigaos-", "powerpc-linux-gnu-"};
+  for (const std::string_view prefix : kPrefixes) {
+    Expected<std::string> found = FindExecutable(std::string(prefix) + "as", searchPath);
+    if (found) return std::string(prefix);
+    ConsumeError(found);
   }
-  return false;
-}
-
-std::string ToolPrefix() {
-  if (const char* prefix = std::getenv("QUARVEL_TOOLPREFIX")) return prefix;
-  if (OnPath("ppc-amigaos-as")) return "ppc-amigaos-";
-  if (OnPath("powerpc-linux-gnu-as")) return "powerpc-linux-gnu-";
-  return "ppc-amigaos-";
+  return std::string(kPrefixes[0]);
 }
 
 std::string ProgramDir(std::string_view argv0) {
@@ -58,8 +52,8 @@ std::string ProgramDir(std::string_view argv0) {
   return exe.substr(0, slash + 1);
 }
 
-std::string M2LibDir(const std::string& programDir) {
-  if (std::getenv("QUARVEL_M2LIB") != nullptr) return WithSlash(Getenv("QUARVEL_M2LIB"));
+std::string M2LibDir(const char* variable, const std::string& programDir) {
+  if (variable != nullptr) return WithSlash(variable);
   return programDir + "../lib/m2lv3/";
 }
 
@@ -217,10 +211,12 @@ std::string Resolve(const Environment& env, std::string_view path,
 
 Environment ReadEnvironment(std::string_view argv0) {
   Environment env;
-  env.toolPrefix = ToolPrefix();
+  env.searchPath = SearchPathOf(std::getenv("PATH"));
+  env.toolPrefix = ToolPrefix(std::getenv("QUARVEL_TOOLPREFIX"), env.searchPath);
   env.programDir = ProgramDir(argv0);
-  env.m2Lib = M2LibDir(env.programDir);
-  env.m2LibFromVariable = std::getenv("QUARVEL_M2LIB") != nullptr;
+  const char* m2Lib = std::getenv("QUARVEL_M2LIB");
+  env.m2Lib = M2LibDir(m2Lib, env.programDir);
+  env.m2LibFromVariable = m2Lib != nullptr;
   env.tempDir = TempDirPath();
   env.programName = ProgramName(argv0);
   env.depFile = Getenv("QUARVEL_DEPFILE");

@@ -26,11 +26,14 @@ struct Environment {
   // and leaves out the tools' warnings about quarvel's own text.
   bool quiet = false;
   std::string programName = "?";  // the basename of argv[0]
+  // Where a program named without a "/" is looked up (FindExecutable):
+  // PATH, or the system's default search path when PATH is unset.
+  std::string searchPath;
 };
 
-// The environment of this process: QUARVEL_TOOLPREFIX (or the first of
-// ppc-amigaos- and powerpc-linux-gnu- whose assembler is on PATH, else
-// ppc-amigaos-), QUARVEL_M2LIB (or the library beside the program),
+// The environment of this process: PATH (SearchPathOf), QUARVEL_TOOLPREFIX
+// (or the first of ppc-amigaos- and powerpc-linux-gnu- whose assembler is
+// on that search path, else ppc-amigaos-), QUARVEL_M2LIB (or the library beside the program),
 // /proc/self/exe (or argv0) for the program's directory, TMPDIR (or /tmp)
 // for the private temporary directory quarvel-<uid>/, QUARVEL_DEPFILE for
 // the make rule of a link, QUARVEL_QUIET for a quiet one.

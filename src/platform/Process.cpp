@@ -18,6 +18,7 @@
 
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
+#include "platform/ProgramSearch.h"
 #include "platform/ToolDir.h"
 #include "support/ScopeExit.h"
 #include "support/TextTokens.h"
@@ -36,27 +37,6 @@ std::vector<char*> ArgumentVector(const std::string& program,
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
-}
-
-// The search path of execvp when PATH is not set.
-constexpr std::string_view kDefaultSearchPath = "/bin:/usr/bin";
-
-std::string_view SearchPath() {
-  const char* path = std::getenv("PATH");
-  return path != nullptr ? std::string_view(path) : kDefaultSearchPath;
-}
-
-// Whether path names an executable regular file (a link to one counts), by
-// the effective user and group, as exec judges it.
-bool IsExecutableFile(const std::string& path) {
-  struct stat status = {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-         ::faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) == 0;
-}
-
-bool Exists(const std::string& path) {
-  struct stat status = {};
-  return ::stat(path.c_str(), &status) == 0;
 }
 
 constexpr std::size_t kProcessNameMax = 130;
@@ -270,29 +250,10 @@ std::string SpawnCommandPath(const Environment& env, std::string_view program) {
   return path;
 }
 
-Expected<std::string> FindExecutable(std::string_view program, std::string_view searchPath) {
-  const auto none = [program](int error) {
-    return Error{std::string(program), std::strerror(error), error};
-  };
-  if (program.empty()) return none(ENOENT);
-  if (program.find('/') != std::string_view::npos) return std::string(program);
-  bool seen = false;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
-    std::string candidate(searchPath.substr(start, end - start));
-    if (!candidate.empty() && candidate.back() != '/') candidate.push_back('/');
-    candidate.append(program);
-    if (IsExecutableFile(candidate)) return candidate;
-    seen = seen || Exists(candidate);
-    if (end == searchPath.size()) break;
-    start = end + 1;
-  }
-  return none(seen ? EACCES : ENOENT);
-}
-
 Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                const std::string& errorFile, std::span<const int> directories) {
+                                std::string_view searchPath, const std::string& errorFile,
+                                std::span<const int> directories) {
   const auto fail = [&program](std::string why, int code = 0) {
     return Error{program, std::move(why), code};
   };
@@ -302,7 +263,7 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
     notStarted.interrupted = true;
     return notStarted;
   }
-  const Expected<std::string> file = FindExecutable(program, SearchPath());
+  const Expected<std::string> file = FindExecutable(program, searchPath);
   if (!file) return fail(file.error().message, file.error().code);
   // The error file is made here rather than in the child, so that a file
   // that cannot be made is told as such, never as a program that cannot be

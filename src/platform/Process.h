@@ -38,18 +38,10 @@ std::string SpawnProcessName(std::string_view processName);
 // absolute path of the program's own directory.
 std::string SpawnCommandPath(const Environment& env, std::string_view program);
 
-// The file that exec runs for program, found as execvp finds it: a name
-// with a "/" is that file; any other name is looked up in the directories of
-// searchPath (separated by ":", an empty entry being the current directory),
-// and the first executable regular file of that name is the answer. The
-// error (naming program) when there is none: its code is EACCES when some
-// directory holds the name but not as an executable regular file, ENOENT
-// otherwise.
-Expected<std::string> FindExecutable(std::string_view program, std::string_view searchPath);
-
 // Runs program with the given arguments (argv[1] onwards; argv[0] is the
 // program) and answers how it ended, once it has. A program name without a
-// "/" is looked up on PATH (FindExecutable) before anything is started, so a
+// "/" is looked up on searchPath, the run's (Environment::searchPath), by
+// FindExecutable (platform/ProgramSearch.h) before anything is started, so a
 // missing program is never started. Each argument reaches the program as one
 // literal word. The error, naming program, when it was not started (not
 // found, not executable, the run already interrupted (an interrupt error
@@ -81,7 +73,7 @@ Expected<std::string> FindExecutable(std::string_view program, std::string_view 
 // on; no other descriptor of this process but the standard three.
 Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                const std::string& errorFile = {},
+                                std::string_view searchPath, const std::string& errorFile = {},
                                 std::span<const int> directories = {});
 
 // Whether a child's output may be put at path: not when a directory stands

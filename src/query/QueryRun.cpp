@@ -203,7 +203,8 @@ void WriteSvg(const QueryOptions& options, const platform::Environment& env, std
   }
   const std::string said = temporaries.Add(Temporary(stem + "err", {}, err));
   out << std::flush;
-  const Expected<platform::ProgramEnd> run = platform::RunProgram("dot", arguments, said);
+  const Expected<platform::ProgramEnd> run =
+      platform::RunProgram("dot", arguments, env.searchPath, said);
   ShowDotMessages(said, {source, rendered},
                   options.outFile.empty() ? "standard output" : options.outFile, err);
   StopIfInterrupted();

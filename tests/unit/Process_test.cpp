@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,9 +13,13 @@
 
 #include "ScratchDir.h"
 #include "platform/Host.h"
+#include "platform/ProgramSearch.h"
 
 namespace quarvel::host {
 namespace {
+
+// The search path of this test program, as a run reads it.
+const std::string kSearchPath = SearchPathOf(std::getenv("PATH"));
 
 TEST(Process, CommandPathDropsQuotesAndResolvesProgdir) {
   Environment env;
@@ -35,46 +40,6 @@ TEST(Process, ProcessNameCarriesTheOwnProcessIdentifier) {
   const std::string longName = SpawnProcessName(std::string(200, 'n'));
   EXPECT_EQ(longName.size(), 130u);
   EXPECT_TRUE(longName.ends_with(suffix));
-}
-
-TEST(Process, ProgramsAreFoundOnTheSearchPathAsExecWouldRunThem) {
-  namespace fs = std::filesystem;
-  const ScratchDir scratch("quarvel_path");
-  const fs::path& root = scratch.path();
-  // "tool" as a directory, as a file that may not be executed, as an
-  // executable file; and a directory without it.
-  fs::create_directories(root / "dir" / "tool");
-  fs::create_directories(root / "plain");
-  std::ofstream(root / "plain" / "tool") << "#!/bin/sh\n";
-  fs::permissions(root / "plain" / "tool", fs::perms::owner_read | fs::perms::owner_write);
-  fs::create_directories(root / "exec");
-  std::ofstream(root / "exec" / "tool") << "#!/bin/sh\n";
-  fs::permissions(root / "exec" / "tool", fs::perms::owner_all);
-  fs::create_directories(root / "empty");
-  const std::string dir = (root / "dir").string(), plain = (root / "plain").string(),
-                    exec = (root / "exec").string(), empty = (root / "empty").string(),
-                    nowhere = (root / "nowhere").string();
-  struct Case {
-    std::string name, program, searchPath, found;
-    int error;
-  };
-  const std::vector<Case> cases = {
-      {"missing everywhere", "tool", empty + ":" + nowhere, "", ENOENT},
-      {"a directory of the name is passed over", "tool", dir + ":" + exec, exec + "/tool", 0},
-      {"a file that may not be executed is passed over", "tool", plain + ":" + exec, exec + "/tool",
-       0},
-      {"only a directory of the name", "tool", empty + ":" + dir, "", EACCES},
-      {"only a file that may not be executed", "tool", plain, "", EACCES},
-      {"the first executable wins", "tool", exec + "/:" + plain, exec + "/tool", 0},
-      {"a name with a slash is not looked up", "sub/tool", exec, "sub/tool", 0},
-      {"no name", "", exec, "", ENOENT},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Expected<std::string> found = FindExecutable(c.program, c.searchPath);
-    EXPECT_EQ(found ? *found : "", c.found);
-    EXPECT_EQ(found ? 0 : found.error().code, c.error);
-  }
 }
 
 TEST(Process, AProgramThatCannotBeExecutedIsNotStarted) {
@@ -99,12 +64,13 @@ TEST(Process, AProgramThatCannotBeExecutedIsNotStarted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.program);
-    const Expected<ProgramEnd> end = RunProgram(c.program, {"-c", "exit 0"}, c.errorFile);
+    const Expected<ProgramEnd> end =
+        RunProgram(c.program, {"-c", "exit 0"}, kSearchPath, c.errorFile);
     ASSERT_FALSE(end) << "started";
     EXPECT_EQ(end.error().Text(), c.program + ": " + c.error);
     EXPECT_EQ(end.error().code, c.code);
   }
-  const Expected<ProgramEnd> exited = RunProgram("sh", {"-c", "exit 3"});
+  const Expected<ProgramEnd> exited = RunProgram("sh", {"-c", "exit 3"}, kSearchPath);
   ASSERT_TRUE(exited);
   EXPECT_EQ(exited->status, 3);
   EXPECT_FALSE(exited->Succeeded());
@@ -120,7 +86,8 @@ TEST(Process, TheChildHasTheCallersMaskAndSigxfszAtItsDefault) {
   ::sigaction(SIGXFSZ, &ignore, &xfsz);
   ::sigaction(SIGUSR1, &ignore, &usr1);
   const Expected<ProgramEnd> end =
-      RunProgram("sh", {"-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0\"", record});
+      RunProgram("sh", {"-c", "exec grep -E '^Sig(Blk|Ign):' /proc/self/status > \"$0\"", record},
+                 kSearchPath);
   ::sigaction(SIGXFSZ, &xfsz, nullptr);
   ::sigaction(SIGUSR1, &usr1, nullptr);
   ASSERT_TRUE(end) << end.error().Text();

@@ -218,7 +218,7 @@ TEST_F(ToolRunTest, ANonZeroReturnCodeIsAFailure) {
   ASSERT_FALSE(assembled);
   EXPECT_EQ(assembled.error().Text(), prefix + "as: exit status 5");
   EXPECT_TRUE(test::Failed(Link()));
-  const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "as", {});
+  const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "as", {}, "");
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, 5);
 }
@@ -229,7 +229,7 @@ TEST_F(ToolRunTest, AMissingToolIsNotStarted) {
   // The command line is echoed even so.
   EXPECT_EQ(console.str(), (root / "nowhere").string() + "/as  -o Hello_start.o Hello_start.asm\n");
   const Expected<platform::ProgramEnd> end =
-      platform::RunProgram((root / "nowhere" / "as").string(), {"-o"});
+      platform::RunProgram((root / "nowhere" / "as").string(), {"-o"}, "");
   EXPECT_NE(errors.str().find("was not found or cannot be run"), std::string::npos) << errors.str();
   ASSERT_FALSE(end) << "started";
   EXPECT_NE(end.error().message.find("No such file"), std::string::npos) << end.error().message;
@@ -239,7 +239,7 @@ TEST_F(ToolRunTest, AToolKilledByASignalFails) {
   WriteScript(root / "bin" / "ld", "kill -KILL $$\n");
   EXPECT_TRUE(test::Failed(Link()));
   EXPECT_NE(errors.str().find("Quarvel-ld-"), std::string::npos) << "labelled: " << errors.str();
-  const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "ld", {});
+  const Expected<platform::ProgramEnd> end = platform::RunProgram(prefix + "ld", {}, "");
   ASSERT_TRUE(end);
   EXPECT_EQ(end->status, 128 + 9);
   EXPECT_NE(end->SignalText().find("signal 9"), std::string::npos) << end->SignalText();
