@@ -31,34 +31,31 @@ function readProgram() {
   return { doc, modules, index, imports, importers, importCount, keyOf };
 }
 
-// The shortest chain of imports to target, as quarvel-query why gives it:
-// the module indices from the root it starts at to target, following back
-// the importer through which the document says each module is reached.
-function whyChain(p, target) {
-  const chain = [];
-  for (let at = target; at !== undefined && chain.length <= p.modules.length;) {
+// The names met following the document's member next of each module (the
+// name of another module, or null) back from the module named start, up
+// to the module named stop or one whose next is null, the last met first.
+// The page walks no imports itself: the chains are the document's.
+function followBack(p, start, next, stop) {
+  const chain = [start];
+  for (let at = start; at !== stop && chain.length <= p.modules.length;) {
+    const i = p.index.get(at);
+    if (i === undefined || p.modules[i][next] === null) break;
+    at = p.modules[i][next];
     chain.push(at);
-    const from = p.modules[at].reachedFrom;
-    at = from === null ? undefined : p.index.get(from);
   }
   return chain.reverse();
+}
+
+// The shortest chain of imports to a module, as quarvel-query why gives it:
+// back along the importers through which the walk reached each module.
+function whyChain(p, name) {
+  return followBack(p, name, "reachedFrom");
 }
 
 // The chain of a cycle, from the module met again through the modules the
 // walk entered from it to the importer that closes the cycle, and back.
 function cycleChain(p, cycle) {
-  const chain = [cycle.importer];
-  const limit = p.modules.length;
-  let at = cycle.importer;
-  while (at !== cycle.module && chain.length <= limit) {
-    const i = p.index.get(at);
-    if (i === undefined || p.modules[i].enteredFrom === null) break;
-    at = p.modules[i].enteredFrom;
-    chain.push(at);
-  }
-  chain.reverse();
-  chain.push(cycle.module);
-  return chain;
+  return [...followBack(p, cycle.importer, "enteredFrom", cycle.module), cycle.module];
 }
 
 function ownBytes(m) {
@@ -818,7 +815,7 @@ function showModule(p, name) {
   fact("Dominated by", m.dominator === null ? "(a root, or brought in by two roots)" : moduleLink(p, m.dominator));
   fact("Entered from", m.enteredFrom === null ? "(a root)" : moduleLink(p, m.enteredFrom));
 
-  const chain = whyChain(p, i).map((at) => p.modules[at].name);
+  const chain = whyChain(p, m.name);
   const why = el("pre", { id: "why-chain" }, joined(p, chain, " -> "));
 
   const imports = m.imports.map((imp) => {
