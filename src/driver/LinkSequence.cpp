@@ -38,9 +38,9 @@ namespace {
 constexpr std::string_view kAtLinkProgram = "Quarvel.LinkProgram";
 constexpr std::string_view kAtMeet = "Discovery.Meet";
 constexpr std::string_view kAtDoLnkFile = "QuarvelOut.DoLnkFile";
-// How long a link waits for another link of the same program before it
-// says so.
-constexpr std::chrono::seconds kTurnPatience{1};
+// How long a link waits for another link of the same program, or for the
+// reader of a FIFO it writes, before it says so.
+constexpr std::chrono::seconds kWaitPatience{1};
 
 // The stop at the problem that ended discovery. An object file without key
 // information is shown on the debug trace first, and a malformed one is
@@ -196,7 +196,7 @@ Step TakeTurn(Context& ctx, const LinkPaths& paths, platform::FileLock& turn) {
                      << " is using it\n"
                      << std::flush;
   };
-  const Expected<void> taken = turn.Acquire(script + ".lock", kTurnPatience, waiting);
+  const Expected<void> taken = turn.Acquire(script + ".lock", kWaitPatience, waiting);
   if (taken) return {};
   StopIfInterrupt(taken.error());
   return ErrorLine(kErrUnclassified, script, taken.error().Text());
@@ -305,13 +305,17 @@ Step CheckDepfileNames(const FoundProgram& found, const LinkPaths& paths) {
 
 // With QUARVEL_DEPFILE, the make rule of the program just linked: the
 // program, as ld wrote it, depends on every object file read. It is an
-// output like the others: one that cannot be written fails the run.
-Step WriteDepfile(const FoundProgram& found, const LinkPaths& paths) {
+// output like the others: one that cannot be written fails the run. A
+// FIFO there that no one reads for a while is said on err.
+Step WriteDepfile(const FoundProgram& found, const LinkPaths& paths, std::ostream& err) {
   const std::string& path = paths.depfile;
   if (path.empty()) return {};
   const Expected<std::string> text = DepfileText(paths.program, DepfileObjects(found));
   if (!text) return ErrorLine(kErrCantOpenOutput, path, path + ": " + text.error().message);
-  if (const Expected<void> written = ReplaceFile(path, *text); !written)
+  const platform::WaitNotice notice{
+      kWaitPatience, [&] { err << "Waiting for a reader of " << path << '\n'
+                               << std::flush; }};
+  if (const Expected<void> written = ReplaceFile(path, *text, notice); !written)
     return ErrorLine(kErrCantOpenOutput, path, written.error().Text());
   return {};
 }
@@ -355,7 +359,7 @@ void LinkProgram(Context& ctx, const LinkOptions& options) {
                                      turn.Release();
                                      return linkedProgram;
                                    },
-                                   [&] { return WriteDepfile(found, paths); },
+                                   [&] { return WriteDepfile(found, paths, ctx.channels.err); },
                                    [&] { return plan.linker.sync ? SyncOutputs(paths) : Step(); });
   if (failed) Fail(ctx, *failed);
 }

@@ -130,6 +130,34 @@ namespace {
 // How often a FIFO without a reader is tried again.
 constexpr std::chrono::milliseconds kReaderPoll{20};
 
+// A wait for a reader, told to its notice once it has lasted the notice's
+// patience without a byte going out.
+class ReaderWait {
+ public:
+  explicit ReaderWait(const WaitNotice& notice) : notice_(notice) {}
+
+  // At each step of a wait.
+  void Waits() {
+    const auto now = std::chrono::steady_clock::now();
+    if (!waiting_) {
+      waiting_ = true;
+      since_ = now;
+    }
+    if (!told_ && notice_.waiting && now - since_ >= notice_.patience) {
+      told_ = true;
+      notice_.waiting();
+    }
+  }
+  // After bytes went out: a later wait starts anew.
+  void Moved() { waiting_ = false; }
+
+ private:
+  const WaitNotice& notice_;
+  bool waiting_ = false;
+  bool told_ = false;
+  std::chrono::steady_clock::time_point since_;
+};
+
 // Whether the FIFO that target found is still what stands at path.
 bool StillTheFifo(const std::string& path, const OutputTarget& target) {
   struct stat st {};
@@ -144,7 +172,7 @@ bool StillTheFifo(const std::string& path, const OutputTarget& target) {
 // waited for in steps, so that an interrupt ends the wait (errno EINTR
 // then): a plain open would be restarted after the signal and wait for
 // ever.
-int OpenSpecial(const std::string& path, const OutputTarget& target) {
+int OpenSpecial(const std::string& path, const OutputTarget& target, ReaderWait& wait) {
   for (;;) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd >= 0) return fd;
@@ -154,6 +182,7 @@ int OpenSpecial(const std::string& path, const OutputTarget& target) {
       errno = EINTR;
       return -1;
     }
+    wait.Waits();
     std::this_thread::sleep_for(kReaderPoll);
   }
 }
@@ -162,11 +191,12 @@ int OpenSpecial(const std::string& path, const OutputTarget& target) {
 // more (a FIFO whose reader is slow or has stopped reading), waits until it
 // does, in steps, so that an interrupt ends the wait (errno EINTR then);
 // false with errno set when a write fails.
-bool WriteAllWaiting(int fd, std::string_view text) {
+bool WriteAllWaiting(int fd, std::string_view text, ReaderWait& wait) {
   while (!text.empty()) {
     const ssize_t n = ::write(fd, text.data(), text.size());
     if (n > 0) {
       text.remove_prefix(static_cast<std::size_t>(n));
+      wait.Moved();
       continue;
     }
     if (n == 0) errno = ENOSPC;
@@ -175,6 +205,7 @@ bool WriteAllWaiting(int fd, std::string_view text) {
       errno = EINTR;
       return false;
     }
+    wait.Waits();
     struct pollfd ready = {fd, POLLOUT, 0};
     ::poll(&ready, 1, static_cast<int>(kReaderPoll.count()));
   }
@@ -196,8 +227,8 @@ Error InPlaceError(const std::string& path, const char* what) {
 // in the usual way; the error (naming path) when that fails, the interrupt
 // error when an interrupt ended the wait for a reader.
 Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
-                            std::string_view text) {
-  const int fd = OpenSpecial(path, target);
+                            std::string_view text, ReaderWait& wait) {
+  const int fd = OpenSpecial(path, target, wait);
   if (fd < 0 && errno == ELOOP) return false;
   if (fd < 0) return InPlaceError(path, "cannot open");
   struct stat st {};
@@ -205,7 +236,7 @@ Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
     ::close(fd);
     return false;
   }
-  if (!WriteAllWaiting(fd, text)) {
+  if (!WriteAllWaiting(fd, text, wait)) {
     Error failed = InPlaceError(path, "write failed");
     ::close(fd);
     return failed;
@@ -220,7 +251,8 @@ Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
 // steps, a pipe's atomic size at a time so that no write blocks, and an
 // interrupt ends the wait; the descriptor's own flags are left alone, as
 // they are shared with whoever handed it over.
-Expected<void> WriteToStream(const std::string& path, int fd, std::string_view text) {
+Expected<void> WriteToStream(const std::string& path, int fd, std::string_view text,
+                             ReaderWait& wait) {
   if (Interrupted()) return InterruptError(path);
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -235,10 +267,14 @@ Expected<void> WriteToStream(const std::string& path, int fd, std::string_view t
     struct pollfd ready = {fd, POLLOUT, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(kReaderPoll.count()));
     if (polled < 0 && errno != EINTR) return InPlaceError(path, "write failed");
-    if (polled <= 0) continue;
+    if (polled <= 0) {
+      wait.Waits();
+      continue;
+    }
     const ssize_t n = ::write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
     if (n > 0) {
       text.remove_prefix(static_cast<std::size_t>(n));
+      wait.Moved();
       continue;
     }
     if (n == 0) errno = ENOSPC;
@@ -373,15 +409,17 @@ Expected<std::string> CreateTemporary(const std::string& stem, std::string_view 
   return Error{path, std::move(fault)};
 }
 
-Expected<void> ReplaceFile(const std::string& path, std::string_view text) {
+Expected<void> ReplaceFile(const std::string& path, std::string_view text,
+                           const WaitNotice& notice) {
   const OutputTarget target = TargetOf(path, SpecialFiles::kWrittenInPlace);
+  ReaderWait wait(notice);
   switch (target.way) {
     case OutputTarget::Way::kRefused:
       return Error{path, target.why};
     case OutputTarget::Way::kDescriptor:
-      return WriteToStream(path, target.descriptor, text);
+      return WriteToStream(path, target.descriptor, text, wait);
     case OutputTarget::Way::kInPlace: {
-      const Expected<bool> inPlace = WriteInPlace(path, target, text);
+      const Expected<bool> inPlace = WriteInPlace(path, target, text, wait);
       if (!inPlace) return inPlace.error();
       if (*inPlace) return {};
       break;

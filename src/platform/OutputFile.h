@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,26 @@ OutputTarget TargetOf(const std::string& path, SpecialFiles special);
 // Whether ReplaceFile writes path in place (a special file or a standard
 // stream), so that it keeps nothing for a later reader.
 bool IsWrittenInPlace(const std::string& path);
+
+// Who is told that a write in place stands still: waiting is called once,
+// when a FIFO has had no reader, or a FIFO or stream has taken nothing more,
+// for patience on end, so that the caller can say why the run waits.
+struct WaitNotice {
+  std::chrono::milliseconds patience{0};
+  std::function<void()> waiting;
+};
+
+// Replaces the file at path with text as one step, as OutputFile writes a
+// file. What TargetOf writes in place for SpecialFiles::kWrittenInPlace (a
+// device such as /dev/null, a FIFO of one's own, /dev/fd/1) is written
+// in place instead and never replaced; a FIFO that no process reads, or
+// whose reader stops reading, is waited for until it reads or the run is
+// interrupted, and notice is told once that wait has lasted. The error
+// (naming the file and the fault) when that fails, TargetOf refuses the
+// name or the run has been interrupted; a regular file at path is then
+// unchanged and nothing is left beside it.
+Expected<void> ReplaceFile(const std::string& path, std::string_view text,
+                           const WaitNotice& notice = {});
 
 class OutputFile {
  public:
@@ -107,7 +129,8 @@ class OutputFile {
   Error Failure() const;
   // Open without the look at what stands at path.
   Expected<void> OpenBeside(const std::string& path);
-  friend Expected<void> ReplaceFile(const std::string& path, std::string_view text);
+  friend Expected<void> ReplaceFile(const std::string& path, std::string_view text,
+                                    const WaitNotice& notice);
 
   int fd_ = -1;
   bool failed_ = false;
@@ -124,16 +147,6 @@ class OutputFile {
 // temporaries that killed runs left in its directory go first. The caller
 // removes it when done.
 Expected<std::string> CreateTemporary(const std::string& stem, std::string_view text);
-
-// Replaces the file at path with text as one step, as OutputFile writes a
-// file. What TargetOf writes in place for SpecialFiles::kWrittenInPlace (a
-// device such as /dev/null, a FIFO of one's own, /dev/fd/1) is written
-// in place instead and never replaced; a FIFO that no process reads, or
-// whose reader stops reading, is waited for until it reads or the run is
-// interrupted. The error (naming the file and the fault) when that fails,
-// TargetOf refuses the name or the run has been interrupted; a regular
-// file at path is then unchanged and nothing is left beside it.
-Expected<void> ReplaceFile(const std::string& path, std::string_view text);
 
 }  // namespace platform
 }  // namespace quarvel

@@ -1,6 +1,7 @@
 #include "query/QueryRun.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -128,10 +129,19 @@ class RemovedAtEnd {
   std::vector<std::string> paths_;
 };
 
+// How long an output that is a FIFO has no reader, or takes nothing more,
+// before the run says that it waits.
+constexpr std::chrono::seconds kReaderPatience{1};
+
 // Replaces path with text; a failure is told, an interrupt (after which
-// ReplaceFile leaves path as it was) ends the run as an interrupt.
+// ReplaceFile leaves path as it was) ends the run as an interrupt. A FIFO
+// or stream there that no one reads for a while is said.
 void Replace(const std::string& path, std::string_view text, std::ostream& err) {
-  const Expected<void> written = ReplaceFile(path, text);
+  const platform::WaitNotice notice{kReaderPatience, [&] {
+                                      err << kProgram << "waiting for a reader of " << path << '\n'
+                                          << std::flush;
+                                    }};
+  const Expected<void> written = ReplaceFile(path, text, notice);
   if (written) return;
   const Error& error = written.error();
   StopIfInterrupted();

@@ -255,8 +255,8 @@ SIGHUP to quarvel-query|exec sleep 30|HUP|129|interrupted by SIGHUP
 dot fails|exit 1||2|dot could not render the graph
 CASES
 
-# --- An output that is a FIFO no process reads: the run waits for a reader,
-# an interrupt ends the wait with the usual message and status, and a
+# --- An output that is a FIFO no process reads: the run waits for a reader
+# and says so on standard error, an interrupt ends the wait with the usual message and status, and a
 # reader that comes late gets the whole text, as a regular file would have
 # it. Case, the signal (none: a reader comes), the exit status, what
 # standard error says, the command (its output named OUT).
@@ -269,10 +269,8 @@ while IFS='|' read -r name signal status said words; do
   pid=$!
   until_true 5 catches_sigint "$pid" || fail "$name: it does not catch SIGINT"
   # A link writes its depfile once ld has made the program; the query's
-  # output comes a moment after its start.
-  [[ $words != QUARVEL_DEPFILE* ]] || until_true 20 test -x app/App ||
-    fail "$name: the program was not linked"
-  sleep 1
+  # output comes a moment after its start. Either says that it waits.
+  check "$name: says that it waits for a reader" wait_for "$WORK/err" "aiting for a reader of $fifo"
   check "$name: waits for a reader" kill -0 "$pid"
   if [[ -n $signal ]]; then
     kill "-$signal" "$pid"
@@ -304,12 +302,14 @@ exec 5<>"$fifo"
   >"$WORK/out" 2>"$WORK/err" </dev/null) &
 pid=$!
 until_true 5 catches_sigint "$pid" || fail "quarvel-query does not catch SIGINT"
-sleep 1
+check "a reader that reads nothing: says that the write waits" \
+  wait_for "$WORK/err" "waiting for a reader of $fifo"
 check "a reader that reads nothing: the write waits" kill -0 "$pid"
 kill -INT "$pid"
 finish_quarvel
 exec 5<&-
 check_eq "a reader that reads nothing: exit status" 130 "$rc"
-check_eq "a reader that reads nothing: what it says" "quarvel-query: interrupted by SIGINT" \
+check_eq "a reader that reads nothing: what it says" \
+  "quarvel-query: waiting for a reader of $fifo"$'\n'"quarvel-query: interrupted by SIGINT" \
   "$(cat "$WORK/err")"
 e2e_done

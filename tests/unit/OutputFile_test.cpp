@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -198,8 +200,12 @@ TEST_F(OutputFileTest, ReplaceFileWritesASpecialFileInPlace) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const Expected<void> throughFifo = ReplaceFile(fifo.string(), "through the fifo\n");
+  // A reader that is there is no wait, and nothing is told.
+  bool told = false;
+  const WaitNotice notice{std::chrono::milliseconds(0), [&] { told = true; }};
+  const Expected<void> throughFifo = ReplaceFile(fifo.string(), "through the fifo\n", notice);
   ASSERT_TRUE(throughFifo) << throughFifo.error().Text();
+  EXPECT_FALSE(told);
   char buffer[64] = {};
   EXPECT_EQ(::read(reader, buffer, sizeof buffer), 17);
   EXPECT_EQ(std::string(buffer), "through the fifo\n");
@@ -215,22 +221,34 @@ TEST_F(OutputFileTest, ReplaceFileWritesASpecialFileInPlace) {
   EXPECT_EQ(EntriesIn(dir), null == "/dev/null" ? 1u : 2u) << "nothing is left beside";
 }
 
-// A FIFO that no process reads yet is waited for, and the reader that comes
-// gets the whole text, also one larger than the pipe holds (which the
-// writes must wait for too).
-TEST_F(OutputFileTest, ReplaceFileWaitsForTheReaderOfAFifo) {
+// A FIFO that no process reads yet is waited for, the wait is told once,
+// and the reader that comes (once it is told) gets the whole text, also
+// one larger than the pipe holds (which the writes must wait for too).
+TEST_F(OutputFileTest, ReplaceFileWaitsForTheReaderOfAFifoAndSaysSo) {
   const fs::path fifo = dir / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string text;
   for (int line = 0; text.size() < 256 * 1024; ++line) text += std::to_string(line) + "\n";
-  std::string got;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    got = Read(fifo);
-  });
-  const Expected<void> written = ReplaceFile(fifo.string(), text);
-  reader.join();
+  std::mutex mutex;
+  std::condition_variable toldChanged;
+  int told = 0;
+  const WaitNotice notice{std::chrono::milliseconds(0), [&] {
+                            const std::lock_guard lock(mutex);
+                            ++told;
+                            toldChanged.notify_all();
+                          }};
+  Expected<void> written = Error{};
+  ConsumeError(written);
+  std::thread writer([&] { written = ReplaceFile(fifo.string(), text, notice); });
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(toldChanged.wait_for(lock, std::chrono::seconds(60), [&] { return told > 0; }))
+        << "the wait for a reader was not told";
+  }
+  const std::string got = Read(fifo);
+  writer.join();
   ASSERT_TRUE(written) << written.error().Text();
+  EXPECT_EQ(told, 1);
   EXPECT_EQ(got.size(), text.size());
   EXPECT_TRUE(got == text);
 }
