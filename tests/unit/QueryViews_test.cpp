@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "FoundFixture.h"
 #include "query/DotGraph.h"
@@ -105,6 +106,36 @@ TEST(QueryViews, GraphAroundAModuleKeepsItsImportsAndImportersUpToTheDepth) {
   EXPECT_EQ(nodes("Base", 1), "Base Mid Side ");
   EXPECT_EQ(nodes("", 1), "Base Mid Side Top Main ");
   EXPECT_EQ(nodes("Nowhere", 1), "none");
+}
+
+// The missing modules are nodes of their own, each drawn once, numbered in
+// the order the walk met them, with an edge from each shown importer; a
+// graph around a module shows those its shown modules import.
+TEST(QueryViews, GraphDrawsEachMissingModuleOnceWithAnEdgeFromEachShownImporter) {
+  FoundProgram model = FoundProgramOf(
+      "Main", {{.name = "Low", .key = Key(1), .enteredFrom = "Mid", .imports = {{"Gone"}}},
+               {.name = "Mid", .key = Key(2), .enteredFrom = "Main", .imports = {{"Low", Key(1)}}},
+               {.name = "Main", .imports = {{"Mid", Key(2)}, {"Lost"}, {"Gone"}}}});
+  model.problems = {MissingObject{"Gone", "Gone.o", "", "Low"},
+                    MissingObject{"Lost", "Lost.o", "", "Main"},
+                    MissingObject{"Gone", "Gone.o", "", "Main"}};
+  // The lines of the missing modules' nodes and of the edges to them.
+  const auto missingLines = [&](std::string_view around, int depth) {
+    const auto dot = DotText(ProgramView(model), {around, depth});
+    std::string lines;
+    std::istringstream text(dot ? dot->text : "");
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("  x") || line.find(" -> x") != std::string::npos) lines += line + "\n";
+    }
+    return lines;
+  };
+  const std::string gone =
+      "  x0 [label=\"Gone\\n(missing)\", style=dashed, color=grey, fontcolor=grey];\n";
+  const std::string lost =
+      "  x1 [label=\"Lost\\n(missing)\", style=dashed, color=grey, fontcolor=grey];\n";
+  EXPECT_EQ(missingLines("", 1), gone + "  m0 -> x0;\n" + lost + "  m2 -> x1;\n  m2 -> x0;\n");
+  EXPECT_EQ(missingLines("Mid", 0), "");
+  EXPECT_EQ(missingLines("Main", 0), lost + "  m2 -> x1;\n" + gone + "  m2 -> x0;\n");
 }
 
 // A chain of modules M0 <- M1 <- ... <- M<count-1>, the last the program
