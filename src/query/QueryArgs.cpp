@@ -83,6 +83,10 @@ class Parser {
     }
     if (command == Command::Size && name == "--budget")
       return Value(word, inlineValue, options_.budget);
+    if (command == Command::Report && name == "--compare") {
+      if (!options_.compare.empty()) return ArgsError{word, "is given a second time"};
+      return Value(word, inlineValue, options_.compare);
+    }
     if (command == Command::Diff) {
       if (name == "--json") return isSwitch(options_.json);
       if (name == "--sort") {
@@ -207,6 +211,8 @@ Options:
   --sort ORDER   diff: sizes by delta (the largest first, the default) or
                  by name
   --json         diff: one JSON document instead of the text
+  --compare OLD  report: add a view of what changed since OLD, a saved json
+                 document: diff's table and the treemap coloured by growth
   --help, -h     this text
   --version, -V  the version of this build
 

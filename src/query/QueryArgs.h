@@ -39,6 +39,9 @@ struct QueryOptions {
   std::string newer;
   DiffOrder order = DiffOrder::Delta;
   bool json = false;
+  // report: the saved json document to show the changes since, empty when
+  // not given
+  std::string compare;
 };
 
 struct HelpRequest {};

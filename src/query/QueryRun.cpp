@@ -351,6 +351,17 @@ std::string TextOfFile(const std::string& path, std::ostream& err) {
   return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
+// The state that the json document text, read from file, holds; a
+// document that this reader cannot read is told and ends the run.
+ProgramState DocumentState(std::string_view text, const std::string& file, std::ostream& err) {
+  Expected<ProgramState> state = ReadProgramDocument(text, file);
+  if (!state) {
+    err << kProgram << state.error().Text() << '\n';
+    throw QueryError{};
+  }
+  return std::move(*state);
+}
+
 // OLD or NEW of diff: a saved json document (a word that ends in ".json",
 // or a file whose text starts with "{"), or else a program found now.
 ProgramState StateNamed(const QueryOptions& options, const platform::Environment& env,
@@ -368,14 +379,7 @@ ProgramState StateNamed(const QueryOptions& options, const platform::Environment
   } else {
     ConsumeError(present);
   }
-  if (text) {
-    Expected<ProgramState> state = ReadProgramDocument(*text, word);
-    if (!state) {
-      err << kProgram << state.error().Text() << '\n';
-      throw QueryError{};
-    }
-    return std::move(*state);
-  }
+  if (text) return DocumentState(*text, word, err);
   const Discovered program = Discover(options, env, word, needs, err, warned);
   StopIfInterrupted();
   const ProgramView view(program.found);
@@ -404,7 +408,21 @@ std::string OrderOf(const ProgramView& view) { return OrderText(view.Found()); }
 std::string ObjectsOf(const ProgramView& view) { return ObjectsText(view.Found()); }
 std::string ShadowedOf(const ProgramView& view) { return ShadowedText(view.Found()); }
 std::string JsonOf(const ProgramView& view) { return JsonText(view, CostsOf(view)); }
-std::string ReportOf(const ProgramView& view) { return ReportText(JsonOf(view)); }
+
+// report: the page of the program and, with --compare, of what changed
+// since the saved document, the diff --json of it against the program.
+int Report(const Call& call) {
+  const QueryOptions& options = call.options;
+  std::string changes;
+  const ModuleCosts costs = CostsOf(*call.view);
+  if (!options.compare.empty()) {
+    const ProgramState before =
+        DocumentState(TextOfFile(options.compare, call.err), options.compare, call.err);
+    changes = DiffJson(DiffPrograms(before, StateOf(*call.view, costs), false));
+  }
+  Write(options, call.out, call.err, ReportText(JsonText(*call.view, costs), changes));
+  return kQueryDone;
+}
 
 // why: the chains to the module, or a module that is not in the program.
 int Why(const Call& call) {
@@ -519,7 +537,7 @@ constexpr Tool kTools[] = {
      Command::Report,
      "the report page",
      {.shadowed = true, .sizes = true, .showsMissing = true},
-     Shows<ReportOf>},
+     Report},
     {"diff", Command::Diff, "the comparison", {.program = false}, Diff},
 };
 

@@ -36,13 +36,25 @@ std::string ScriptSafeJson(std::string_view json) {
   return text;
 }
 
-// The page is made in one buffer of its size, the escaped document written
+// The page is made in one buffer of its size, the escaped documents written
 // straight into it: a large program's page costs one copy of its json text.
-std::string ReportText(std::string_view json) {
+std::string ReportText(std::string_view json, std::string_view changes) {
+  constexpr std::string_view kChangesStart =
+      R"(<script type="application/json" id="quarvel-changes">)";
+  constexpr std::string_view kChangesEnd = "</script>";
   std::string page;
-  page.reserve(kReportHead.size() + ScriptSafeSize(json) + kReportTail.size());
+  const std::size_t changesSize =
+      changes.empty() ? 0 : kChangesStart.size() + ScriptSafeSize(changes) + kChangesEnd.size();
+  page.reserve(kReportHead.size() + ScriptSafeSize(json) + kReportMiddle.size() + changesSize +
+               kReportTail.size());
   page += kReportHead;
   AppendScriptSafe(page, json);
+  page += kReportMiddle;
+  if (!changes.empty()) {
+    page += kChangesStart;
+    AppendScriptSafe(page, changes);
+    page += kChangesEnd;
+  }
   page += kReportTail;
   return page;
 }

@@ -6,8 +6,11 @@
 
 namespace quarvel::query {
 
-// Everything up to the content of the data element, and everything after it.
+// Everything up to the content of the program's data element; from its end
+// to the place of the element of the changes, when the page has one; and
+// everything after that.
 extern const std::string_view kReportHead;
+extern const std::string_view kReportMiddle;
 extern const std::string_view kReportTail;
 
 }  // namespace quarvel::query

@@ -56,6 +56,9 @@ TEST(QueryArgs, DiffBudgetAndFiles) {
   const auto size = ParseQueryArgs({"size", "--budget", "budgets", "Main"});
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(size));
   EXPECT_EQ(std::get<QueryOptions>(size).budget, "budgets");
+  const auto report = ParseQueryArgs({"report", "Main", "--compare=old.json", "-o", "p.html"});
+  ASSERT_TRUE(std::holds_alternative<QueryOptions>(report));
+  EXPECT_EQ(std::get<QueryOptions>(report).compare, "old.json");
   const auto rebuild = ParseQueryArgs({"rebuild", "Main", "--files"});
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(rebuild));
   EXPECT_TRUE(std::get<QueryOptions>(rebuild).files);
@@ -116,6 +119,9 @@ TEST(QueryArgs, ABadLineNamesTheWrongWord) {
       {{"size", "Main", "--budget"}, "--budget"},
       {{"order", "Main", "--files"}, "--files"},  // a rebuild option
       {{"rebuild", "Main", "--files=1"}, "--files=1"},
+      {{"report", "Main", "--compare"}, "--compare"},
+      {{"report", "--compare", "a.json", "Main", "--compare=b.json"}, "--compare=b.json"},
+      {{"diff", "a", "b", "--compare", "c.json"}, "--compare"},  // a report option
   };
   for (const Case& c : cases) {
     const auto parsed = ParseQueryArgs(c.words);

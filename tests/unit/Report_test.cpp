@@ -60,5 +60,23 @@ TEST(ReportText, HoldsTheDocumentOnceInItsDataElement) {
             ScriptSafeJson(json) + "</script>");
 }
 
+// The changes of report --compare stand in their own element after the
+// program's, escaped as it is; a page without them has no such element.
+TEST(ReportText, HoldsTheChangesInTheirOwnElementOnlyWhenGiven) {
+  const std::string json = R"({"format":4,"program":"P"})";
+  const std::string changes = R"({"format":1,"modules":[{"name":"</script><b>"}]})";
+  const std::string element = R"(<script type="application/json" id="quarvel-changes">)";
+  EXPECT_EQ(ReportText(json).find(element), std::string::npos);
+  const std::string page = ReportText(json, changes);
+  const std::size_t at = page.find(element);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(page.find(element, at + 1), std::string::npos);
+  EXPECT_LT(page.find(R"(id="quarvel-program">)"), at);
+  EXPECT_EQ(page.substr(at + element.size(), ScriptSafeJson(changes).size() + 9),
+            ScriptSafeJson(changes) + "</script>");
+  EXPECT_EQ(page.size(),
+            ReportText(json).size() + element.size() + ScriptSafeJson(changes).size() + 9);
+}
+
 }  // namespace
 }  // namespace quarvel::query

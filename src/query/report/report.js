@@ -545,6 +545,8 @@ class Treemap {
     this.svg = document.getElementById("treemap-svg");
     this.path = document.getElementById("treemap-path");
     this.grouped = document.getElementById("treemap-group");
+    this.byChange = document.getElementById("treemap-by-change");
+    this.changeColours = p.changes ? new ChangeColours(p.changes) : null;
     this.dominators = new DominatorTree(p);
     this.directories = null;
     this.widths = new TextWidths(this.svg);
@@ -701,6 +703,8 @@ class Treemap {
         title.textContent = `${m.name}: retains ${bytes(m.retained)} bytes${there}; itself ${sizes}`;
       }
     }
+    if (this.changeColours && this.byChange.checked && (part.kind === "module" || part.kind === "own"))
+      this.changeColours.paint(rect, title, part, this.p.modules[part.module].name);
     rect.append(title);
     if (item.of && item.of.kind !== "root") rect.dataset.of = this.nameOf(item.of);
     const href = this.target(part, depth);
@@ -977,6 +981,209 @@ function showWillNotLink(p) {
   searched.append(el("p", {}, "The object directories searched, in order:"), list);
 }
 
+// --- the changes since an older state (report --compare) -----------------------
+
+// The diff --json document of the compared state against this program,
+// which quarvel-query embedded beside the program's; null on a page made
+// without --compare. The page shows it as it stands: the rows, their order
+// and every delta are the diff's.
+function readChanges() {
+  const element = document.getElementById("quarvel-changes");
+  return element ? JSON.parse(element.textContent) : null;
+}
+
+// A change in bytes as diff prints it: "+1,234", "-56", "0".
+function signedBytes(n) {
+  return n > 0 ? "+" + bytes(n) : n < 0 ? "-" + bytes(-n) : "0";
+}
+
+// The figures of a row of the diff, in its order.
+const kChangeFigures = ["retained", "text", "data", "bss"];
+
+// The colours of the treemap by change: a module that grew in a scale of
+// reds, one that shrank in blues, deeper the larger its change against the
+// largest change of the program; one that did not change grey; a new one
+// (which grew from nothing) outlined besides. A module's rectangle tells
+// the change of what it retains, its "(itself)" that of its own bytes.
+const kUnchanged = "#e2e2e2";
+
+class ChangeColours {
+  constructor(changes) {
+    this.byName = new Map(changes.modules.map((m) => [m.name, m]));
+    this.largest = changes.modules.reduce((most, m) => Math.max(most, Math.abs(m.delta.retained)), 0);
+  }
+
+  // What part of module name changed by, and how: added, grew, shrank or same.
+  of(part, name) {
+    const m = this.byName.get(name);
+    if (!m) return { change: "same", delta: 0 };
+    const d = m.delta;
+    const delta = part.kind === "own" ? d.text + d.data + d.bss : d.retained;
+    if (m.change === "added") return { change: "added", delta };
+    return { change: delta > 0 ? "grew" : delta < 0 ? "shrank" : "same", delta };
+  }
+
+  colour(delta) {
+    if (delta === 0 || this.largest === 0) return kUnchanged;
+    const depth = Math.sqrt(Math.min(1, Math.abs(delta) / this.largest));
+    const lightness = (90 - 48 * depth).toFixed(1);
+    return delta > 0 ? `hsl(8, 78%, ${lightness}%)` : `hsl(212, 70%, ${lightness}%)`;
+  }
+
+  paint(rect, title, part, name) {
+    const { change, delta } = this.of(part, name);
+    rect.setAttribute("fill", this.colour(delta));
+    // "(itself)" is drawn see-through over its module elsewhere; here its
+    // colour is its own change.
+    rect.style.fillOpacity = "1";
+    rect.dataset.change = change;
+    rect.dataset.delta = String(delta);
+    if (change === "added") rect.classList.add("added");
+    const what = part.kind === "own" ? "its own bytes" : "what it retains";
+    title.textContent += change === "added" ? "; new since the compared document"
+      : `; ${what} changed by ${signedBytes(delta)} bytes since the compared document`;
+  }
+
+  // The key to the colours, with the largest change they are scaled to.
+  legend() {
+    const swatch = (colour, text, added) => {
+      const box = el("span", { class: "swatch" + (added ? " added" : "") });
+      box.style.background = colour;
+      return el("span", { class: "legend-item" }, box, text);
+    };
+    const most = this.largest;
+    return el("p", { id: "legend-items" },
+      swatch(this.colour(most / 10), ""), swatch(this.colour(most), "grew"),
+      swatch(this.colour(-most / 10), ""), swatch(this.colour(-most), "shrank"),
+      el("span", { class: "legend-item" }, `(the deepest at ${bytes(most)} bytes, the largest change)`),
+      swatch(kUnchanged, "unchanged"), swatch(this.colour(most), "new (outlined)", true),
+      "Removed modules are in the ", el("a", { href: "#changes" }, "changes"), " view.");
+  }
+}
+
+// The treemap's toggle and legend for the colours by change, on a page that
+// has changes.
+function showChangeToggle(treemap) {
+  if (!treemap.changeColours) return;
+  document.getElementById("treemap-change").hidden = false;
+  const legend = document.getElementById("treemap-legend");
+  legend.replaceChildren(treemap.changeColours.legend());
+  const toggle = () => {
+    legend.hidden = !treemap.byChange.checked;
+  };
+  toggle();
+  treemap.byChange.addEventListener("change", () => {
+    toggle();
+    if (!document.getElementById("treemap").hidden) treemap.draw();
+    markDrawn();
+  });
+}
+
+// A row's cells of figures: retained old and new, then the change of each
+// figure, its old and new figure in its title; empty for a side the row
+// has not (old of an added module) or when the states hold no sizes.
+function changeCells(row, sizes) {
+  const cell = (value, title) => {
+    const td = el("td", { class: "number" });
+    if (!sizes || value === null) return td;
+    td.dataset.value = String(value);
+    td.textContent = title === undefined ? bytes(value) : signedBytes(value);
+    if (title) td.title = title;
+    return td;
+  };
+  const side = (s, figure) => (s ? s[figure] : null);
+  const cells = [cell(side(row.old, "retained")), cell(side(row.new, "retained"))];
+  for (const figure of kChangeFigures) {
+    const was = side(row.old, figure);
+    const is = side(row.new, figure);
+    cells.push(cell(row.delta[figure], `${figure} ${bytes(was || 0)} -> ${bytes(is || 0)}`));
+  }
+  return cells;
+}
+
+// The rows of diff's modules and its (total), in the diff's order.
+function changedModules(p, changes) {
+  const table = el("table", { class: "list", id: "changes-modules" });
+  table.append(el("thead", {}, el("tr", {}, ...["", "Module", "Object file", "Retained before", "Retained now",
+    "Retained", "Text", "Data", "Bss"].map((h) => el("th", {}, h)))));
+  const body = el("tbody");
+  for (const m of changes.modules) {
+    const file = (m.new || m.old).file;
+    body.append(el("tr", { "data-module": m.name, "data-change": m.change, class: "change-" + m.change },
+      el("td", {}, m.change), el("td", {}, moduleLink(p, m.name)), el("td", { class: "file" }, file),
+      ...changeCells(m, changes.sizes)));
+  }
+  const total = el("tr", { class: "total", "data-module": "(total)", "data-change": "total" },
+    el("td", {}), el("td", {}, "(total)"), el("td", {}));
+  if (changes.sizes) {
+    total.append(...changeCells(changes.total, true));
+  } else {
+    const format = Math.min(changes.old.format, changes.new.format);
+    total.append(el("td", { colspan: "6" }, `no sizes to compare, a document of format ${format} holds none`));
+  }
+  body.append(total);
+  table.append(body);
+  return table;
+}
+
+// The keys that changed, with the importers that now disagree, as diff
+// tells them.
+function changedKeys(p, changes) {
+  if (!changes.keys.length) return noneText("keys that changed");
+  const table = listTable(["Module", "Key before", "Key now", "Importers"], changes.keys.map((k) => [
+    moduleLink(p, k.module), el("code", {}, k.old), el("code", {}, k.new),
+    k.disagreeing.length ? el("span", {}, "now stale in ", joined(p, k.disagreeing, ", "))
+      : "every importer agrees"]));
+  table.id = "changes-keys";
+  return table;
+}
+
+// The stale imports, cycles, missing modules and shadowed files that are
+// new or gone, each as diff words it.
+function changedProblems(p, changes) {
+  const kinds = [
+    ["mismatch", changes.mismatches, (s) => el("span", {}, moduleLink(p, s.importer), " expects ",
+      moduleLink(p, s.module), " ", el("code", {}, s.expected), ", which is ", el("code", {}, s.key))],
+    ["cycle", changes.cycles, (c) => el("span", {}, moduleLink(p, c.importer), " imports ", moduleLink(p, c.module))],
+    ["missing", changes.missing, (m) => el("span", {}, m.name,
+      ...(m.importers.length ? [" (imported by ", joined(p, m.importers, ", "), ")"] : []))],
+    ["shadowed", changes.shadowed, (s) => el("span", {}, el("code", {}, s.file), " hides ",
+      el("code", {}, s.shadowed))],
+  ];
+  const rows = [];
+  for (const [kind, turnover, detail] of kinds) {
+    for (const when of ["new", "gone"]) {
+      for (const item of turnover[when]) rows.push({ when, kind, cells: [when, kind, detail(item)] });
+    }
+  }
+  if (!rows.length) return noneText("mismatches, cycles, missing or shadowed files that are new or gone");
+  const table = listTable(["New or gone", "Kind", "What"], rows.map((r) => r.cells));
+  table.id = "changes-problems";
+  table.querySelectorAll("tbody tr").forEach((tr, i) => {
+    tr.dataset.change = rows[i].when;
+    tr.dataset.kind = rows[i].kind;
+  });
+  return table;
+}
+
+function showChanges(p, changes) {
+  const panel = document.getElementById("changes");
+  panel.replaceChildren(el("h2", {}, "Changes"));
+  if (!changes) {
+    panel.append(el("p", { class: "none" }, "This page was made without ",
+      el("code", {}, "--compare OLD.json"), ", so it holds no older state to compare with."));
+    return;
+  }
+  document.getElementById("changes-tab").hidden = false;
+  panel.append(
+    el("p", { id: "changes-against" }, `From ${changes.old.program} (a saved document of format ${changes.old.format}) `,
+      `to this program, as `, el("code", {}, "quarvel-query diff --json"), " gives it: the largest change of retained ",
+      "bytes first. The ", el("a", { href: "#treemap" }, "treemap"), " is coloured by the change."),
+    el("h3", {}, "Modules added, removed and changed"), changedModules(p, changes),
+    el("h3", {}, "Keys"), changedKeys(p, changes),
+    el("h3", {}, "Mismatches, cycles, missing and shadowed files"), changedProblems(p, changes));
+}
+
 // --- where the page is: the part after # ------------------------------------------
 
 // What the page has drawn, for whoever waits on it (the browser tests): the
@@ -1001,7 +1208,7 @@ function fragment() {
 
 function route(p, views) {
   const hash = fragment();
-  const panels = ["modules", "treemap", "module", "problems"];
+  const panels = ["modules", "treemap", "module", "problems", "changes"];
   const sections = ["mismatches", "rebuild", "cycles", "missing", "shadowed"];
   let panel = "modules";
   let scrollTo = null;
@@ -1026,11 +1233,14 @@ function route(p, views) {
 
 function main() {
   const p = readProgram();
+  p.changes = readChanges();
   document.title = `${p.doc.program}: quarvel-query report`;
   document.getElementById("program-name").textContent = p.doc.program;
   showTotals(p);
   showProblems(p);
   const views = { table: new ModuleTable(p), treemap: new Treemap(p) };
+  showChanges(p, p.changes);
+  showChangeToggle(views.treemap);
   window.addEventListener("hashchange", () => route(p, views));
   route(p, views);
 }
