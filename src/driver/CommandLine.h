@@ -7,7 +7,7 @@
 
 #include "driver/Context.h"
 #include "model/LinkOptions.h"
-#include "platform/Host.h"
+#include "platform/Environment.h"
 #include "support/ProgramArgs.h"
 
 namespace quarvel {

@@ -8,7 +8,6 @@
 #include "driver/Hints.h"
 #include "driver/LinkSequence.h"
 #include "driver/RunInterrupt.h"
-#include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "support/Assertions.h"
 

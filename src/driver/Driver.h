@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/Context.h"
-#include "platform/Host.h"
+#include "platform/Environment.h"
 #include "support/ProgramArgs.h"
 
 namespace quarvel {

@@ -5,7 +5,6 @@
 #include "objinfo/ObjectDirectories.h"
 #include "objinfo/SearchReport.h"
 #include "objinfo/StaleImports.h"
-#include "platform/Host.h"
 #include "support/NameList.h"
 #include "support/TextEscapes.h"
 

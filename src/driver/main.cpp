@@ -5,7 +5,7 @@
 #include "driver/Driver.h"
 #include "driver/HeldConsole.h"
 #include "driver/Usage.h"
-#include "platform/Host.h"
+#include "platform/Environment.h"
 #include "platform/Interrupt.h"
 #include "support/ProgramArgs.h"
 

@@ -1,6 +1,8 @@
 #include "objinfo/ObjectDirectories.h"
 
-#include "platform/Host.h"
+#include "platform/Assigns.h"
+#include "platform/Environment.h"
+#include "platform/FileTests.h"
 #include "support/DirUtils.h"
 #include "support/TextEscapes.h"
 #include "support/TextTokens.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/DirectoryListing.h"
+#include "platform/Environment.h"
 #include "platform/FileBytes.h"
-#include "platform/Host.h"
 #include "support/Expected.h"
 
 namespace quarvel {

@@ -4,7 +4,8 @@
 #include <unordered_set>
 
 #include "objinfo/ObjectDirectories.h"
-#include "platform/Host.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileTests.h"
 #include "support/EditDistance.h"
 #include "support/NameList.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/FileBytes.h"
-#include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace quarvel {
 inline namespace platform {
@@ -41,6 +43,14 @@ bool IsPlainWord(std::string_view word) {
   });
 }
 
+// The directory dir ("." when empty) opened for reading; nullptr when it
+// cannot be.
+DIR* OpenDirectory(const std::string& dir) { return ::opendir(dir.empty() ? "." : dir.c_str()); }
+
+struct CloseDirectory {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
 }  // namespace
 
 void DirectoryListing::CloseDir::operator()(void* dir) const { ::closedir(static_cast<DIR*>(dir)); }
@@ -61,7 +71,7 @@ std::size_t DirectoryListing::EstimatedEntries() {
 
 void DirectoryListing::ReadTo(std::size_t total) {
   if (state_ == State::Unopened) {
-    handle_.reset(::opendir(dir_.c_str()));
+    handle_.reset(OpenDirectory(dir_));
     state_ = handle_ ? State::Reading : State::Failed;
   }
   if (state_ != State::Reading) return;
@@ -112,6 +122,20 @@ void DirectoryListing::Insert(std::uint64_t hash) {
   if (slot == hash) return;
   slot = hash;
   ++used_;
+}
+
+std::vector<std::string> ObjectFileNames(const std::string& dir) {
+  constexpr std::string_view kSuffix = ".o";
+  std::vector<std::string> names;
+  const std::unique_ptr<DIR, CloseDirectory> listing(OpenDirectory(dir));
+  if (!listing) return names;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view name(entry->d_name);
+    if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
+      names.emplace_back(name.substr(0, name.size() - kSuffix.size()));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace platform

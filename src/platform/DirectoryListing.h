@@ -1,4 +1,7 @@
-// The entries of one directory, read a bounded number at a time, so that a
+// The entries of a directory: the listing of one, read a bounded number at a
+// time, and the names of the object files in one.
+//
+// The listing is read a bounded number at a time, so that a
 // search that would otherwise try a path in the directory for each name
 // can ask the listing instead once it is read whole, and a search that
 // asks about a few names in a huge directory stops reading it early.
@@ -70,6 +73,11 @@ class DirectoryListing {
   std::vector<std::uint64_t> slots_;  // open addressing, 0 for empty, half used at most
   std::size_t used_ = 0;
 };
+
+// The module names of the object files in the directory of the prefix dir
+// (the current directory when empty): the names of its entries that end in
+// ".o", without it, in byte order; none when the directory cannot be read.
+std::vector<std::string> ObjectFileNames(const std::string& dir);
 
 }  // namespace platform
 }  // namespace quarvel

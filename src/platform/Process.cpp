@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/FileTests.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramSearch.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Host.h"
+#include "platform/Environment.h"
 #include "support/Expected.h"
 
 namespace quarvel {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Host.h"
+#include "platform/Environment.h"
 
 namespace quarvel {
 inline namespace platform {

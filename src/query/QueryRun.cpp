@@ -21,6 +21,7 @@
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
+#include "platform/TempDir.h"
 #include "query/Budgets.h"
 #include "query/DotGraph.h"
 #include "query/ImportChains.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Host.h"
+#include "platform/Environment.h"
 #include "query/QueryArgs.h"
 
 namespace quarvel::query {

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "objinfo/ObjectDirectories.h"
-#include "platform/Host.h"
+#include "platform/Environment.h"
 #include "platform/Interrupt.h"
 #include "query/QueryRun.h"
 

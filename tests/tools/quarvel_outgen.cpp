@@ -30,8 +30,9 @@
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
-#include "platform/Host.h"
+#include "platform/Environment.h"
 #include "platform/OutputFile.h"
+#include "platform/TempDir.h"
 #include "support/Assertions.h"
 #include "support/Debugging.h"
 

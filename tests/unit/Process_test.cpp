@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "ScratchDir.h"
-#include "platform/Host.h"
+#include "platform/Environment.h"
+#include "platform/FileTests.h"
 #include "platform/ProgramSearch.h"
 
 namespace quarvel::host {

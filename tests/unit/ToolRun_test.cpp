@@ -20,10 +20,11 @@
 #include "Failed.h"
 #include "ScratchDir.h"
 #include "output/LinkScript.h"
+#include "platform/Environment.h"
 #include "platform/FileLock.h"
-#include "platform/Host.h"
 #include "platform/Interrupt.h"
 #include "platform/Process.h"
+#include "platform/TempDir.h"
 #include "platform/ToolDir.h"
 
 namespace quarvel {

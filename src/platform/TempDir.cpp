@@ -1,6 +1,5 @@
-#include "platform/Host.h"
+#include "platform/TempDir.h"
 
-#include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,59 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
-#include <memory>
 #include <string>
-
-#include "platform/ProgramSearch.h"
-#include "support/TextTokens.h"
+#include <string_view>
+#include <vector>
 
 namespace quarvel {
 inline namespace platform {
 namespace {
-
-std::string WithSlash(std::string dir) {
-  if (!dir.empty() && dir.back() != '/') dir.push_back('/');
-  return dir;
-}
-
-std::string Getenv(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
-
-// The prefix of the tools: QUARVEL_TOOLPREFIX, or the first of the cross
-// prefixes whose assembler is on the search path, or the first of them.
-std::string ToolPrefix(const char* variable, std::string_view searchPath) {
-  if (variable != nullptr) return variable;
-  constexpr std::string_view kPrefixes[] = {"ppc-amigaos-", "powerpc-linux-gnu-"};
-  for (const std::string_view prefix : kPrefixes) {
-    Expected<std::string> found = FindExecutable(std::string(prefix) + "as", searchPath);
-    if (found) return std::string(prefix);
-    ConsumeError(found);
-  }
-  return std::string(kPrefixes[0]);
-}
-
-std::string ProgramDir(std::string_view argv0) {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  std::string exe = n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string(argv0);
-  const auto slash = exe.find_last_of('/');
-  if (slash == std::string::npos) return "./";
-  return exe.substr(0, slash + 1);
-}
-
-std::string M2LibDir(const char* variable, const std::string& programDir) {
-  if (variable != nullptr) return WithSlash(variable);
-  return programDir + "../lib/m2lv3/";
-}
-
-std::string TempDirPath() {
-  std::string base = Getenv("TMPDIR");
-  if (base.empty()) base = "/tmp";
-  return WithSlash(base) + "quarvel-" + std::to_string(::getuid()) + "/";
-}
 
 // The directory that holds path ("." for a bare name).
 std::string ParentDir(const std::string& path) {
@@ -187,42 +140,7 @@ Expected<std::string> RealPathThroughTrustedLinks(const std::string& path) {
   return resolved.empty() ? "/" : resolved;
 }
 
-std::string ProgramName(std::string_view argv0) {
-  const auto slash = argv0.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? argv0 : argv0.substr(slash + 1);
-  return name.empty() ? "?" : std::string(name);
-}
-
-struct Assign {
-  std::string_view name;
-  const std::string Environment::*value;
-};
-
-std::string Resolve(const Environment& env, std::string_view path,
-                    std::initializer_list<Assign> assigns) {
-  for (const auto& assign : assigns) {
-    if (StartsWithNoCase(path, assign.name))
-      return env.*assign.value + std::string(path.substr(assign.name.size()));
-  }
-  return std::string(path);
-}
-
 }  // namespace
-
-Environment ReadEnvironment(std::string_view argv0) {
-  Environment env;
-  env.searchPath = SearchPathOf(std::getenv("PATH"));
-  env.toolPrefix = ToolPrefix(std::getenv("QUARVEL_TOOLPREFIX"), env.searchPath);
-  env.programDir = ProgramDir(argv0);
-  const char* m2Lib = std::getenv("QUARVEL_M2LIB");
-  env.m2Lib = M2LibDir(m2Lib, env.programDir);
-  env.m2LibFromVariable = m2Lib != nullptr;
-  env.tempDir = TempDirPath();
-  env.programName = ProgramName(argv0);
-  env.depFile = Getenv("QUARVEL_DEPFILE");
-  env.quiet = Getenv("QUARVEL_QUIET") == "1";
-  return env;
-}
 
 Expected<std::string> TempDir(const Environment& env) {
   std::string dir = env.tempDir;
@@ -256,57 +174,6 @@ Expected<std::string> TempDir(const Environment& env) {
     return refuse(unsafe);
   return real + "/";
 }
-
-std::string ResolveAssign(const Environment& env, std::string_view amigaPath) {
-  return Resolve(env, amigaPath,
-                 {{"SDK:gcc/bin/", &Environment::toolPrefix},
-                  {"M2Lv3:", &Environment::m2Lib},
-                  {"PROGDIR:", &Environment::programDir}});
-}
-
-std::string ResolveTypedPath(const Environment& env, std::string_view typed) {
-  constexpr std::string_view kTemp = "T:";
-  if (StartsWithNoCase(typed, kTemp)) {
-    Expected<std::string> checked = TempDir(env);
-    const std::string dir = checked ? std::move(*checked) : env.tempDir;
-    ConsumeError(checked);
-    return dir + std::string(typed.substr(kTemp.size()));
-  }
-  return Resolve(env, typed,
-                 {{"M2Lv3:", &Environment::m2Lib}, {"PROGDIR:", &Environment::programDir}});
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::vector<std::string> ObjectFileNames(const std::string& dir) {
-  constexpr std::string_view kSuffix = ".o";
-  std::vector<std::string> names;
-  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(dir.empty() ? "." : dir.c_str()),
-                                                    ::closedir);
-  if (!listing) return names;
-  while (const dirent* entry = ::readdir(listing.get())) {
-    const std::string_view name(entry->d_name);
-    if (name.size() > kSuffix.size() && name.ends_with(kSuffix))
-      names.emplace_back(name.substr(0, name.size() - kSuffix.size()));
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-bool IsReadable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
-
-std::string FullPath(const std::string& path) {
-  char buffer[PATH_MAX];
-  if (::realpath(path.c_str(), buffer) == nullptr) return {};
-  return buffer;
-}
-
-long ProcessId() { return static_cast<long>(::getpid()); }
-
-bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 }  // namespace platform
 }  // namespace quarvel
