@@ -35,11 +35,7 @@ enum Arg : std::size_t {
 
 }  // namespace
 
-void BeginRun(Context& ctx) {
-  ctx.channels.StartupChan.Discard();
-  ctx.channels.LnkChan.Discard();
-  ctx.channels.out << kBanner << "\n\n";
-}
+void BeginRun(Context& ctx) { ctx.channels.out << kBanner << "\n\n"; }
 
 std::optional<LinkOptions> ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env) {
   std::optional<ParamsArray> params = AllocParamsArray(kTemplate);

@@ -18,7 +18,7 @@ inline constexpr std::string_view kTemplate =
     "-infil/A,-indir/K,-outdir/K,-stack/K/N,-g=-incldbg/S,-libname/K,-listmap/K,"
     "-listfil/K,-verbose/S,-verbose+/S,-debug/S,-version/S,-help/S";
 
-// The start of a run: no output file open, and the banner.
+// The start of a run: the banner.
 void BeginRun(Context& ctx);
 // The options of the link from the command line of args, which it
 // consumes, and the environment env, read once: the object directories

@@ -1,7 +1,8 @@
 // The context of one run of quarvel, in the groups the run uses: the
 // diagnostics (error status and return code), the channels (the console
-// streams and the two output files) and the debug trace. What the run was
-// asked is not here: the driver reads it once into a LinkOptions value.
+// streams) and the debug trace. What the run was asked is not here: the
+// driver reads it once into a LinkOptions value, and the output files are
+// the writers' own, each put in place whole or gone when its step ends.
 // The driver owns it and passes it first to every operation of its own that
 // needs it; nothing mutable is global. The core layers below take values
 // and output channels, never the context.
@@ -12,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/OutputFile.h"
 #include "support/Debugging.h"
 
 namespace quarvel {
@@ -36,9 +36,6 @@ struct Channels {
   // In a quiet link: where the tools' warnings about quarvel's own text
   // go, which only a link that fails shows; none otherwise.
   std::ostream* toolNoise = nullptr;
-
-  OutputFile StartupChan;
-  OutputFile LnkChan;
 };
 
 class Context {

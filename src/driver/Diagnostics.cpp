@@ -1,6 +1,7 @@
 #include "driver/Diagnostics.h"
 
 #include <array>
+#include <ostream>
 
 #include "support/Assertions.h"
 #include "support/TextTokens.h"
@@ -42,13 +43,16 @@ std::string_view ErrorMessage(ErrCode code) {
   return code < kErrorTable.size() ? kErrorTable[code] : std::string_view{};
 }
 
-void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix) {
-  if (IsError(code)) {
-    ctx.diag.ErrStatus |= Bit(code);
-    const int atLeast = code == kErrNoMemory ? kReturnFatal : kReturnError;
-    if (ctx.diag.ReturnCode < atLeast) ctx.diag.ReturnCode = atLeast;
-  }
-  if (prefix == ErrorPrefix::None) return;
+void RecordError(Diagnostics& diag, ErrCode code) {
+  if (!IsError(code)) return;
+  diag.ErrStatus |= Bit(code);
+  const int atLeast = code == kErrNoMemory ? kReturnFatal : kReturnError;
+  if (diag.ReturnCode < atLeast) diag.ReturnCode = atLeast;
+}
+
+namespace {
+
+void PrintPrefix(Context& ctx, ErrCode code) {
   if (IsError(code)) {
     ctx.channels.out << "ERROR: ";
   } else if (code > kNoError) {
@@ -56,8 +60,10 @@ void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix) {
   }
 }
 
+}  // namespace
+
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2) {
-  ProcessErrorCode(ctx, code, ErrorPrefix::Print);
+  PrintPrefix(ctx, code);
   const std::string_view message = ErrorMessage(code);
   std::size_t start = 0;
   int argument = 0;
@@ -75,7 +81,7 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text) { PrintErr2(ctx
 
 void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
                 std::string_view name, bool verbose) {
-  ProcessErrorCode(ctx, code, ErrorPrefix::Print);
+  PrintPrefix(ctx, code);
   ctx.channels.out << ErrorMessage(code);
   bool printing = false;
   bool firstDot = true;
@@ -99,7 +105,7 @@ void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> na
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where) {
   if (condition) return;
-  ProcessErrorCode(ctx, code, ErrorPrefix::None);
+  RecordError(ctx.diag, code);
   Halt(message.empty() ? ErrorMessage(code) : message, where);
 }
 

@@ -45,10 +45,15 @@ inline constexpr int kReturnFatal = 20;
 // The message of a code.
 std::string_view ErrorMessage(ErrCode code);
 
-// Whether ProcessErrorCode writes the prefix of the code's line ("ERROR: ",
-// "Warning ") or only records the code.
-enum class ErrorPrefix { Print, None };
-void ProcessErrorCode(Context& ctx, ErrCode code, ErrorPrefix prefix);
+// Records code in diag: an error (0 to 15) sets its bit of the error
+// status and raises the return code to at least 5 (20 for no memory); no
+// error and the warning change nothing. The run records a code where it
+// decides what happened (the verdict on discovery, a failed step, a stop),
+// never as it prints the code's line.
+void RecordError(Diagnostics& diag, ErrCode code);
+// The code's line on the console: its prefix ("ERROR: " for an error,
+// "Warning " for the warning), its message with text1 and text2 for its
+// placeholders, a line end. Printing records nothing.
 void PrintErr2(Context& ctx, ErrCode code, std::string_view text1, std::string_view text2);
 void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 // Prints the code's message and a chain of names, from the first up to the
@@ -56,8 +61,8 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 // every name, otherwise the first and the last with a dot for each between.
 void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
                 std::string_view name, bool verbose);
-// Records code silently and stops with message (or the code's message);
-// support's Assert, the stop without a code, is named beside it.
+// Records code and stops with message (or the code's message); support's
+// Assert, the stop without a code, is named beside it.
 using support::Assert;
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "driver/Diagnostics.h"
+#include "driver/DiscoveryVerdict.h"
 #include "driver/Hints.h"
 #include "driver/Listing.h"
 #include "support/Overloaded.h"
@@ -35,19 +36,22 @@ void DiscoveryConsole::ExplainCycle(std::span<const std::string_view> chain) {
   ctx_.channels.err << ", so its initialisation waits for " << importer << "'s\n";
 }
 
+void DiscoveryConsole::TraceExit(std::string_view name) { DebugExit(ctx_.debug, name); }
+
 void DiscoveryConsole::Met(const FoundProgram& found, const Problem& problem,
                            std::span<const FoundModule> entered) {
+  const std::optional<ErrCode> code = ErrorCodeOf(problem);
   std::visit(Overloaded{
-                 [this](const MissingObject& p) {
-                   PrintErr(ctx_, kErrCantOpenObj, p.fileName);
+                 [&](const MissingObject& p) {
+                   PrintErr(ctx_, *code, p.fileName);
                    if (!p.reason.empty()) {
                      ctx_.channels.err << p.fileName << ": " << p.reason << '\n';
                    } else {
                      HintMissingModule(ctx_, options_, p);
                    }
                  },
-                 [this](const OutOfMemory&) { PrintErr(ctx_, kErrNoMemory, {}); },
-                 [this](const MismatchedImport& p) { PrintErr(ctx_, kErrKeyMismatch, p.module); },
+                 [&](const OutOfMemory&) { PrintErr(ctx_, *code, {}); },
+                 [&](const MismatchedImport& p) { PrintErr(ctx_, *code, p.module); },
                  [&](const ImportCycle& p) {
                    // The chain is the entered stack as the walk meets the cycle.
                    std::vector<std::string_view> chain;

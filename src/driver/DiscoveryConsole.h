@@ -1,7 +1,8 @@
 // What quarvel shows of discovery while the walk goes: the listing with
 // -verbose, and the error and warning lines of the problems (with their
-// hints), each in its place among the listing's lines. It decides nothing:
-// what the link does after the walk comes from what was found
+// hints), each in its place among the listing's lines, and the trace's
+// exits of the walk. It only prints: what the link does after the walk, and
+// what the error lines add to the run's status, comes from what was found
 // (DiscoveryVerdict).
 #pragma once
 
@@ -22,6 +23,8 @@ class DiscoveryConsole : public ProgramObserver {
   void Entered(const FoundProgram& found, const FoundModule& module) override;
   void Met(const FoundProgram& found, const Problem& problem,
            std::span<const FoundModule> entered) override;
+  // The -debug trace's line at the end of an operation of the walk.
+  void TraceExit(std::string_view name);
 
  private:
   // The line after a mutual-import warning: which initialisation runs

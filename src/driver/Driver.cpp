@@ -30,8 +30,6 @@ void FinishRun(Context& ctx) {
   PrintErrStatus(ctx);
   ctx.channels.out << '\n';
   ExplainErrStatus(ctx);
-  ctx.channels.StartupChan.Discard();
-  ctx.channels.LnkChan.Discard();
 }
 
 void Driver::Body() {
@@ -65,7 +63,7 @@ int Driver::Run() {
   } catch (const InterruptStop&) {
     stopped = true;
   } catch (const std::bad_alloc&) {
-    ProcessErrorCode(ctx_, kErrNoMemory, ErrorPrefix::None);
+    RecordError(ctx_.diag, kErrNoMemory);
     ctx_.channels.err << "Quarvel out of memory\n";
     stopped = true;
   }

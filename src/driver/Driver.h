@@ -10,8 +10,9 @@
 namespace quarvel {
 inline namespace driver {
 
-// The termination step: the closing line, the output files still open
-// closed.
+// The termination step: the closing line and the names of its status bits.
+// (An output file that a stop left unfinished has gone with the step that
+// wrote it.)
 void FinishRun(Context& ctx);
 
 // One run of the program, as the main module's body and its termination.

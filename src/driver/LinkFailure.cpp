@@ -17,10 +17,8 @@ LinkFailure StopLink(Stop stop, std::optional<ErrCode> code, std::string note) {
 
 void Fail(Context& ctx, const LinkFailure& failure) {
   if (!failure.note.empty()) ctx.channels.err << failure.note << '\n';
-  if (failure.stop) {
-    if (failure.code) ProcessErrorCode(ctx, *failure.code, ErrorPrefix::None);
-    Halt(*failure.stop);
-  }
+  if (failure.code) RecordError(ctx.diag, *failure.code);
+  if (failure.stop) Halt(*failure.stop);
   if (failure.code) PrintErr(ctx, *failure.code, failure.text);
 }
 

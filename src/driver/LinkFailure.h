@@ -1,7 +1,8 @@
 // How a step of the link fails, the one way for all of them: a note first on
-// the error output (when there is one); then either the run stops with stop,
-// after recording code (when there is one), or the error line of code with
-// text is printed and nothing more is done for the program module. A
+// the error output (when there is one); code recorded in the run's status
+// (when there is one); then either the run stops with stop, or the error
+// line of code with text is printed and nothing more is done for the
+// program module. A
 // failure without code and stop was reported by the step itself.
 #pragma once
 
@@ -34,14 +35,6 @@ LinkFailure StopLink(Stop stop, std::optional<ErrCode> code = std::nullopt, std:
 
 // Reports failure as it says: the note, then the stop or the error line.
 void Fail(Context& ctx, const LinkFailure& failure);
-
-// The steps in order, up to the first that fails; its failure.
-template <typename... Steps>
-Step FirstFailure(Steps&&... steps) {
-  Step result;
-  static_cast<void>(((result = steps(), !result.has_value()) && ...));
-  return result;
-}
 
 }  // namespace driver
 }  // namespace quarvel

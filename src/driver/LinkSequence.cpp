@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "driver/DiscoveryVerdict.h"
 #include "driver/Hints.h"
 #include "driver/LinkFailure.h"
+#include "driver/LinkPlan.h"
 #include "driver/MismatchReport.h"
 #include "driver/RunInterrupt.h"
 #include "objinfo/FindProgram.h"
@@ -21,7 +21,6 @@
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
 #include "output/ToolRun.h"
-#include "platform/FileBytes.h"
 #include "platform/FileLock.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
@@ -29,7 +28,6 @@
 #include "platform/Temporaries.h"
 #include "platform/ToolDir.h"
 #include "support/Overloaded.h"
-#include "support/TextTokens.h"
 
 namespace quarvel {
 inline namespace driver {
@@ -72,26 +70,15 @@ LinkFailure StopAfterDiscovery(Context& ctx, const Problem& problem) {
       problem);
 }
 
-// Discovery from the roots, with its listing and error lines; with an
-// error among them, the key-mismatch report when there is a mismatch, and
-// nothing more.
-// An interrupt ends the walk before the next object file is read, and the
-// run at once.
-Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& found) {
-  DiscoveryConsole observer(ctx, options);
-  ProgramSearch search{.program = options.program,
-                       .directories = options.objectDirectories,
-                       .cLibrary = options.usesLibc,
-                       .stop = platform::Interrupted,
-                       .traceExit = [&ctx](std::string_view name) { DebugExit(ctx.debug, name); },
-                       .observer = &observer,
-                       .shadowed = true,
-                       // The startup object: KeepModuleObjects refuses a module's object.
-                       .written = platform::IdentityOf(LinkPathsOf(options, {}).startupObject)};
-  found = FindProgram(search);
+// What discovery's verdict does: the errors that its lines showed go into
+// the run's status; an interrupt ends the run at once; a stop of the walk
+// stops the run; with an error among the problems, the key-mismatch report
+// when there is a mismatch, and nothing more.
+Step AfterDiscovery(Context& ctx, const LinkOptions& options, const FoundProgram& found) {
+  const DiscoveryVerdict verdict = VerdictOf(found);
+  for (const ErrCode code : verdict.errors) RecordError(ctx.diag, code);
   HintForeignObjects(ctx, found);
   HintShadowed(ctx, options, found);
-  const DiscoveryVerdict verdict = VerdictOf(found);
   switch (verdict.next) {
     case DiscoveryVerdict::Next::Link:
       return {};
@@ -114,35 +101,16 @@ Step DiscoverModules(Context& ctx, const LinkOptions& options, FoundProgram& fou
   return AlreadyReported();
 }
 
-// What a link makes, named once from the options: its paths and the
-// command lines of its tools.
-struct LinkPlan {
-  LinkPaths paths;
-  ToolCommand assembler;
-  ToolCommand linker;
-};
-
-// Before any output: no interrupt came, and "T:" is accepted, so that a
+// Before any output: no interrupt came, and "T:" was accepted, so that a
 // refused one costs no assembler run (the link then ends as when the link
-// script cannot be opened). The link's paths and tool commands are made
-// here, once.
-Step PrepareOutput(Context& ctx, const LinkOptions& options, LinkPlan& plan) {
+// script cannot be opened).
+Step RefuseTempDir(const LinkPlan& plan) {
   StopIfInterrupted();
-  if (options.debugTrace) ctx.debug.DebugOn();
-  const Expected<std::string> tempDir = platform::TempDir(options.env);
-  plan.paths =
-      tempDir ? LinkPathsOf(options, *tempDir, options.env.tempDir) : LinkPathsOf(options, "T:");
-  plan.assembler = AssemblerCommand(options, plan.paths);
-  plan.linker = LinkerCommand(options, plan.paths);
-  // The program reaches the disk before its rename, and SyncOutputs
-  // follows (its cost is in the benchmark's notes).
-  plan.linker.sync = true;
-  const LinkPaths& paths = plan.paths;
-  if (tempDir) return {};
-  const Error& refused = tempDir.error();
+  if (plan.tempDir) return {};
+  const Error& refused = plan.tempDir.error();
   const bool removable =
       refused.CodeAs<platform::TempDirFault>() == platform::TempDirFault::kRemovable;
-  return ErrorLine(kErrUnclassified, paths.linkScript,
+  return ErrorLine(kErrUnclassified, plan.paths.linkScript,
                    "Temporary directory refused: " + refused.Text() +
                        (removable ? "\nRemove it, or set TMPDIR to a directory of your own."
                                   : "\nSet TMPDIR to a directory of your own."));
@@ -188,39 +156,39 @@ Step RefuseNonFilesAtOutputs(const LinkPaths& paths) {
 // Links of one program by one user take turns: the program's link script
 // has one name in "T:", which the console shows, so each link holds the
 // script's lock from the startup source's write until ld has ended. Links
-// of other programs never wait for each other.
-Step TakeTurn(Context& ctx, const LinkPaths& paths, platform::FileLock& turn) {
+// of other programs never wait for each other. The lock held, or the
+// error of the wait (an interrupt among them).
+Expected<platform::FileLock> TakeTurn(Context& ctx, const LinkPaths& paths) {
   const std::string& script = paths.linkScript;
   const auto waiting = [&] {
     ctx.channels.err << "Waiting for " << script << ": another link of " << paths.programModule
                      << " is using it\n"
                      << std::flush;
   };
-  const Expected<void> taken = turn.Acquire(script + ".lock", kWaitPatience, waiting);
-  if (taken) return {};
-  StopIfInterrupt(taken.error());
-  return ErrorLine(kErrUnclassified, script, taken.error().Text());
+  platform::FileLock turn;
+  if (Expected<void> taken = turn.Acquire(script + ".lock", kWaitPatience, waiting); !taken)
+    return std::move(taken.error());
+  return turn;
 }
 
-Step WriteStartupSource(Context& ctx, const LinkOptions& options, const FoundProgram& found,
-                        const LinkPaths& paths) {
-  Channels& channels = ctx.channels;
-  OutputFile& file = channels.StartupChan;
+// The end of a link whose turn did not come.
+LinkFailure NoTurn(const LinkPaths& paths, const Error& error) {
+  StopIfInterrupt(error);
+  return ErrorLine(kErrUnclassified, paths.linkScript, error.Text());
+}
+
+// The startup source, written whole or not at all.
+Step StartupSource(Context& ctx, const LinkOptions& options, const FoundProgram& found,
+                   const LinkPaths& paths) {
   if (const auto fits = StartupSourceFits(found); !fits) {
     return StopLink({fits.error().message, kAtLinkProgram});
   }
-  if (const Expected<void> opened = OpenStartupFile(file, paths); !opened) {
-    return ErrorLine(kErrCantOpenOutput, paths.startupSource, opened.error().Text());
-  }
-  IntroStartupFile(file, found, paths, options.minStack);
-  const StartupConsole console{.echo = options.verbose ? &channels.out : nullptr,
+  const StartupConsole console{.echo = options.verbose ? &ctx.channels.out : nullptr,
                                .trace = ctx.debug};
-  CallsStartupFile(file, found, paths, console);
-  FinishStartupFile(file, kCompilerId);
-  if (const Expected<void> closed = file.Close(); !closed) {
-    return ErrorLine(kErrCantOpenOutput, paths.startupSource, closed.error().Text());
-  }
-  return {};
+  const Expected<void> written =
+      WriteStartupFile(paths.startupSource, found, paths, options.minStack, kCompilerId, console);
+  if (written) return {};
+  return ErrorLine(kErrCantOpenOutput, paths.startupSource, written.error().Text());
 }
 
 // The stop of a tool run that failed, with the tool's error code (the run
@@ -232,30 +200,16 @@ Step ToolStop(const Expected<std::vector<platform::PlacedFile>>& run, ErrCode co
   return StopLink({std::string(ErrorMessage(code)), kAtLinkProgram}, code);
 }
 
-// The assembler; the startup object it made is in place once it succeeded,
-// and ld's output is put in place only if it is still there as it was put.
-Step Assemble(Context& ctx, LinkPlan& plan) {
-  const Expected<std::vector<platform::PlacedFile>> run =
-      RunTool(plan.assembler, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise);
-  if (run) plan.linker.held = *run;
-  return ToolStop(run, kErrAsFail);
-}
-
-// OpenLnkFile says why the script did not open, and the failure says it
-// again.
-Step WriteLinkScript(Context& ctx, const LinkOptions& options, const FoundProgram& found,
-                     const LinkPaths& paths) {
-  Channels& channels = ctx.channels;
-  if (const Expected<void> opened = OpenLnkFile(channels.LnkChan, channels.err, paths); !opened) {
-    return ErrorLine(kErrUnclassified, paths.linkScript, opened.error().Text());
-  }
-  if (const auto written = DoLnkFile(channels.LnkChan, found, paths, options.libraries); !written) {
+// The link script, written whole or not at all. A file that does not open
+// is told on the error output by the writer, and again by the failure.
+Step LinkScript(Context& ctx, const LinkOptions& options, const FoundProgram& found,
+                const LinkPaths& paths) {
+  const Expected<void> written =
+      WriteLinkScript(paths.linkScript, ctx.channels.err, found, paths, options.libraries);
+  if (written) return {};
+  if (written.error().CodeAs<LinkScriptFault>() == LinkScriptFault::kItem)
     return StopLink({written.error().message, kAtDoLnkFile});
-  }
-  if (const Expected<void> closed = channels.LnkChan.Close(); !closed) {
-    return ErrorLine(kErrUnclassified, paths.linkScript, closed.error().Text());
-  }
-  return {};
+  return ErrorLine(kErrUnclassified, paths.linkScript, written.error().Text());
 }
 
 // With QUARVEL_DEPFILE naming a file, just before ld starts: a rule that
@@ -278,9 +232,13 @@ Step MarkProgramUnfinished(const LinkPaths& paths) {
   return {};
 }
 
-Step Link(Context& ctx, const LinkPlan& plan) {
+// ld, given the startup object that the assembler put in place: ld's
+// output is put in place only if that is still there as it was put.
+Step Link(Context& ctx, const LinkPlan& plan, std::vector<platform::PlacedFile> startupObject) {
   if (Step unmarked = MarkProgramUnfinished(plan.paths)) return unmarked;
-  return ToolStop(RunTool(plan.linker, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise),
+  ToolCommand linker = plan.linker;
+  linker.held = std::move(startupObject);
+  return ToolStop(RunTool(linker, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise),
                   kErrLdFail);
 }
 
@@ -337,31 +295,38 @@ Step SyncOutputs(const LinkPaths& paths) {
   return {};
 }
 
+// The link after its plan and discovery, step by step up to the first that
+// fails: its failure.
+Step LinkFound(Context& ctx, const LinkOptions& options, const LinkPlan& plan,
+               const FoundProgram& found) {
+  const LinkPaths& paths = plan.paths;
+  if (Step ended = AfterDiscovery(ctx, options, found)) return ended;
+  if (Step refused = RefuseTempDir(plan)) return refused;
+  if (Step kept = KeepModuleObjects(found, paths)) return kept;
+  if (Step refused = RefuseNonFilesAtOutputs(paths)) return refused;
+  if (Step misnamed = CheckDepfileNames(found, paths)) return misnamed;
+  Expected<platform::FileLock> turn = TakeTurn(ctx, paths);
+  if (!turn) return NoTurn(paths, turn.error());
+  if (Step unwritten = StartupSource(ctx, options, found, paths)) return unwritten;
+  const Expected<std::vector<platform::PlacedFile>> assembled =
+      RunTool(plan.assembler, ctx.channels.out, ctx.channels.err, ctx.channels.toolNoise);
+  if (Step failed = ToolStop(assembled, kErrAsFail)) return failed;
+  if (Step unwritten = LinkScript(ctx, options, found, paths)) return unwritten;
+  const Step linked = Link(ctx, plan, *assembled);
+  turn->Release();
+  if (linked) return linked;
+  if (Step unwritten = WriteDepfile(found, paths, ctx.channels.err)) return unwritten;
+  return SyncOutputs(paths);
+}
+
 }  // namespace
 
 void LinkProgram(Context& ctx, const LinkOptions& options) {
   ctx.channels.out << "\n    " << options.program << '\n';
-  FoundProgram found;
-  LinkPlan plan;
-  const LinkPaths& paths = plan.paths;
-  platform::FileLock turn;
-  const Step failed = FirstFailure([&] { return DiscoverModules(ctx, options, found); },
-                                   [&] { return PrepareOutput(ctx, options, plan); },
-                                   [&] { return KeepModuleObjects(found, paths); },
-                                   [&] { return RefuseNonFilesAtOutputs(paths); },
-                                   [&] { return CheckDepfileNames(found, paths); },
-                                   [&] { return TakeTurn(ctx, paths, turn); },
-                                   [&] { return WriteStartupSource(ctx, options, found, paths); },
-                                   [&] { return Assemble(ctx, plan); },
-                                   [&] { return WriteLinkScript(ctx, options, found, paths); },
-                                   [&] {
-                                     const Step linkedProgram = Link(ctx, plan);
-                                     turn.Release();
-                                     return linkedProgram;
-                                   },
-                                   [&] { return WriteDepfile(found, paths, ctx.channels.err); },
-                                   [&] { return plan.linker.sync ? SyncOutputs(paths) : Step(); });
-  if (failed) Fail(ctx, *failed);
+  const LinkPlan plan = PlanLink(options);
+  DiscoveryConsole console(ctx, options);
+  const FoundProgram found = FindProgram(SearchFor(options, plan, console));
+  if (const Step failed = LinkFound(ctx, options, plan, found)) Fail(ctx, *failed);
 }
 
 }  // namespace driver

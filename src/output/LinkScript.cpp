@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "platform/OutputFile.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -91,17 +92,13 @@ Expected<void> SpellItemAt(std::string& text, std::size_t at, LinkItemKind kind,
 
 }  // namespace
 
-Expected<void> OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths) {
-  Expected<void> opened = file.Open(paths.linkScript);
-  if (!opened) err << opened.error().Text() << '\n';
-  return opened;
-}
-
 Expected<std::string> LinkScriptItem(std::string_view item, LinkItemKind kind) {
   std::string written(item);
   if (auto spelled = SpellItemAt(written, 0, kind); !spelled) return spelled.error();
   return written;
 }
+
+namespace {
 
 // Each line is made in one buffer and written at once: its items are
 // joined in place there, with no text made for each module.
@@ -144,6 +141,30 @@ Expected<void> DoLnkFile(OutputFile& chan, const FoundProgram& found, const Link
     chan.Write(line);
   }
   chan.Line("SECTIONS {Mod2Key : {KEEP(*(Mod2Key))}}");
+  return {};
+}
+
+// The error numbered as fault.
+Error Numbered(Error error, LinkScriptFault fault) {
+  Error numbered = NumberedError(std::move(error.file), fault, std::move(error.message));
+  numbered.interrupted = error.interrupted;
+  return numbered;
+}
+
+}  // namespace
+
+Expected<void> WriteLinkScript(const std::string& path, std::ostream& err,
+                               const FoundProgram& found, const LinkPaths& paths,
+                               std::span<const std::string> libraries) {
+  OutputFile file;
+  if (Expected<void> opened = file.Open(path); !opened) {
+    err << opened.error().Text() << '\n';
+    return Numbered(std::move(opened.error()), LinkScriptFault::kOpen);
+  }
+  if (Expected<void> written = DoLnkFile(file, found, paths, libraries); !written)
+    return Numbered(std::move(written.error()), LinkScriptFault::kItem);
+  if (Expected<void> closed = file.Close(); !closed)
+    return Numbered(std::move(closed.error()), LinkScriptFault::kWrite);
   return {};
 }
 

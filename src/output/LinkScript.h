@@ -10,21 +10,26 @@
 
 #include "objinfo/FindProgram.h"
 #include "output/LinkPaths.h"
-#include "platform/OutputFile.h"
 #include "support/Expected.h"
 
 namespace quarvel {
 inline namespace output {
 
-// Link script: file is opened on paths.linkScript. The error when the file
-// cannot be opened, which is written to err too.
-Expected<void> OpenLnkFile(OutputFile& file, std::ostream& err, const LinkPaths& paths);
-// The INPUT lines (startup object, the module objects in initialisation
-// order, libraries, one line each) and the SECTIONS line that keeps
-// Mod2Key. The error of an item that cannot be written (LinkScriptItem)
-// when there is one.
-Expected<void> DoLnkFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
-                         std::span<const std::string> libraries);
+// Why the link script was not written: the file could not be opened
+// (the error is on err as well), an item cannot be written
+// (LinkScriptItem's error), or the file could not be written or put in
+// place.
+enum class LinkScriptFault { kOpen = 1, kItem, kWrite };
+
+// Writes the link script of found at path (paths.linkScript in a link) in
+// one call: the INPUT lines (startup object, the module objects in
+// initialisation order, libraries, one line each) and the SECTIONS line
+// that keeps Mod2Key. The file is written beside path and put in place
+// whole once it is complete, as OutputFile writes; the error (its code a
+// LinkScriptFault) when it is not, after which nothing of it is left.
+Expected<void> WriteLinkScript(const std::string& path, std::ostream& err,
+                               const FoundProgram& found, const LinkPaths& paths,
+                               std::span<const std::string> libraries);
 
 // How an input file name is written in the link script. An object file
 // names a file; a library is the user's own ld input spelling, so its

@@ -7,6 +7,7 @@
 #include <limits>
 #include <ostream>
 
+#include "platform/OutputFile.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -278,9 +279,7 @@ Expected<void> StartupSourceFits(const FoundProgram& found) {
                    " (at most " + std::to_string(kMaxInitBodies) + ")"};
 }
 
-Expected<void> OpenStartupFile(OutputFile& file, const LinkPaths& paths) {
-  return file.Open(paths.startupSource);
-}
+namespace {
 
 void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
                       std::int32_t minStack) {
@@ -332,6 +331,19 @@ void FinishStartupFile(OutputFile& file, std::string_view compilerId) {
   StartupWriter w(file);
   w.Line();
   w.Fixed(ConstructName(".version \"", compilerId, "\""));
+}
+
+}  // namespace
+
+Expected<void> WriteStartupFile(const std::string& path, const FoundProgram& found,
+                                const LinkPaths& paths, std::int32_t minStack,
+                                std::string_view compilerId, const StartupConsole& console) {
+  OutputFile file;
+  if (Expected<void> opened = file.Open(path); !opened) return opened;
+  IntroStartupFile(file, found, paths, minStack);
+  CallsStartupFile(file, found, paths, console);
+  FinishStartupFile(file, compilerId);
+  return file.Close();
 }
 
 }  // namespace output

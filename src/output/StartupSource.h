@@ -11,7 +11,6 @@
 
 #include "objinfo/FindProgram.h"
 #include "output/LinkPaths.h"
-#include "platform/OutputFile.h"
 #include "support/Debugging.h"
 #include "support/Expected.h"
 
@@ -32,22 +31,22 @@ struct StartupConsole {
   Debugging& trace;
 };
 
-// Startup source: file is opened on paths.startupSource (an existing file
-// is replaced when it is closed). The error when it cannot be opened.
-Expected<void> OpenStartupFile(OutputFile& file, const LinkPaths& paths);
-// The header, the start data block (with the -stack size minStack when
-// above 0) and the entry labels.
-void IntroStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
-                      std::int32_t minStack);
-// The code: entry, initialisation calls in initialisation order, the stop
-// label, termination calls in reverse order, exit. A module with a
-// termination body alone gets no call: its state byte is set at its place
-// among the calls, so that it is terminated once the initialisation has
-// reached it.
-void CallsStartupFile(OutputFile& file, const FoundProgram& found, const LinkPaths& paths,
-                      const StartupConsole& console);
-// The trailer with the compiler identification.
-void FinishStartupFile(OutputFile& file, std::string_view compilerId);
+// Writes the startup source of found at path (paths.startupSource in a
+// link; paths name the program and the file in its text) in one call: the
+// header, the start data block (with the -stack size minStack when above
+// 0) and the entry labels; the code (entry, initialisation calls in
+// initialisation order, the stop label, termination calls in reverse
+// order, exit: a module with a termination body alone gets no call, its
+// state byte is set at its place among the calls, so that it is terminated
+// once the initialisation has reached it); the trailer with compilerId.
+// The file is written beside path and put in place whole once it is
+// complete, as OutputFile writes (an existing file is replaced); the error
+// (naming path) when it cannot be opened, written or put in place, after
+// which nothing of it is left. A stop while it is written (the trace's
+// Halt) leaves nothing either.
+Expected<void> WriteStartupFile(const std::string& path, const FoundProgram& found,
+                                const LinkPaths& paths, std::int32_t minStack,
+                                std::string_view compilerId, const StartupConsole& console);
 
 }  // namespace output
 }  // namespace quarvel

@@ -102,6 +102,9 @@ for word in -version -VERSION; do
   check_eq "quarvel $word: what --version writes" "$version" "$got"
 done
 mkdir out
+# What stands in out and the temporary directory before: the links above
+# that discovery ended made the private directory of "T:", as every link does.
+before=$(find out "$TMPDIR" -mindepth 1)
 expect 0 "$version"$'\n'"$stop" "" -- Main -version
 expect 0 "$version"$'\n'"$stop" "" -- -version Main -outdir out/ -stack 4096 -listmap Main.map -debug
 expect 0 "$template"$'\n'"$version"$'\n'"$stop" "" -- Main -help -version
@@ -110,7 +113,7 @@ check_eq "-version: no error output" "" "$(cat "$WORK/stderr")"
 make_module prog Main 0000000000A1 --import $RTS --init
 QUARVEL_M2LIB=$M2LIB quarvel_in prog Main -version -outdir "$WORK/out/"
 check_eq "-version with a program: exit code" 0 "$rc"
-check_eq "-version with a program: nothing written" "" "$(find out "$TMPDIR" -mindepth 1)"
+check_eq "-version with a program: nothing written" "$before" "$(find out "$TMPDIR" -mindepth 1)"
 check_eq "-version with a program: its directory as it was" $'Main.o\nMain.s' "$(ls prog)"
 QUARVEL_M2LIB=$M2LIB quarvel_in prog Main -outdir "$WORK/out/"
 check_eq "without -version, the program links ($err)" 0 "$rc"

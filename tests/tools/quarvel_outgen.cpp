@@ -82,23 +82,18 @@ bool Done(const Expected<T>& step, bool told = false) {
 
 bool WriteAndRun(const LinkOptions& options, const FoundProgram& found, const LinkPaths& paths,
                  bool run) {
-  OutputFile startup;
-  if (!Done(OpenStartupFile(startup, paths))) return false;
-  IntroStartupFile(startup, found, paths, options.minStack);
   Debugging trace(nullptr, std::cerr, options.env.programName);
   const StartupConsole console{.echo = options.verbose ? &std::cout : nullptr, .trace = trace};
-  CallsStartupFile(startup, found, paths, console);
-  FinishStartupFile(startup, kCompilerId);
-  if (!Done(startup.Close())) return false;
+  if (!Done(WriteStartupFile(paths.startupSource, found, paths, options.minStack, kCompilerId,
+                             console)))
+    return false;
   if (run && !Done(RunTool(AssemblerCommand(options, paths), std::cout, std::cerr), true))
     return false;
-  OutputFile script;
-  if (!Done(OpenLnkFile(script, std::cerr, paths), true)) return false;
-  if (const auto written = DoLnkFile(script, found, paths, options.libraries); !written) {
-    std::cerr << written.error().Text() << '\n';
-    return false;
+  if (const auto written =
+          WriteLinkScript(paths.linkScript, std::cerr, found, paths, options.libraries);
+      !written) {
+    return Done(written, written.error().CodeAs<LinkScriptFault>() == LinkScriptFault::kOpen);
   }
-  if (!Done(script.Close())) return false;
   return !run || Done(RunTool(LinkerCommand(options, paths), std::cout, std::cerr), true);
 }
 

@@ -39,14 +39,14 @@ TEST(Diagnostics, StatusBitsAndReturnCodeOnlyGrow) {
   };
   for (const auto& c : cases) {
     Console r;
-    for (ErrCode code : c.codes) ProcessErrorCode(r.ctx, code, ErrorPrefix::None);
+    for (ErrCode code : c.codes) RecordError(r.ctx.diag, code);
     std::ostringstream status;
     Context view{status, status};
     view.diag.ErrStatus = r.ctx.diag.ErrStatus;
     PrintErrStatus(view);
     EXPECT_EQ(status.str(), c.status);
     EXPECT_EQ(r.ctx.diag.ReturnCode, c.returnCode);
-    EXPECT_EQ(r.out.str(), "") << "nothing printed without the print flag";
+    EXPECT_EQ(r.out.str(), "") << "recording prints nothing";
   }
 }
 
@@ -63,7 +63,9 @@ TEST(Diagnostics, StatusBitsAreNamedByTheirMessagesWithoutFileOrExclamation) {
   for (const auto& [status, names] : cases) EXPECT_EQ(ErrStatusNames(status), names) << status;
 }
 
-TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixes) {
+// A line is only printed: what the error adds to the status and the return
+// code is recorded where the run decides, never by the console.
+TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixesAndRecordNothing) {
   struct Case {
     ErrCode code;
     std::string text;
@@ -81,6 +83,8 @@ TEST(Diagnostics, PrintedLinesFillPlaceholdersAndPrefixes) {
     Console r;
     PrintErr(r.ctx, c.code, c.text);
     EXPECT_EQ(r.out.str(), c.line);
+    EXPECT_EQ(r.ctx.diag.ErrStatus, 0u);
+    EXPECT_EQ(ExitCodeFor(r.ctx, false), 0);
   }
 }
 
@@ -120,7 +124,7 @@ TEST(Diagnostics, FailedAssertRecordsTheCodeAndStopsWithItsMessage) {
 TEST(Diagnostics, AStopWithoutARecordedErrorNeverExitsZero) {
   Console r;
   EXPECT_EQ(ExitCodeFor(r.ctx, true), 20);
-  ProcessErrorCode(r.ctx, kErrKeyMismatch, ErrorPrefix::None);
+  RecordError(r.ctx.diag, kErrKeyMismatch);
   EXPECT_EQ(ExitCodeFor(r.ctx, true), 5);
 }
 

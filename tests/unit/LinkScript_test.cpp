@@ -174,19 +174,33 @@ TEST_F(LinkScriptTest, AModuleFoundUnderAnotherNameIsLinkedFromTheFileThatWasRea
   }
 }
 
-TEST_F(LinkScriptTest, OpenLnkFileOpensTheLinkScriptOfThePathsOrSaysWhyNot) {
-  options.program = "Hello";
-  const LinkPaths paths = LinkPathsOf(options, dir.string() + "/");
-  EXPECT_TRUE(OpenLnkFile(scriptFile, trace, paths));
-  EXPECT_TRUE(scriptFile.Close());
-  EXPECT_TRUE(fs::exists(dir / "Hello.lnk"));
+// The writer is one call that puts the script in place whole or leaves
+// what stood there; its error tells a file that did not open (which it
+// says on the error output too) from an item that cannot be written.
+TEST_F(LinkScriptTest, TheWriterReplacesTheScriptWholeOrSaysWhyNot) {
+  AddDirs({""});
+  AddModules({{"SystemRTS"}, {"Hello", true, false}});
+  const fs::path path = dir / "Hello.lnk";
+  std::ofstream(path) << "old\n";
+  EXPECT_TRUE(Script("Hello").starts_with("INPUT(Hello_start.o SystemRTS.o Hello.o)\n"));
+  EXPECT_EQ(trace.str(), "");
 
-  const LinkPaths nowhere = LinkPathsOf(options, (dir / "missing").string() + "/");
-  const Expected<void> refused = OpenLnkFile(scriptFile, trace, nowhere);
+  const std::string missing = (dir / "missing" / "Hello.lnk").string();
+  const Expected<void> refused =
+      WriteLinkScript(missing, trace, found, PathsOf("Hello", ""), options.libraries);
   ASSERT_FALSE(refused);
-  EXPECT_FALSE(scriptFile.IsOpen());
-  EXPECT_EQ(refused.error().file, nowhere.linkScript);
+  EXPECT_EQ(refused.error().CodeAs<LinkScriptFault>(), LinkScriptFault::kOpen);
+  EXPECT_EQ(refused.error().file, missing);
   EXPECT_EQ(trace.str(), refused.error().Text() + "\n");
+
+  std::ofstream(path) << "old\n";
+  options.libraries = {"say\"hi\".a"};
+  const Expected<void> unwritten =
+      WriteLinkScript(path.string(), trace, found, PathsOf("Hello", ""), options.libraries);
+  ASSERT_FALSE(unwritten);
+  EXPECT_EQ(unwritten.error().CodeAs<LinkScriptFault>(), LinkScriptFault::kItem);
+  EXPECT_EQ(Read(path), "old\n");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Hello.lnk"});
 }
 
 TEST(LinkPaths, EveryFileOfALinkIsNamedFromTheOptionsAndTheTemporaryDirectory) {

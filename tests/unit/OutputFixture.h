@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +17,6 @@
 #include "output/LinkPaths.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
-#include "platform/OutputFile.h"
 #include "support/Assertions.h"
 #include "support/Debugging.h"
 
@@ -90,21 +90,25 @@ class OutputTest : public ::testing::Test {
   // directory, with the paths of a link into outDir, and answers its text.
   std::string Startup(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + "_start.asm")).string();
-    const LinkPaths paths = PathsOf(progName, outDir);
-    EXPECT_TRUE(startupFile.Open(path));
-    IntroStartupFile(startupFile, found, paths, options.minStack);
-    CallsStartupFile(startupFile, found, paths, Console());
-    FinishStartupFile(startupFile, kCompilerId);
-    EXPECT_TRUE(startupFile.Close());
+    EXPECT_TRUE(WriteStartupFile(path, found, PathsOf(progName, outDir), options.minStack,
+                                 kCompilerId, Console()));
     return Read(path);
   }
 
+  // The same for the link script; the writer's lines on the error output
+  // go to trace.
   std::string Script(const std::string& progName, const std::string& outDir = "") {
     const std::string path = (dir / (progName + ".lnk")).string();
-    EXPECT_TRUE(scriptFile.Open(path));
-    EXPECT_TRUE(DoLnkFile(scriptFile, found, PathsOf(progName, outDir), options.libraries));
-    EXPECT_TRUE(scriptFile.Close());
+    EXPECT_TRUE(WriteLinkScript(path, trace, found, PathsOf(progName, outDir), options.libraries));
     return Read(path);
+  }
+
+  // The names in this test's directory.
+  std::vector<std::string> DirectoryNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   static std::string Read(const fs::path& path) {
@@ -119,8 +123,6 @@ class OutputTest : public ::testing::Test {
   std::ostringstream trace;
   Debugging debug;  // the trace: no answers, lines on trace
   LinkOptions options;
-  OutputFile startupFile;
-  OutputFile scriptFile;
   FoundProgram found;
   ScratchDir scratch{"quarvel_out"};
   const fs::path& dir = scratch.path();

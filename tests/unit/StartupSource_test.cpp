@@ -439,17 +439,30 @@ TEST_F(StartupSourceTest, StopBranchCountsTheGroupsWithoutACallByTheirBytes) {
   }
 }
 
-TEST_F(StartupSourceTest, OpenStartupFileReplacesAnExistingFileAndFailsInAMissingDirectory) {
+// The writer is one call that puts the file in place whole or leaves what
+// stood there: a file it cannot open, and a stop while it writes, leave
+// nothing of the new file behind.
+TEST_F(StartupSourceTest, TheWriterReplacesTheFileWholeOrLeavesItAsItWas) {
+  AddDirs({""});
+  AddModules({{"SystemRTS", true, true}, {"Hello", true, false}});
   const fs::path path = dir / "Hello_start.asm";
-  std::ofstream(path) << "old contents that are longer than nothing\n";
-  ASSERT_TRUE(OpenStartupFile(startupFile, PathsOf("Hello", dir.string() + "/")));
-  startupFile.Write("x\n");
-  ASSERT_TRUE(startupFile.Close());
-  EXPECT_EQ(Read(path), "x\n");
+  std::ofstream(path) << "old\n";
+  const std::string text = Startup("Hello");
+  EXPECT_TRUE(text.starts_with("#Hello_start.asm\n")) << text;
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Hello_start.asm"});
+
+  const std::string missing = (dir / "missing" / "Hello_start.asm").string();
   const Expected<void> refused =
-      OpenStartupFile(startupFile, PathsOf("Hello", dir.string() + "/missing/"));
+      WriteStartupFile(missing, found, PathsOf("Hello", ""), 0, kCompilerId, Console());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().file, dir.string() + "/missing/Hello_start.asm");
+  EXPECT_EQ(refused.error().file, missing);
+
+  std::ofstream(path) << "old\n";
+  answers.str("Halt\n");
+  debug.DebugOn();
+  EXPECT_EQ(StopMessage([&] { static_cast<void>(Startup("Hello")); }), "Ending");
+  EXPECT_EQ(Read(path), "old\n");
+  EXPECT_EQ(DirectoryNames(), std::vector<std::string>{"Hello_start.asm"});
 }
 
 }  // namespace
