@@ -3,11 +3,13 @@ headless Chromium: the page shows the diff's own document, so its tables
 are what diff --json and diff print, row for row, and the treemap's colours
 follow each module's delta.
 
-Usage: report_changes.py PAGE DIFF_JSON DIFF_TEXT PAGE_WITHOUT_SIZES SHOTS_DIR
+Usage: report_changes.py PAGE DIFF_JSON DIFF_TEXT PAGE_WITHOUT_SIZES
+                         PAGE_MANY DIFF_MANY_JSON SHOTS_DIR
 
 DIFF_JSON and DIFF_TEXT are what quarvel-query diff --json and diff print
 for the two states the page compares; PAGE_WITHOUT_SIZES compares a
-document of format 2. Each check prints one line, "p WHAT" or
+document of format 2; PAGE_MANY one of 600 modules more, whose diff --json
+is DIFF_MANY_JSON. Each check prints one line, "p WHAT" or
 "f WHAT: DETAIL", which the shell test counts.
 """
 
@@ -68,7 +70,7 @@ def rgb(fill):
 
 
 def main():
-    page, diff_file, text_file, page_without_sizes, shots = sys.argv[1:6]
+    page, diff_file, text_file, page_without_sizes, page_many, many_file, shots = sys.argv[1:8]
     diff = json.load(open(diff_file, encoding="utf-8"))
     text = open(text_file, encoding="utf-8").read().splitlines()
     driver = browser()
@@ -168,6 +170,17 @@ def main():
                  sorted(f"{r['change']} {r['module']}" for r in rows if r["change"] != "total"))
         check_eq("without sizes: the (total) row says why",
                  "no sizes to compare, a document of format 2 holds none", rows[-1]["cells"][-1])
+        errors += console_errors(driver)
+
+        # Past 500 changed modules the rest are counted, and (total) follows.
+        many = json.load(open(many_file, encoding="utf-8"))
+        open_page(driver, page_many)
+        visit(driver, "#changes")
+        rows = driver.execute_script(TABLE_ROWS, "#changes-modules")
+        want = expected_module_rows(many)
+        check_eq("many changes: the first 500 rows, a count of the rest, then (total)",
+                 want[:500] + [f"and {len(many['modules']) - 500:,} more"] + want[-1:],
+                 rows[:500] + [re.sub(r",.*", "", rows[500]["cells"][0])] + rows[501:])
         check_eq("no console errors", [], errors + console_errors(driver))
     finally:
         driver.quit()

@@ -79,6 +79,15 @@ jq -c '.format = 2 | del(.generator) | .modules[] |= del(.size, .retained, .shad
 query_in app report --compare ../old-2.json "${indir[@]}" Main -o ../page-2.html
 expect_eq "report --compare of a format 2 document: exit status" 0 "$rc"
 
+# A document of 600 modules more, all gone now: the page lists the first
+# 500 changes and counts the rest.
+jq -c '.modules += [range(600) as $i | .modules[0] | .name = "Old\($i)" | .file = "Old\($i).o"]' \
+  old.json >many.json
+query_in app report --compare ../many.json "${indir[@]}" Main -o ../page-many.html
+expect_eq "report --compare of 600 modules more: exit status" 0 "$rc"
+query_in app diff --json "${indir[@]}" ../many.json Main
+printf '%s\n' "$out" >diff-many.json
+
 # A document that cannot be read: diff's error, exit status 2, and the
 # page of -o left as it was.
 head -c 100 old.json >cut.json
@@ -116,7 +125,8 @@ fi
 shots=$QUARVEL_BUILD/tests/report-screenshots
 mkdir -p "$shots"
 HOME=$WORK ${run[@]+"${run[@]}"} timeout 600 "$python" "$QUARVEL_SRC/tests/e2e/report_changes.py" \
-  "$WORK/page.html" "$WORK/diff.json" "$WORK/diff.txt" "$WORK/page-2.html" "$shots" \
+  "$WORK/page.html" "$WORK/diff.json" "$WORK/diff.txt" "$WORK/page-2.html" \
+  "$WORK/page-many.html" "$WORK/diff-many.json" "$shots" \
   >browser.out 2>browser.err
 browser_rc=$?
 while read -r verdict what; do

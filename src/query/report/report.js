@@ -1101,17 +1101,30 @@ function changeCells(row, sizes) {
   return cells;
 }
 
-// The rows of diff's modules and its (total), in the diff's order.
+// A table of at most kListed rows, as cutTable makes it, the table named id.
+function tableWithId(id, headings, rows) {
+  const node = cutTable(headings, rows);
+  (node.tagName === "TABLE" ? node : node.querySelector("table")).id = id;
+  return node;
+}
+
+// The rows of diff's modules, the first kListed of them, and its (total),
+// in the diff's order.
 function changedModules(p, changes) {
   const table = el("table", { class: "list", id: "changes-modules" });
   table.append(el("thead", {}, el("tr", {}, ...["", "Module", "Object file", "Retained before", "Retained now",
     "Retained", "Text", "Data", "Bss"].map((h) => el("th", {}, h)))));
   const body = el("tbody");
-  for (const m of changes.modules) {
+  for (const m of changes.modules.slice(0, kListed)) {
     const file = (m.new || m.old).file;
     body.append(el("tr", { "data-module": m.name, "data-change": m.change, class: "change-" + m.change },
       el("td", {}, m.change), el("td", {}, moduleLink(p, m.name)), el("td", { class: "file" }, file),
       ...changeCells(m, changes.sizes)));
+  }
+  if (changes.modules.length > kListed) {
+    body.append(el("tr", { class: "more" }, el("td", { colspan: "9" },
+      `and ${bytes(changes.modules.length - kListed)} more, the smaller changes; `,
+      el("code", {}, "quarvel-query diff"), " lists them all")));
   }
   const total = el("tr", { class: "total", "data-module": "(total)", "data-change": "total" },
     el("td", {}), el("td", {}, "(total)"), el("td", {}));
@@ -1130,12 +1143,10 @@ function changedModules(p, changes) {
 // tells them.
 function changedKeys(p, changes) {
   if (!changes.keys.length) return noneText("keys that changed");
-  const table = listTable(["Module", "Key before", "Key now", "Importers"], changes.keys.map((k) => [
+  return tableWithId("changes-keys", ["Module", "Key before", "Key now", "Importers"], changes.keys.map((k) => [
     moduleLink(p, k.module), el("code", {}, k.old), el("code", {}, k.new),
     k.disagreeing.length ? el("span", {}, "now stale in ", joined(p, k.disagreeing, ", "))
       : "every importer agrees"]));
-  table.id = "changes-keys";
-  return table;
 }
 
 // The stale imports, cycles, missing modules and shadowed files that are
@@ -1157,13 +1168,12 @@ function changedProblems(p, changes) {
     }
   }
   if (!rows.length) return noneText("mismatches, cycles, missing or shadowed files that are new or gone");
-  const table = listTable(["New or gone", "Kind", "What"], rows.map((r) => r.cells));
-  table.id = "changes-problems";
-  table.querySelectorAll("tbody tr").forEach((tr, i) => {
+  const node = tableWithId("changes-problems", ["New or gone", "Kind", "What"], rows.map((r) => r.cells));
+  node.querySelectorAll("tbody tr").forEach((tr, i) => {
     tr.dataset.change = rows[i].when;
     tr.dataset.kind = rows[i].kind;
   });
-  return table;
+  return node;
 }
 
 function showChanges(p, changes) {
