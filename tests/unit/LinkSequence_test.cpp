@@ -128,5 +128,40 @@ TEST(LinkProgram, DiscoveryShowsItsListingAndProblemsInTheOrderOfTheWalk) {
   }
 }
 
+// The driver switches the trace on once, for -debug: an Off answer during
+// discovery holds for the startup source's lines too. The link then stops
+// at an assembler that cannot be started.
+TEST(LinkProgram, TheTraceIsSwitchedOnOnceAndAnOffAnswerHolds) {
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off ? "answered Off" : "answered Cont");
+    test::ObjFixture fx;
+    fx.Module({.name = "SystemRTS", .key = "058B4E504E50"});
+    fx.Module({.name = "P", .key = "0000000000C0", .imports = {kRtsImport}, .init = true});
+    LinkOptions options;
+    options.env.programName = "quarvel";
+    options.env.tempDir = fx.dir() + "t";
+    options.env.toolPrefix = fx.dir() + "none/";
+    options.objectDirectories = {fx.dir()};
+    options.outDir = fx.dir();
+    options.program = "P";
+    options.debugTrace = true;
+    std::ostringstream out, err;
+    std::istringstream answers(off ? "Off\n" : "\n");
+    Context ctx(out, err, &answers, options.env.programName);
+    // As the driver does for -debug, before the link.
+    ctx.debug.DebugOn();
+    ctx.debug.DebugPause("MinStack", 0);
+    std::optional<Stop> stop;
+    try {
+      LinkProgram(ctx, options);
+    } catch (const FatalStop& fatal) {
+      stop = Stop{fatal.message(), fatal.where()};
+    }
+    ASSERT_TRUE(stop.has_value()) << out.str() << err.str();
+    EXPECT_EQ(stop->message, "as Fail");
+    EXPECT_EQ(err.str().find("CallsStartupFile ENTER") != std::string::npos, !off) << err.str();
+  }
+}
+
 }  // namespace
 }  // namespace quarvel
