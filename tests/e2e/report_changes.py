@@ -150,6 +150,18 @@ def main():
         check("the legend is shown with the largest change",
               not legend[0] and f"the deepest at {largest:,} bytes" in legend[1], legend)
         driver.save_screenshot(f"{shots}/report-changes-treemap.png")
+        visit(driver, "#treemap-by-directory")
+        frames = driver.execute_script(
+            "return [...document.querySelectorAll('#treemap-svg rect.dir, #treemap-svg rect.more')]"
+            ".map((r) => getComputedStyle(r).fill)")
+        check("grouped: the directories are drawn in no colour of a change",
+              frames and all(len(set(rgb(f))) == 1 for f in frames), frames)
+        grouped = driver.execute_script(TREEMAP)
+        check("grouped: the changed modules are drawn",
+              {"Grow", "Shrink", "New"} <= {r["name"] for r in grouped}, grouped)
+        check_eq("grouped: each module's delta is the diff's", [expected_delta(r) for r in grouped],
+                 [r["delta"] for r in grouped])
+        visit(driver, "#treemap")
         toggle = driver.find_element("id", "treemap-by-change")
         redraw(driver, "the treemap coloured by depth", toggle.click)
         check_eq("without the colours by change no rectangle tells a change", [],

@@ -703,8 +703,8 @@ class Treemap {
         title.textContent = `${m.name}: retains ${bytes(m.retained)} bytes${there}; itself ${sizes}`;
       }
     }
-    if (this.changeColours && this.byChange.checked && (part.kind === "module" || part.kind === "own"))
-      this.changeColours.paint(rect, title, part, this.p.modules[part.module].name);
+    if (this.changeColours && this.byChange.checked)
+      this.changeColours.paint(rect, title, part, part.module === undefined ? null : this.p.modules[part.module].name);
     rect.append(title);
     if (item.of && item.of.kind !== "root") rect.dataset.of = this.nameOf(item.of);
     const href = this.target(part, depth);
@@ -1006,6 +1006,7 @@ const kChangeFigures = ["retained", "text", "data", "bss"];
 // (which grew from nothing) outlined besides. A module's rectangle tells
 // the change of what it retains, its "(itself)" that of its own bytes.
 const kUnchanged = "#e2e2e2";
+const kSeveral = "#fcfcfc";
 
 class ChangeColours {
   constructor(changes) {
@@ -1030,7 +1031,13 @@ class ChangeColours {
     return delta > 0 ? `hsl(8, 78%, ${lightness}%)` : `hsl(212, 70%, ${lightness}%)`;
   }
 
+  // A directory and "and N more" hold modules of any change: white, so
+  // that no colour of the depths reads as one of growth or shrinkage.
   paint(rect, title, part, name) {
+    if (part.kind !== "module" && part.kind !== "own") {
+      rect.setAttribute("fill", kSeveral);
+      return;
+    }
     const { change, delta } = this.of(part, name);
     rect.setAttribute("fill", this.colour(delta));
     // "(itself)" is drawn see-through over its module elsewhere; here its
@@ -1057,6 +1064,7 @@ class ChangeColours {
       swatch(this.colour(-most / 10), ""), swatch(this.colour(-most), "shrank"),
       el("span", { class: "legend-item" }, `(the deepest at ${bytes(most)} bytes, the largest change)`),
       swatch(kUnchanged, "unchanged"), swatch(this.colour(most), "new (outlined)", true),
+      swatch(kSeveral, "directories and \u201cand N more\u201d"),
       "Removed modules are in the ", el("a", { href: "#changes" }, "changes"), " view.");
   }
 }
