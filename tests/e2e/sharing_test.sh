@@ -138,6 +138,35 @@ if second_user "another user's T: and startup source"; then
   check_eq "that program" "${expected[0]}" "$(run_ppc "$shared/Main")"
 fi
 
+# --- As another user, while a link waits for its turn (its paths made and
+# the outputs' names checked, the startup source not yet opened): links at
+# the startup source's, the startup object's and the program's names in an
+# output directory both may write, to a file of the linking user's. Each
+# is replaced, never written through.
+if second_user "another user's links planted while a link waits for its turn"; then
+  planted=$WORK/planted-out
+  mkdir -m 0777 "$planted"
+  echo "keep me" >"$WORK/victim"
+  mkfifo "$WORK/turn"
+  flock "$TDIR/Main.lnk.lock" sh -c ": >'$WORK/turn-held'; read go <'$WORK/turn'" &
+  holder=$!
+  until_true 60 test -e "$WORK/turn-held" || fail "the test did not get the turn"
+  (cd "$WORK/d0" && timeout 120 "$QUARVEL" "$WORK/d0/Main" -outdir "$planted/" \
+    >"$WORK/planted.out" 2>"$WORK/planted.err" </dev/null; echo $? >"$WORK/planted.rc") &
+  check "the link did not say that it waits" wait_for "$WORK/planted.err" "Waiting for $TDIR/Main.lnk"
+  for name in Main_start.asm Main_start.o Main; do
+    as_second ln -s "$WORK/victim" "$planted/$name" || fail "cannot plant $name"
+  done
+  echo go >"$WORK/turn"
+  wait
+  check_eq "links planted during the wait: exit code ($(cat "$WORK/planted.err"))" 0 "$(cat "$WORK/planted.rc")"
+  check_eq "the file the planted links named" "keep me" "$(cat "$WORK/victim")"
+  for name in Main_start.asm Main_start.o Main; do
+    check_eq "$name: a file of the linking user's" "$(id -u) regular file" "$(stat -c '%u %F' "$planted/$name")"
+  done
+  check_eq "that program" "${expected[0]}" "$(run_ppc "$planted/Main")"
+fi
+
 # --- A module named Main_start whose object is the startup object's file:
 # refused before anything is written; its object stays as it was.
 make_module "$WORK/clash" Main_start 00000000D001 --import $RTS --init
