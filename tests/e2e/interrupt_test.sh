@@ -262,7 +262,8 @@ CASES
 # standard error says, the command (its output named OUT).
 fifo=$WORK/fifo
 while IFS='|' read -r name signal status said words; do
-  rm -f "$fifo" "$WORK/plain" app/App
+  # No error file of the case before, whose line the wait below would see.
+  rm -f "$fifo" "$WORK/plain" "$WORK/err" app/App
   mkfifo "$fifo"
   # shellcheck disable=SC2086 # the words are split
   (cd app && trap - INT && exec env ${words//OUT/$fifo} >"$WORK/out" 2>"$WORK/err" </dev/null) &
@@ -295,7 +296,7 @@ CASES
 
 # A reader that holds the FIFO open and reads nothing: the write of a json
 # document larger than the pipe holds waits, and an interrupt ends it.
-rm -f "$fifo"
+rm -f "$fifo" "$WORK/err"
 mkfifo "$fifo"
 exec 5<>"$fifo"
 (cd big/prog && trap - INT && exec "$QUARVEL_QUERY" json "$main" -o "$fifo" \
