@@ -23,7 +23,7 @@
 #include "output/ToolRun.h"
 #include "platform/FileLock.h"
 #include "platform/OutputFile.h"
-#include "platform/Process.h"
+#include "platform/OutputTarget.h"
 #include "platform/TempDir.h"
 #include "platform/Temporaries.h"
 #include "platform/ToolDir.h"

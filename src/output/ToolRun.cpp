@@ -12,6 +12,7 @@
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
 #include "platform/Process.h"
+#include "platform/SpawnNames.h"
 #include "platform/Temporaries.h"
 #include "platform/ToolDir.h"
 #include "support/TextTokens.h"

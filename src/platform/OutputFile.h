@@ -7,59 +7,15 @@
 
 #include <sys/types.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/InPlaceOutput.h"
+#include "platform/OutputTarget.h"
 #include "support/Expected.h"
 
 namespace quarvel {
 inline namespace platform {
-
-// Whether an output may be written into a special file at its name: an
-// output that only people and programs read once (a depfile, a query's
-// output) may; one that a tool reads back by name (the startup source, the
-// link script) may not.
-enum class SpecialFiles { kWrittenInPlace, kRefused };
-
-// How an output is written at its name, the one rule for every file the
-// programs write themselves:
-// - nothing there, a regular file (whoever owns it, however many names it
-//   has), a symbolic link (to anything): a new file is written beside the
-//   name and renamed over it, so a link is replaced, never followed, and a
-//   hard-linked file is replaced, never written into;
-// - a directory: refused;
-// - a device, FIFO or socket named directly, of the user's or root's own
-//   and with no other name: written in place (kRefused: refused);
-// - one of another user's, or with another name: replaced like a regular
-//   file, as it may have been put there for the run to write into (where
-//   the directory does not allow that, the rename fails with the reason);
-// - a name of a descriptor of the run ("/dev/fd/N", "/proc/self/fd/N", or
-//   a link of root's to one, as the standard streams' names in /dev are):
-//   written to that descriptor when the run was handed it open for writing
-//   (kRefused: refused), refused otherwise, and never replaced.
-struct OutputTarget {
-  enum class Way { kBeside, kInPlace, kDescriptor, kRefused };
-  Way way = Way::kBeside;
-  int descriptor = -1;  // kDescriptor: the stream's descriptor
-  dev_t device = 0;     // kInPlace: the special file found there
-  ino_t inode = 0;
-  std::string why;  // kRefused: the reason, to follow "path: "
-};
-OutputTarget TargetOf(const std::string& path, SpecialFiles special);
-
-// Whether ReplaceFile writes path in place (a special file or a standard
-// stream), so that it keeps nothing for a later reader.
-bool IsWrittenInPlace(const std::string& path);
-
-// Who is told that a write in place stands still: waiting is called once,
-// when a FIFO has had no reader, or a FIFO or stream has taken nothing more,
-// for patience on end, so that the caller can say why the run waits.
-struct WaitNotice {
-  std::chrono::milliseconds patience{0};
-  std::function<void()> waiting;
-};
 
 // Replaces the file at path with text as one step, as OutputFile writes a
 // file. What TargetOf writes in place for SpecialFiles::kWrittenInPlace (a

@@ -16,13 +16,10 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/FileTests.h"
 #include "platform/Interrupt.h"
-#include "platform/OutputFile.h"
 #include "platform/ProgramSearch.h"
 #include "platform/ToolDir.h"
 #include "support/ScopeExit.h"
-#include "support/TextTokens.h"
 
 extern char** environ;
 
@@ -38,21 +35,6 @@ std::vector<char*> ArgumentVector(const std::string& program,
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   return argv;
-}
-
-constexpr std::size_t kProcessNameMax = 130;
-constexpr std::string_view kProgDir = "PROGDIR:";
-
-bool IsQuoted(std::string_view text) {
-  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
-}
-
-// The absolute path of "PROGDIR:"; the unresolved host directory when the
-// path cannot be had.
-std::string ProgramDirPath(const Environment& env) {
-  const std::string& dir = env.programDir;
-  std::string full = FullPath(dir);
-  return full.empty() ? dir : full;
 }
 
 extern "C" void OnChildEnded(int) {}
@@ -96,12 +78,6 @@ class ChildSignals {
   sigset_t waiting_;
   struct sigaction previousChild_ = {};
 };
-
-// Whether status is that of a FIFO, a device or a socket.
-bool IsSpecial(const struct stat& status) {
-  return S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ||
-         S_ISSOCK(status.st_mode);
-}
 
 // The pipe through which a child tells why its exec failed. Both ends are
 // closed on exec, so the parent reads end of file once the program runs,
@@ -235,22 +211,6 @@ std::string ProgramEnd::SignalText() const {
   return "killed by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")";
 }
 
-std::string SpawnProcessName(std::string_view processName) {
-  const std::string suffix = "-" + std::to_string(ProcessId());
-  if (processName.empty()) return "spawn$" + suffix;
-  const std::size_t room = kProcessNameMax > suffix.size() ? kProcessNameMax - suffix.size() : 0;
-  return std::string(processName.substr(0, room)) + suffix;
-}
-
-std::string SpawnCommandPath(const Environment& env, std::string_view program) {
-  if (IsQuoted(program)) program = program.substr(1, program.size() - 2);
-  if (!StartsWithNoCase(program, kProgDir)) return std::string(program);
-  std::string path = ProgramDirPath(env);
-  if (path.empty() || (path.back() != '/' && path.back() != ':')) path.push_back('/');
-  path.append(program.substr(kProgDir.size()));
-  return path;
-}
-
 Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 std::string_view searchPath, const std::string& errorFile,
@@ -296,20 +256,6 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
     end.status = 128 + end.signal;
   }
   return end;
-}
-
-Expected<void> CheckChildOutput(const std::string& path, bool inPlace) {
-  struct stat status = {};
-  if (::lstat(path.c_str(), &status) != 0) return {};
-  if (S_ISDIR(status.st_mode)) return Error{path, std::strerror(EISDIR)};
-  if (IsSpecial(status) && !(inPlace && IsWrittenInPlace(path))) {
-    return Error{path, std::string(S_ISFIFO(status.st_mode) ? "a FIFO" : "a device or socket") +
-                           " stands there, which the output would replace"};
-  }
-  if (!S_ISLNK(status.st_mode) || status.st_uid != ::getuid()) return {};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-    return Error{path, "a symbolic link to a directory"};
-  return {};
 }
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 // Child processes on the host: a program started directly (no shell) with an
 // argument vector, sharing the caller's standard input, output and error, and
-// waited for; the name and path under which a tool is run; and what may
-// stand where a child's output goes.
+// waited for.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Environment.h"
 #include "support/Expected.h"
 
 namespace quarvel {
@@ -26,17 +24,6 @@ struct ProgramEnd {
   // "killed by signal 9 (Killed)"; empty when it exited.
   std::string SignalText() const;
 };
-
-// The child's process name: processName cut so that, with the suffix "-"
-// and the identifier of the running process, it stays within 130
-// characters; "spawn$" and the suffix when processName is empty. The host
-// has no process names; the name labels the messages about the child.
-std::string SpawnProcessName(std::string_view processName);
-
-// The path of the program to run: one pair of enclosing double quotes
-// removed, and a leading "PROGDIR:" (letter case ignored) replaced by the
-// absolute path of the program's own directory.
-std::string SpawnCommandPath(const Environment& env, std::string_view program);
 
 // Runs program with the given arguments (argv[1] onwards; argv[0] is the
 // program) and answers how it ended, once it has. A program name without a
@@ -75,18 +62,6 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 std::string_view searchPath, const std::string& errorFile = {},
                                 std::span<const int> directories = {});
-
-// Whether a child's output may be put at path: not when a directory stands
-// there, or a symbolic link of this user's own that leads to one, since a
-// tool writes into such a directory under a name of its own choosing (ld's
-// -Map DIR writes DIR/NAME.map); nor a FIFO, a device or a socket, which a
-// tool's output renamed into place would replace, unless inPlace allows
-// the child to write one as it stands where IsWrittenInPlace says so
-// (platform/OutputFile.h: of the user's or root's own, or a stream of the
-// run's). The error names
-// the path and why; nothing there, a file, or a link that the output
-// replaces is fine.
-Expected<void> CheckChildOutput(const std::string& path, bool inPlace = false);
 
 }  // namespace platform
 }  // namespace quarvel

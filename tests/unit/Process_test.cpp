@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "ScratchDir.h"
-#include "platform/Environment.h"
-#include "platform/FileTests.h"
 #include "platform/ProgramSearch.h"
 
 namespace quarvel::host {
@@ -21,27 +19,6 @@ namespace {
 
 // The search path of this test program, as a run reads it.
 const std::string kSearchPath = SearchPathOf(std::getenv("PATH"));
-
-TEST(Process, CommandPathDropsQuotesAndResolvesProgdir) {
-  Environment env;
-  env.programDir = ::testing::TempDir();
-  const std::string progDir = FullPath(env.programDir);
-  ASSERT_FALSE(progDir.empty());
-  EXPECT_EQ(SpawnCommandPath(env, "\"/usr/bin/as\""), "/usr/bin/as");
-  EXPECT_EQ(SpawnCommandPath(env, "/usr/bin/as"), "/usr/bin/as");
-  EXPECT_EQ(SpawnCommandPath(env, "\"a"), "\"a");
-  EXPECT_EQ(SpawnCommandPath(env, "PROGDIR:tools/as"), progDir + "/tools/as");
-  EXPECT_EQ(SpawnCommandPath(env, "\"progdir:as\""), progDir + "/as");
-}
-
-TEST(Process, ProcessNameCarriesTheOwnProcessIdentifier) {
-  const std::string suffix = "-" + std::to_string(::getpid());
-  EXPECT_EQ(SpawnProcessName("Quarvel-as"), "Quarvel-as" + suffix);
-  EXPECT_EQ(SpawnProcessName(""), "spawn$" + suffix);
-  const std::string longName = SpawnProcessName(std::string(200, 'n'));
-  EXPECT_EQ(longName.size(), 130u);
-  EXPECT_TRUE(longName.ends_with(suffix));
-}
 
 TEST(Process, AProgramThatCannotBeExecutedIsNotStarted) {
   namespace fs = std::filesystem;
