@@ -55,7 +55,10 @@ inline Error SectionOutsideError(std::string file, std::uint32_t index) {
                      "section " + std::to_string(index) + " extends past the end of the file");
 }
 
-inline ObjectFault FaultOf(const Error& error) { return error.CodeAs<ObjectFault>(); }
+// The reader's refusal of error; kNone for an error of another layer.
+inline ObjectFault FaultOf(const Error& error) {
+  return error.CodeAs<ObjectFault>().value_or(ObjectFault::kNone);
+}
 
 }  // namespace objinfo
 }  // namespace quarvel

@@ -215,8 +215,8 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 std::string_view searchPath, const std::string& errorFile,
                                 std::span<const int> directories) {
-  const auto fail = [&program](std::string why, int code = 0) {
-    return Error{program, std::move(why), code};
+  const auto fail = [&program](std::string why, int errnum = 0) {
+    return SystemError(program, std::move(why), errnum);
   };
   const ChildSignals signals;
   if (Interrupted()) {
@@ -225,7 +225,7 @@ Expected<ProgramEnd> RunProgram(const std::string& program,
     return notStarted;
   }
   const Expected<std::string> file = FindExecutable(program, searchPath);
-  if (!file) return fail(file.error().message, file.error().code);
+  if (!file) return fail(file.error().message, file.error().errnum);
   // The error file is made here rather than in the child, so that a file
   // that cannot be made is told as such, never as a program that cannot be
   // run.

@@ -33,7 +33,7 @@ struct ProgramEnd {
 // literal word. The error, naming program, when it was not started (not
 // found, not executable, the run already interrupted (an interrupt error
 // then, Error::interrupted), the error file below not made) or could not
-// be waited for; its code is the errno of a program that could not be
+// be waited for; its errnum is the errno of a program that could not be
 // found or executed (ENOENT when there is no such program), 0 for any
 // other. Console output buffered by the caller must be flushed before the
 // call, so that it comes before the child's.

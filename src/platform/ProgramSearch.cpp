@@ -39,7 +39,7 @@ std::string SearchPathOf(const char* pathVariable) {
 
 Expected<std::string> FindExecutable(std::string_view program, std::string_view searchPath) {
   const auto none = [program](int error) {
-    return Error{std::string(program), std::strerror(error), error};
+    return SystemError(std::string(program), std::strerror(error), error);
   };
   if (program.empty()) return none(ENOENT);
   if (program.find('/') != std::string_view::npos) return std::string(program);

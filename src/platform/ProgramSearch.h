@@ -22,7 +22,7 @@ std::string SearchPathOf(const char* pathVariable);
 // with a "/" is that file; any other name is looked up in the directories of
 // searchPath (separated by ":", an empty entry being the current directory),
 // and the first executable regular file of that name is the answer. The
-// error (naming program) when there is none: its code is EACCES when some
+// error (naming program) when there is none: its errnum is EACCES when some
 // directory holds the name but not as an executable regular file, ENOENT
 // otherwise.
 Expected<std::string> FindExecutable(std::string_view program, std::string_view searchPath);

@@ -224,7 +224,7 @@ void WriteSvg(const QueryOptions& options, const platform::Environment& env, std
     // The advice to install it only when there is no dot to run: a full
     // disk or a dot that may not be executed needs another fix.
     err << kProgram << "cannot run dot (" << run.error().message << ")"
-        << (run.error().code == ENOENT ? ": install Graphviz, Debian package graphviz" : "")
+        << (run.error().errnum == ENOENT ? ": install Graphviz, Debian package graphviz" : "")
         << '\n';
     throw QueryError{};
   }

@@ -7,9 +7,12 @@
 namespace quarvel {
 namespace {
 
+enum class ReaderFault { kNone, kNotElf = 7 };
+enum class WriterFault { kFull = 7 };
+
 Expected<std::string> Answer(bool ok) {
   if (ok) return std::string("value");
-  return Error{"a.o", "not an ELF file", 7};
+  return NumberedError("a.o", ReaderFault::kNotElf, "not an ELF file");
 }
 
 TEST(Expected, HoldsAValueOrAnErrorThatSurvivesCopies) {
@@ -22,11 +25,25 @@ TEST(Expected, HoldsAValueOrAnErrorThatSurvivesCopies) {
   const Expected<std::string> failed = copy;
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Text(), "a.o: not an ELF file");
-  EXPECT_EQ(failed.error().code, 7);
+  EXPECT_EQ(failed.error().CodeAs<ReaderFault>(), ReaderFault::kNotElf);
   copy = value;
   ASSERT_TRUE(copy);
   EXPECT_EQ(*copy, "value");
   EXPECT_EQ((Error{{}, "no file"}.Text()), "no file");
+}
+
+// A code is read only as the enumeration that numbered it, whatever its
+// value, and errno is a field of its own.
+TEST(Expected, ACodeIsReadOnlyAsTheLayerThatNumberedIt) {
+  const Error numbered = NumberedError("a.o", ReaderFault::kNotElf, "not an ELF file");
+  EXPECT_EQ(numbered.CodeAs<ReaderFault>(), ReaderFault::kNotElf);
+  EXPECT_EQ(numbered.CodeAs<WriterFault>(), std::nullopt);
+  EXPECT_EQ(numbered.errnum, 0);
+  const Error system = SystemError("b.o", "No such file or directory", 2);
+  EXPECT_EQ(system.errnum, 2);
+  EXPECT_FALSE(system.code);
+  EXPECT_EQ(system.CodeAs<ReaderFault>(), std::nullopt);
+  EXPECT_EQ(system.Text(), "b.o: No such file or directory");
 }
 
 // Reaching the side that is not there is a fault of the caller, and so is
@@ -67,7 +84,7 @@ TEST(ExpectedDeathTest, AnErrorThatIsNeverExaminedAborts) {
 #endif
   // Read once, however it is passed on, it may go.
   Expected<std::string> read = Answer(false);
-  EXPECT_EQ(read.error().code, 7);
+  EXPECT_EQ(read.error().CodeAs<ReaderFault>(), ReaderFault::kNotElf);
   Expected<std::string> moved = std::move(read);
   read = Answer(true);
   EXPECT_TRUE(read);

@@ -46,7 +46,7 @@ TEST(Process, AProgramThatCannotBeExecutedIsNotStarted) {
         RunProgram(c.program, {"-c", "exit 0"}, kSearchPath, c.errorFile);
     ASSERT_FALSE(end) << "started";
     EXPECT_EQ(end.error().Text(), c.program + ": " + c.error);
-    EXPECT_EQ(end.error().code, c.code);
+    EXPECT_EQ(end.error().errnum, c.code);
   }
   const Expected<ProgramEnd> exited = RunProgram("sh", {"-c", "exit 3"}, kSearchPath);
   ASSERT_TRUE(exited);

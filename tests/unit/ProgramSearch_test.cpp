@@ -50,7 +50,7 @@ TEST(FindExecutable, FindsProgramsOnTheSearchPathAsExecWouldRunThem) {
     SCOPED_TRACE(c.name);
     const Expected<std::string> found = FindExecutable(c.program, c.searchPath);
     EXPECT_EQ(found ? *found : "", c.found);
-    EXPECT_EQ(found ? 0 : found.error().code, c.error);
+    EXPECT_EQ(found ? 0 : found.error().errnum, c.error);
   }
 }
 
@@ -73,7 +73,7 @@ TEST(FindExecutable, AnUnsetPathIsTheSystemsDefaultAndAnEmptyOneTheCurrentDirect
   EXPECT_TRUE(shell->starts_with('/')) << *shell;
   const Expected<std::string> notHere = FindExecutable("quarvel-tool", unset);
   ASSERT_FALSE(notHere) << *notHere;
-  EXPECT_EQ(notHere.error().code, ENOENT);
+  EXPECT_EQ(notHere.error().errnum, ENOENT);
 
   EXPECT_EQ(SearchPathOf(""), "");
   const Expected<std::string> here = FindExecutable("quarvel-tool", SearchPathOf(""));
