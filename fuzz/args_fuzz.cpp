@@ -16,7 +16,6 @@
 #include "Require.h"
 #include "driver/CommandLine.h"
 #include "support/ArgsSupport.h"
-#include "support/Assertions.h"
 #include "support/ProgramArgs.h"
 
 namespace {
@@ -44,7 +43,7 @@ void CheckOutcome(std::string_view tmpl, const ParamsArray& params, bool accepte
     if (Required(tmpl, i)) Require(entry.given, "an accepted line fills every /A item");
     if (entry.given && entry.type == ParamType::StrParam) {
       Require(entry.str.has_value(), "a given string entry has its string");
-      if (ParamFlavorFromTemplate(tmpl, i) == ParamFlavor::SingleFlavor)
+      if (*ParamFlavorFromTemplate(tmpl, i) == ParamFlavor::SingleFlavor)
         Require(entry.str->size() <= kMaxStringValue, "a single string is cut to its limit");
     }
     if (entry.type != ParamType::StrParam)
@@ -71,11 +70,9 @@ void ProgramTemplate(std::string_view line) {
 
 void AnyTemplate(std::string_view tmpl, std::string_view line) {
   const std::size_t count = ParamCountFromTemplate(tmpl);
-  try {
-    ParamTypeFromTemplate(tmpl, count);
-    Require(false, "an item beyond the template halts");
-  } catch (const FatalStop&) {
-  }
+  const Expected<ParamType> beyond = ParamTypeFromTemplate(tmpl, count);
+  Require(!beyond && beyond.error().message == "Bad template in ParamTypeFromTemplate",
+          "an item beyond the template is an error");
 
   auto params = AllocParamsArray(tmpl);
   Require(params.has_value() == (count > 0 && count <= kMaxTemplateItems),
@@ -91,10 +88,9 @@ void AnyTemplate(std::string_view tmpl, std::string_view line) {
   // An array made from the program's template fits this template only when
   // the types agree; otherwise the mismatch halts.
   auto other = AllocParamsArray(kTemplate);
-  try {
-    static_cast<void>(Accepted(GetParams(std::string(line), tmpl, *other)));
-  } catch (const FatalStop&) {
-  }
+  const Expected<void> matched = GetParams(std::string(line), tmpl, *other);
+  if (matched || matched.error().CodeAs<ArgsFault>() != ArgsFault::kNotOfTemplate)
+    static_cast<void>(Accepted(matched));
 }
 
 // Argv items separated by character 1 in the input: each one reaches the

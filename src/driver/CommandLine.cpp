@@ -1,13 +1,13 @@
 #include "driver/CommandLine.h"
 
 #include "driver/Diagnostics.h"
+#include "driver/FatalStop.h"
 #include "driver/Hints.h"
 #include "driver/Usage.h"
 #include "objinfo/ObjectDirectories.h"
 #include "platform/Assigns.h"
 #include "platform/Environment.h"
 #include "support/ArgsSupport.h"
-#include "support/Assertions.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -42,6 +42,8 @@ std::optional<LinkOptions> ReadOptions(Context& ctx, ProgramArgs& args, platform
   Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
   ParamsArray& p = *params;
   const Expected<void> matched = ProcessCLI(kTemplate, args, p);
+  if (!matched && matched.error().CodeAs<ArgsFault>() == ArgsFault::kNotOfTemplate)
+    Halt(matched.error().message, kAtGetParams);
   if (!matched || p[kHelp].given) ctx.channels.out << kTemplate << '\n';
   if (!matched) {
     HintCommandLine(ctx, matched.error());

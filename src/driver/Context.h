@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/FatalStop.h"
 #include "support/Debugging.h"
 
 namespace quarvel {
@@ -47,7 +48,8 @@ class Context {
           std::string programName = "?", std::ostream* trace = nullptr)
       : programName(programName),
         channels(out, err, terminal),
-        debug(terminal, trace != nullptr ? *trace : err, std::move(programName)) {}
+        debug(terminal, trace != nullptr ? *trace : err, std::move(programName),
+              [](Stop stop) { Halt(std::move(stop)); }) {}
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
 

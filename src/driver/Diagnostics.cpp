@@ -3,7 +3,7 @@
 #include <array>
 #include <ostream>
 
-#include "support/Assertions.h"
+#include "driver/FatalStop.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "driver/Context.h"
-#include "support/Assertions.h"
+#include "driver/FatalStop.h"
 
 namespace quarvel {
 inline namespace driver {
@@ -61,9 +61,8 @@ void PrintErr(Context& ctx, ErrCode code, std::string_view text);
 // every name, otherwise the first and the last with a dot for each between.
 void PrintErrML(Context& ctx, ErrCode code, std::span<const std::string_view> names,
                 std::string_view name, bool verbose);
-// Records code and stops with message (or the code's message); support's
-// Assert, the stop without a code, is named beside it.
-using support::Assert;
+// Records code silently and stops with message (or the code's message);
+// beside Assert of driver/FatalStop.h, the stop without a code.
 void Assert(Context& ctx, bool condition, std::string_view message, ErrCode code,
             std::string_view where);
 void PrintErrStatus(Context& ctx);

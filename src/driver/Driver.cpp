@@ -5,11 +5,11 @@
 
 #include "driver/CommandLine.h"
 #include "driver/Diagnostics.h"
+#include "driver/FatalStop.h"
 #include "driver/Hints.h"
 #include "driver/LinkSequence.h"
 #include "driver/RunInterrupt.h"
 #include "platform/Interrupt.h"
-#include "support/Assertions.h"
 
 namespace quarvel {
 inline namespace driver {

@@ -11,7 +11,7 @@
 
 #include "driver/Context.h"
 #include "driver/Diagnostics.h"
-#include "support/Assertions.h"
+#include "driver/FatalStop.h"
 
 namespace quarvel {
 inline namespace driver {

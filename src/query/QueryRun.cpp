@@ -32,7 +32,6 @@
 #include "query/Rebuild.h"
 #include "query/Report.h"
 #include "query/TextViews.h"
-#include "support/Assertions.h"
 #include "support/NameList.h"
 #include "support/Overloaded.h"
 
@@ -593,8 +592,6 @@ int RunQuery(const QueryOptions& options, const platform::Environment& env, std:
   try {
     return Run(options, env, out, err);
   } catch (const QueryError&) {
-  } catch (const FatalStop& stop) {
-    err << kProgram << stop.message() << '\n';
   } catch (const std::bad_alloc&) {
     err << kProgram << "out of memory making the object directories\n";
   }

@@ -1,6 +1,5 @@
 #include "support/ArgTemplate.h"
 
-#include "support/Assertions.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -50,20 +49,18 @@ auto MapTemplateItems(std::string_view tmpl, Of of) {
   return results;
 }
 
-// What of(item) gives for item i; halts at where when the template has no
-// item i.
+// What of(item) gives for item i; the error of message when the template
+// has no item i.
 template <typename Of>
-auto OfTemplateItem(std::string_view tmpl, std::size_t i, Of of, std::string_view message,
-                    std::string_view where) {
-  decltype(of(std::string_view())) result{};
-  bool found = false;
+auto OfTemplateItem(std::string_view tmpl, std::size_t i, Of of, std::string_view message)
+    -> Expected<decltype(of(std::string_view()))> {
+  std::optional<decltype(of(std::string_view()))> result;
   ForEachTemplateItem(tmpl, static_cast<std::ptrdiff_t>(i), [&](std::string_view item) {
     result = of(item);
-    found = true;
     return false;
   });
-  Assert(found, message, where);
-  return result;
+  if (!result) return Error{{}, std::string(message)};
+  return *result;
 }
 
 }  // namespace
@@ -90,14 +87,12 @@ std::size_t ParamCountFromTemplate(std::string_view tmpl) {
   return count;
 }
 
-ParamType ParamTypeFromTemplate(std::string_view tmpl, std::size_t i) {
-  return OfTemplateItem(tmpl, i, TypeOfItem, "Bad template in ParamTypeFromTemplate",
-                        "ArgsSupport.ParamTypeFromTemplate");
+Expected<ParamType> ParamTypeFromTemplate(std::string_view tmpl, std::size_t i) {
+  return OfTemplateItem(tmpl, i, TypeOfItem, "Bad template in ParamTypeFromTemplate");
 }
 
-ParamFlavor ParamFlavorFromTemplate(std::string_view tmpl, std::size_t i) {
-  return OfTemplateItem(tmpl, i, FlavorOfItem, "Bad template in ParamFlavorFromTemplate",
-                        "ArgsSupport.ParamFlavorFromTemplate");
+Expected<ParamFlavor> ParamFlavorFromTemplate(std::string_view tmpl, std::size_t i) {
+  return OfTemplateItem(tmpl, i, FlavorOfItem, "Bad template in ParamFlavorFromTemplate");
 }
 
 std::vector<ParamType> TypesOfTemplate(std::string_view tmpl) {

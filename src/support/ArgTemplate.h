@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 inline namespace support {
 
@@ -35,9 +37,11 @@ void ForEachTemplateItem(std::string_view tmpl, std::ptrdiff_t index,
                          const std::function<bool(std::string_view item)>& action);
 
 std::size_t ParamCountFromTemplate(std::string_view tmpl);
-// Both halt when the template has no item i.
-ParamType ParamTypeFromTemplate(std::string_view tmpl, std::size_t i);
-ParamFlavor ParamFlavorFromTemplate(std::string_view tmpl, std::size_t i);
+// The type and the flavor of item i; the error "Bad template in
+// ParamTypeFromTemplate" (or ParamFlavorFromTemplate) when the template
+// has no item i.
+Expected<ParamType> ParamTypeFromTemplate(std::string_view tmpl, std::size_t i);
+Expected<ParamFlavor> ParamFlavorFromTemplate(std::string_view tmpl, std::size_t i);
 
 // The types of the template's items, in order.
 std::vector<ParamType> TypesOfTemplate(std::string_view tmpl);

@@ -1,13 +1,14 @@
 #include "support/ArgsSupport.h"
 
 #include "support/ArgLine.h"
-#include "support/Assertions.h"
 
 namespace quarvel {
 inline namespace support {
 namespace {
 
-constexpr std::string_view kAtGetParams = "ArgsSupport.GetParams";
+Error NotOfTemplate(std::string message) {
+  return NumberedError({}, ArgsFault::kNotOfTemplate, std::move(message));
+}
 
 // A "/M" value list as one text: each value in double quotes, separated by
 // one blank, appended to what the string holds.
@@ -20,8 +21,8 @@ void AppendQuotedList(std::string& str, const std::vector<std::string>& texts) {
   }
 }
 
-void TakeString(std::string_view tmpl, std::size_t i, const ArgSlot& slot, ParamEntry& entry) {
-  if (ParamFlavorFromTemplate(tmpl, i) == ParamFlavor::SingleFlavor) {
+void TakeString(const ItemRule& rule, const ArgSlot& slot, ParamEntry& entry) {
+  if (!rule.multi) {
     entry.str = slot.texts.front().substr(0, kMaxStringValue);
     return;
   }
@@ -48,16 +49,21 @@ std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl) {
 
 Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params) {
   if (argLine.empty() || argLine.back() != '\n') argLine.push_back('\n');
-  const std::vector<ParamType> types = TypesOfTemplate(tmpl);
-  Assert(types.size() <= kMaxTemplateItems, "ALLOCATE(argarray) FAIL in GetParams", kAtGetParams);
-  Assert(types.size() == params.size(), "GetParams:ptype mismatch", kAtGetParams);
-  for (std::size_t i = 0; i < types.size(); ++i) {
-    Assert(types[i] == params[i].type, "GetParams:ptype mismatch", kAtGetParams);
-    params[i].given = false;
+  std::vector<ItemRule> rules = RulesOfTemplate(tmpl);
+  if (rules.size() > kMaxTemplateItems)
+    return NotOfTemplate("ALLOCATE(argarray) FAIL in GetParams");
+  if (rules.size() != params.size()) return NotOfTemplate("GetParams:ptype mismatch");
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (rules[i].type != params[i].type) return NotOfTemplate("GetParams:ptype mismatch");
   }
+  for (ParamEntry& entry : params) entry.given = false;
 
-  Expected<std::vector<ArgSlot>> slots = ReadArgLine(argLine, RulesOfTemplate(tmpl));
-  if (!slots) return std::move(slots.error());
+  Expected<std::vector<ArgSlot>> slots = ReadArgLine(argLine, rules);
+  if (!slots) {
+    Error refused = std::move(slots.error());
+    refused.code = ArgsFault::kRefusedLine;
+    return refused;
+  }
 
   for (std::size_t i = 0; i < params.size(); ++i) {
     const ArgSlot& slot = (*slots)[i];
@@ -72,7 +78,7 @@ Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray
         entry.flag = true;
         break;
       case ParamType::StrParam:
-        TakeString(tmpl, i, slot, entry);
+        TakeString(rules[i], slot, entry);
         break;
     }
   }
@@ -81,7 +87,11 @@ Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray
 
 Expected<void> ProcessCLI(std::string_view tmpl, ProgramArgs& args, ParamsArray& params) {
   Expected<std::string> line = ArgLineOf(tmpl, args);
-  if (!line) return std::move(line.error());
+  if (!line) {
+    Error refused = std::move(line.error());
+    refused.code = ArgsFault::kRefusedLine;
+    return refused;
+  }
   return GetParams(std::move(*line), tmpl, params);
 }
 

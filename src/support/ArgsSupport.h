@@ -31,18 +31,25 @@ using ParamsArray = std::vector<ParamEntry>;
 
 inline constexpr std::size_t kMaxStringValue = 10000;
 
+// Why GetParams refused: the line broke a rule of the template, or the
+// array was not made from the template (a fault of the caller, on which a
+// front end stops at kAtGetParams).
+enum class ArgsFault { kRefusedLine = 1, kNotOfTemplate };
+inline constexpr std::string_view kAtGetParams = "ArgsSupport.GetParams";
+
 // One entry for each item of tmpl, of its type; none for a template without
 // items or with more than kMaxTemplateItems.
 std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl);
 
 // Parses argLine (a line feed is appended when missing) against tmpl; the
 // error of ReadArgLine (support/ArgLineParser.h), which says why, when the
-// line is rejected.
+// line is rejected, its code kRefusedLine.
 // Every given flag is reset first; a value changes only when its item is
 // supplied: a single string is cut to kMaxStringValue characters, and the
 // values of a "/M" item are appended to its string, each in double quotes,
-// separated by one blank. Halts with "GetParams:ptype mismatch" when params
-// was not made from tmpl.
+// separated by one blank. The error "GetParams:ptype mismatch", its code
+// kNotOfTemplate, when params was not made from tmpl, and "ALLOCATE(argarray)
+// FAIL in GetParams" when tmpl has more than kMaxTemplateItems items.
 Expected<void> GetParams(std::string argLine, std::string_view tmpl, ParamsArray& params);
 
 // GetParams on the argument line that the run's items make (BuildArgLine);

@@ -21,7 +21,5 @@ std::string AssertionBody(std::string_view message, std::size_t titleLength) {
   return body;
 }
 
-void Halt(Stop stop) { throw FatalStop(std::move(stop)); }
-
 }  // namespace support
 }  // namespace quarvel

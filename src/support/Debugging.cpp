@@ -3,7 +3,6 @@
 #include <istream>
 #include <ostream>
 
-#include "support/Assertions.h"
 #include "support/TextTokens.h"
 
 namespace quarvel {
@@ -14,8 +13,12 @@ constexpr std::size_t kBodyMax = 256;
 constexpr std::size_t kTraceBuffer = 257;
 }  // namespace
 
-Debugging::Debugging(std::istream* answers, std::ostream& trace, std::string programName)
-    : answers_(answers), trace_(trace), programName_(std::move(programName)) {}
+Debugging::Debugging(std::istream* answers, std::ostream& trace, std::string programName,
+                     std::function<void(Stop)> halt)
+    : answers_(answers),
+      trace_(trace),
+      programName_(std::move(programName)),
+      halt_(std::move(halt)) {}
 
 void Debugging::DebugOn() { on_ = true; }
 
@@ -78,7 +81,8 @@ void Debugging::DebugPause(std::string_view message, std::int32_t value) {
   trace_ << title << '\n' << Visible(message) << '\n';
   switch (Ask()) {
     case Answer::Halt:
-      Halt("Ending", "Debugging.DebugPause");
+      if (halt_) halt_(Stop{"Ending", "Debugging.DebugPause"});
+      break;
     case Answer::Off:
       DebugOff();
       break;

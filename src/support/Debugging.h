@@ -1,15 +1,20 @@
 // The interactive debug trace. While it is on, every DebugPause writes a
 // trace line to the trace stream (the error output) and asks Cont, Halt or
 // Off on the terminal; without a terminal, or at the end of input, the
-// answer is Cont. The trace window is the trace stream: its title, the
+// answer is Cont. The answer Halt hands the stop "Ending" at
+// "Debugging.DebugPause" to the front end's handler, which ends the run.
+// The trace window is the trace stream: its title, the
 // program name and " Debugging", is written when the first line after
 // DebugOn opens it, and a form feed starts each new page of 51 lines.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "support/Assertions.h"
 
 namespace quarvel {
 inline namespace support {
@@ -18,8 +23,11 @@ class Debugging {
  public:
   // answers: the terminal, where answers are read; none when there is no
   // terminal. trace: where trace lines and boxes go. programName: the name
-  // in the titles of the window and the boxes.
-  Debugging(std::istream* answers, std::ostream& trace, std::string programName);
+  // in the titles of the window and the boxes. halt: how the front end
+  // ends the run at the answer Halt; should it return, the pause ends as
+  // after Cont.
+  Debugging(std::istream* answers, std::ostream& trace, std::string programName,
+            std::function<void(Stop)> halt);
 
   void DebugOn();
   void DebugOff();
@@ -41,6 +49,7 @@ class Debugging {
   std::istream* answers_;
   std::ostream& trace_;
   std::string programName_;
+  std::function<void(Stop)> halt_;
 };
 
 // The trace at the entry and at the exit of an operation: name and " ENTER"

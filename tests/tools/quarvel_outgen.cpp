@@ -33,7 +33,6 @@
 #include "platform/Environment.h"
 #include "platform/OutputFile.h"
 #include "platform/TempDir.h"
-#include "support/Assertions.h"
 #include "support/Debugging.h"
 
 namespace {
@@ -82,7 +81,7 @@ bool Done(const Expected<T>& step, bool told = false) {
 
 bool WriteAndRun(const LinkOptions& options, const FoundProgram& found, const LinkPaths& paths,
                  bool run) {
-  Debugging trace(nullptr, std::cerr, options.env.programName);
+  Debugging trace(nullptr, std::cerr, options.env.programName, {});
   const StartupConsole console{.echo = options.verbose ? &std::cout : nullptr, .trace = trace};
   if (!Done(WriteStartupFile(paths.startupSource, found, paths, options.minStack, kCompilerId,
                              console)))
@@ -139,13 +138,8 @@ int main(int argc, char** argv) {
   found.directories = options.objectDirectories;
   const Expected<std::string> tempDir = platform::TempDir(options.env);
   const LinkPaths paths = LinkPathsOf(options, tempDir ? *tempDir : "T:");
-  try {
-    const bool ok = tempDir && WriteAndRun(options, found, paths, run);
-    if (!tempDir) std::cerr << "Temporary directory refused: " << tempDir.error().Text() << '\n';
-    std::cout << paths.startupSource << '\n' << paths.linkScript << '\n';
-    return ok ? 0 : 1;
-  } catch (const FatalStop& stop) {
-    std::cerr << "stopped: " << stop.message() << '\n';
-    return 1;
-  }
+  const bool ok = tempDir && WriteAndRun(options, found, paths, run);
+  if (!tempDir) std::cerr << "Temporary directory refused: " << tempDir.error().Text() << '\n';
+  std::cout << paths.startupSource << '\n' << paths.linkScript << '\n';
+  return ok ? 0 : 1;
 }

@@ -9,7 +9,6 @@
 #include "Failed.h"
 #include "driver/CommandLine.h"
 #include "support/ArgLine.h"
-#include "support/Assertions.h"
 #include "support/ProgramArgs.h"
 
 namespace quarvel {
@@ -38,13 +37,15 @@ ParamsArray ProgramParams() {
   return params ? *params : ParamsArray{};
 }
 
-std::string HaltMessage(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const FatalStop& stop) {
-    return stop.message();
-  }
-  return "no halt";
+// The message of the error that answer holds, and whether its code says
+// that the array was not made from the template.
+template <typename T>
+std::string Refusal(const Expected<T>& answer) {
+  return answer ? "no error" : answer.error().message;
+}
+
+bool NotOfTemplate(const Expected<void>& answer) {
+  return !answer && answer.error().CodeAs<ArgsFault>() == ArgsFault::kNotOfTemplate;
 }
 
 // --- The template ----------------------------------------------------------
@@ -57,13 +58,13 @@ TEST(Template, ProgramTemplateHasThirteenTypedEntries) {
   const ParamsArray params = ProgramParams();
   ASSERT_EQ(params.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_EQ(ParamTypeFromTemplate(kTemplate, i), want[i]) << i;
+    EXPECT_EQ(*ParamTypeFromTemplate(kTemplate, i), want[i]) << i;
     EXPECT_EQ(params[i].type, want[i]) << i;
     EXPECT_FALSE(params[i].given);
     EXPECT_EQ(params[i].num, 0);
     EXPECT_FALSE(params[i].flag);
     EXPECT_FALSE(params[i].str.has_value());
-    EXPECT_EQ(ParamFlavorFromTemplate(kTemplate, i), ParamFlavor::SingleFlavor);
+    EXPECT_EQ(*ParamFlavorFromTemplate(kTemplate, i), ParamFlavor::SingleFlavor);
   }
 }
 
@@ -129,15 +130,14 @@ TEST(Template, TypeAndFlavorComeFromUpperCaseModifiersAfterTheFirstCharacter) {
   };
   for (const auto& c : cases) {
     const std::string tmpl = "first," + c.item;
-    EXPECT_EQ(ParamTypeFromTemplate(tmpl, 1), c.type) << c.item;
-    EXPECT_EQ(ParamFlavorFromTemplate(tmpl, 1), c.flavor) << c.item;
+    EXPECT_EQ(*ParamTypeFromTemplate(tmpl, 1), c.type) << c.item;
+    EXPECT_EQ(*ParamFlavorFromTemplate(tmpl, 1), c.flavor) << c.item;
   }
 }
 
-TEST(Template, ItemBeyondTheTemplateHalts) {
-  EXPECT_EQ(HaltMessage([] { ParamTypeFromTemplate(kTemplate, 13); }),
-            "Bad template in ParamTypeFromTemplate");
-  EXPECT_EQ(HaltMessage([] { ParamFlavorFromTemplate("A, ,B", 1); }),
+TEST(Template, ItemBeyondTheTemplateIsAnError) {
+  EXPECT_EQ(Refusal(ParamTypeFromTemplate(kTemplate, 13)), "Bad template in ParamTypeFromTemplate");
+  EXPECT_EQ(Refusal(ParamFlavorFromTemplate("A, ,B", 1)),
             "Bad template in ParamFlavorFromTemplate");
 }
 
@@ -156,8 +156,9 @@ TEST(ParamsArray, TemplateOfMoreThanTenThousandItemsGivesNone) {
   EXPECT_TRUE(AllocParamsArray(tmpl).has_value());
   tmpl += ",A";
   ParamsArray params(10001);
-  EXPECT_EQ(HaltMessage([&] { ConsumeError(GetParams("x", tmpl, params)); }),
-            "ALLOCATE(argarray) FAIL in GetParams");
+  const Expected<void> tooMany = GetParams("x", tmpl, params);
+  EXPECT_EQ(Refusal(tooMany), "ALLOCATE(argarray) FAIL in GetParams");
+  EXPECT_TRUE(NotOfTemplate(tooMany));
 }
 
 // --- Accepted lines of the program's template ------------------------------
@@ -443,13 +444,18 @@ TEST(GetParams, ResetsGivenFlagsButKeepsValuesOfItemsNotSupplied) {
   EXPECT_EQ(params[kInfil].str, "Other");
 }
 
-TEST(GetParams, ArrayMadeFromAnotherTemplateHalts) {
+TEST(GetParams, ArrayMadeFromAnotherTemplateIsTheCallersFault) {
   auto params = AllocParamsArray("A,B/S");
   ASSERT_TRUE(params);
-  EXPECT_EQ(HaltMessage([&] { ConsumeError(GetParams("x", "A,B/N", *params)); }),
-            "GetParams:ptype mismatch");
-  EXPECT_EQ(HaltMessage([&] { ConsumeError(GetParams("x", "A", *params)); }),
-            "GetParams:ptype mismatch");
+  for (const char* other : {"A,B/N", "A"}) {
+    const Expected<void> got = GetParams("x", other, *params);
+    EXPECT_EQ(Refusal(got), "GetParams:ptype mismatch") << other;
+    EXPECT_TRUE(NotOfTemplate(got)) << other;
+  }
+  // A line the template refuses is of the line, not of the array.
+  const Expected<void> refused = GetParams("x y z", "A,B/S", *params);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().CodeAs<ArgsFault>(), ArgsFault::kRefusedLine);
 }
 
 TEST(GetParams, TemplateWithABlankItemHasOnlyTheItemsBeforeIt) {

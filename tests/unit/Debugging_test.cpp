@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
-#include "support/Assertions.h"
+#include "driver/FatalStop.h"
 
 namespace quarvel {
 namespace {
@@ -36,7 +37,9 @@ TEST(Assertions, TrueConditionDoesNothingFalseThrowsTheMessageAndThePlace) {
 struct Trace {
   std::istringstream answers;
   std::ostringstream out;
-  Debugging debug{&answers, out, "quarvel"};
+  std::vector<Stop> stops;  // what the answer Halt handed on
+  Debugging debug{&answers, out, "quarvel",
+                  [this](Stop stop) { stops.push_back(std::move(stop)); }};
   explicit Trace(std::string input = "") : answers(std::move(input)) {}
 };
 
@@ -63,12 +66,11 @@ TEST(Debugging, AnswersContinueHaltAndSwitchOff) {
 
   Trace halt("  HALT\n");
   halt.debug.DebugOn();
-  try {
-    halt.debug.DebugPause("x", 0);
-    FAIL() << "Halt must stop";
-  } catch (const FatalStop& stop) {
-    EXPECT_EQ(stop.message(), "Ending");
-  }
+  halt.debug.DebugPause("x", 0);
+  ASSERT_EQ(halt.stops.size(), 1u) << "Halt hands the stop to the front end";
+  EXPECT_EQ(halt.stops[0].message, "Ending");
+  EXPECT_EQ(halt.stops[0].where, "Debugging.DebugPause");
+  EXPECT_TRUE(cont.stops.empty() && off.stops.empty());
 
   Trace eof("");
   eof.debug.DebugOn();
@@ -78,7 +80,7 @@ TEST(Debugging, AnswersContinueHaltAndSwitchOff) {
 
 TEST(Debugging, WithoutATerminalEveryPauseContinuesUnasked) {
   std::ostringstream out;
-  Debugging debug(nullptr, out, "quarvel");
+  Debugging debug(nullptr, out, "quarvel", {});
   debug.DebugOn();
   debug.DebugPause("MinStack", 0);
   EXPECT_TRUE(debug.IsOn());

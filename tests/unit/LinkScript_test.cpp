@@ -13,7 +13,6 @@ namespace {
 
 using test::Module;
 class LinkScriptTest : public test::OutputTest {};
-using test::StopMessage;
 namespace fs = std::filesystem;
 
 TEST_F(LinkScriptTest, HelloLinkScriptWithLibm) {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "ScratchDir.h"
+#include "driver/FatalStop.h"
 #include "driver/LinkSequence.h"
 #include "objinfo/FindProgram.h"
 #include "output/LinkPaths.h"
 #include "output/LinkScript.h"
 #include "output/StartupSource.h"
-#include "support/Assertions.h"
 #include "support/Debugging.h"
 
 namespace quarvel::test {
@@ -48,7 +48,8 @@ struct Module {
 // its link, and the writers' files in a directory of its own.
 class OutputTest : public ::testing::Test {
  protected:
-  OutputTest() : debug(&answers, trace, "?") {}
+  // The trace's Halt stops the run as quarvel's does.
+  OutputTest() : debug(&answers, trace, "?", [](Stop stop) { Halt(std::move(stop)); }) {}
 
   void AddModules(const std::vector<Module>& modules) {
     for (const auto& m : modules) {

@@ -14,8 +14,8 @@ namespace quarvel {
 namespace {
 
 using test::Module;
-class StartupSourceTest : public test::OutputTest {};
 using test::StopMessage;
+class StartupSourceTest : public test::OutputTest {};
 namespace fs = std::filesystem;
 
 const std::vector<Module> kHelloModules = {
