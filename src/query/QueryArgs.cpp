@@ -11,6 +11,12 @@
 namespace quarvel::query {
 namespace {
 
+// The refusal of the line for word ("" when it is for no word).
+Error Refused(std::string_view word, std::string problem) {
+  if (word.empty()) return Error{{}, std::move(problem)};
+  return Error{{}, "'" + std::string(word) + "': " + problem};
+}
+
 std::optional<int> Depth(std::string_view text) {
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -24,40 +30,40 @@ class Parser {
   Parser(const std::vector<std::string>& words, QueryOptions& options)
       : words_(words), options_(options) {}
 
-  std::optional<ArgsError> Run() {
+  Expected<void> Run() {
     for (at_ = 1; at_ < words_.size(); ++at_) {
       const std::string& word = words_[at_];
       if (!word.empty() && word[0] == '-') {
-        if (auto error = Option(word)) return error;
-      } else if (auto error = Operand(word)) {
-        return error;
+        if (Expected<void> taken = Option(word); !taken) return taken;
+      } else if (Expected<void> taken = Operand(word); !taken) {
+        return taken;
       }
     }
-    if (options_.program.empty()) return ArgsError{words_[0], "no program module given"};
+    if (options_.program.empty()) return Refused(words_[0], "no program module given");
     if (options_.command == Command::Why && options_.module.empty())
-      return ArgsError{words_[0], "no module given, the one to tell the imports that bring in"};
+      return Refused(words_[0], "no module given, the one to tell the imports that bring in");
     if (options_.command == Command::Diff && options_.newer.empty())
-      return ArgsError{words_[0], "no NEW given, the document or program to compare OLD with"};
+      return Refused(words_[0], "no NEW given, the document or program to compare OLD with");
     if (!depthWord_.empty() && options_.around.empty())
-      return ArgsError{depthWord_, "needs --around NAME, the module it counts imports from"};
-    return std::nullopt;
+      return Refused(depthWord_, "needs --around NAME, the module it counts imports from");
+    return {};
   }
 
  private:
-  std::optional<ArgsError> Option(const std::string& word) {
+  Expected<void> Option(const std::string& word) {
     const std::size_t equals = word.find('=');
     const std::string name = word.substr(0, equals);
     std::optional<std::string> inlineValue;
     if (equals != std::string::npos) inlineValue = word.substr(equals + 1);
     const Command command = options_.command;
-    const auto isSwitch = [&](bool& flag) -> std::optional<ArgsError> {
-      if (inlineValue) return ArgsError{word, "takes no value"};
+    const auto isSwitch = [&](bool& flag) -> Expected<void> {
+      if (inlineValue) return Refused(word, "takes no value");
       flag = true;
-      return std::nullopt;
+      return {};
     };
     if (name == "-indir" || name == "-o") {
       std::string& value = name == "-o" ? options_.outFile : options_.inDir;
-      if (!value.empty()) return ArgsError{word, "is given a second time"};
+      if (!value.empty()) return Refused(word, "is given a second time");
       return Value(word, inlineValue, value);
     }
     if (command == Command::Graph) {
@@ -66,12 +72,12 @@ class Parser {
       if (name == "--around") return Value(word, inlineValue, options_.around);
       if (name == "--depth") {
         std::string text;
-        if (auto error = Value(word, inlineValue, text)) return error;
+        if (Expected<void> given = Value(word, inlineValue, text); !given) return given;
         const auto depth = Depth(text);
-        if (!depth) return ArgsError{text, "--depth needs a whole number of 0 or more"};
+        if (!depth) return Refused(text, "--depth needs a whole number of 0 or more");
         options_.depth = *depth;
         depthWord_ = word;
-        return std::nullopt;
+        return {};
       }
     }
     if (command == Command::Rebuild || command == Command::Why) {
@@ -84,54 +90,53 @@ class Parser {
     if (command == Command::Size && name == "--budget")
       return Value(word, inlineValue, options_.budget);
     if (command == Command::Report && name == "--compare") {
-      if (!options_.compare.empty()) return ArgsError{word, "is given a second time"};
+      if (!options_.compare.empty()) return Refused(word, "is given a second time");
       return Value(word, inlineValue, options_.compare);
     }
     if (command == Command::Diff) {
       if (name == "--json") return isSwitch(options_.json);
       if (name == "--sort") {
         std::string order;
-        if (auto error = Value(word, inlineValue, order)) return error;
-        if (order != "delta" && order != "name") return ArgsError{order, "--sort is delta or name"};
+        if (Expected<void> given = Value(word, inlineValue, order); !given) return given;
+        if (order != "delta" && order != "name") return Refused(order, "--sort is delta or name");
         options_.order = order == "name" ? DiffOrder::Name : DiffOrder::Delta;
-        return std::nullopt;
+        return {};
       }
     }
-    return ArgsError{word, "not an option of " + words_[0]};
+    return Refused(word, "not an option of " + words_[0]);
   }
 
   // The value of an option: after "=" or the next word.
-  std::optional<ArgsError> Value(const std::string& word,
-                                 const std::optional<std::string>& inlineValue,
-                                 std::string& value) {
+  Expected<void> Value(const std::string& word, const std::optional<std::string>& inlineValue,
+                       std::string& value) {
     if (inlineValue) {
       value = *inlineValue;
     } else if (at_ + 1 < words_.size()) {
       value = words_[++at_];
     } else {
-      return ArgsError{word, "needs a value"};
+      return Refused(word, "needs a value");
     }
-    if (value.empty()) return ArgsError{word, "needs a value"};
-    return std::nullopt;
+    if (value.empty()) return Refused(word, "needs a value");
+    return {};
   }
 
   // A word that is no option: the program, for why the module after it and
   // for diff NEW after OLD.
-  std::optional<ArgsError> Operand(const std::string& word) {
+  Expected<void> Operand(const std::string& word) {
     if (options_.program.empty()) {
       options_.program = word;
     } else if (options_.command == Command::Why && options_.module.empty()) {
       options_.module = word;
     } else if (options_.command == Command::Why) {
-      return ArgsError{word, "a second module (why tells of one at a time)"};
+      return Refused(word, "a second module (why tells of one at a time)");
     } else if (options_.command == Command::Diff && options_.newer.empty()) {
       options_.newer = word;
     } else if (options_.command == Command::Diff) {
-      return ArgsError{word, "a third program (diff compares OLD with NEW)"};
+      return Refused(word, "a third program (diff compares OLD with NEW)");
     } else {
-      return ArgsError{word, "a second program module (one is linked at a time)"};
+      return Refused(word, "a second program module (one is linked at a time)");
     }
-    return std::nullopt;
+    return {};
   }
 
   const std::vector<std::string>& words_;
@@ -142,18 +147,18 @@ class Parser {
 
 }  // namespace
 
-ParsedArgs ParseQueryArgs(const std::vector<std::string>& words) {
+Expected<ParsedArgs> ParseQueryArgs(const std::vector<std::string>& words) {
   for (const std::string& word : words) {
-    if (word == "--help" || word == "-h") return HelpRequest{};
-    if (word == "--version" || word == "-V") return VersionRequest{};
+    if (word == "--help" || word == "-h") return ParsedArgs(HelpRequest{});
+    if (word == "--version" || word == "-V") return ParsedArgs(VersionRequest{});
   }
-  if (words.empty()) return ArgsError{"", "no command given"};
+  if (words.empty()) return Refused("", "no command given");
   QueryOptions options;
   const auto command = CommandNamed(words[0]);
-  if (!command) return ArgsError{words[0], "not a command"};
+  if (!command) return Refused(words[0], "not a command");
   options.command = *command;
-  if (auto error = Parser(words, options).Run()) return *error;
-  return options;
+  if (Expected<void> read = Parser(words, options).Run(); !read) return std::move(read.error());
+  return ParsedArgs(std::move(options));
 }
 
 std::string_view QueryVersion() {

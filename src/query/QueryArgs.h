@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/Expected.h"
+
 namespace quarvel::query {
 
 enum class Command { Order, Objects, Json, Graph, Rebuild, Size, Shadowed, Why, Report, Diff };
@@ -47,17 +49,14 @@ struct QueryOptions {
 struct HelpRequest {};
 struct VersionRequest {};
 
-// What is wrong with the command line, and with which word.
-struct ArgsError {
-  std::string word;
-  std::string problem;
-};
-
-using ParsedArgs = std::variant<QueryOptions, HelpRequest, VersionRequest, ArgsError>;
+using ParsedArgs = std::variant<QueryOptions, HelpRequest, VersionRequest>;
 
 // words: the arguments after the program name. --help (-h) or --version
 // (-V) anywhere asks for that alone, the first of them that stands there.
-ParsedArgs ParseQueryArgs(const std::vector<std::string>& words);
+// The error, naming no file, when the line is wrong: its message is the
+// word at fault in single quotes, ": " and what is wrong with it ("'-x':
+// not an option of json"), or what is wrong alone when no word is.
+Expected<ParsedArgs> ParseQueryArgs(const std::vector<std::string>& words);
 
 // The usage text that --help prints.
 std::string_view QueryUsage();

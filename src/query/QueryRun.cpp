@@ -10,6 +10,7 @@
 #include <new>
 #include <ostream>
 #include <span>
+#include <sstream>
 #include <string_view>
 
 #include "model/Keys.h"
@@ -40,8 +41,24 @@ namespace {
 
 constexpr std::string_view kProgram = "quarvel-query: ";
 
-// A run that cannot go on; its message is already written.
-struct QueryError {};
+// Every step of a run answers an Expected. Its error ends the run: the
+// interrupt's error (FinalStatus tells that), or the error of a run that
+// cannot go on, whose message is what it still has to tell on the error
+// output, whole lines; RunQuery tells it and ends the run with
+// kQueryFailed. A step reads the errors of the core and words them.
+
+// The end of a run that tells lines.
+Error Ending(std::string lines) { return Error{{}, std::move(lines)}; }
+
+// The end of a run told as the error's text after the program's name.
+Error Told(const Error& error) { return Ending(std::string(kProgram) + error.Text() + '\n'); }
+
+// The end of a run whose step failed with error: an interrupt, after which
+// the step's error is the interrupt's doing, or else the error told.
+Error EndingOf(const Error& error) {
+  if (platform::Interrupted()) return InterruptError();
+  return Told(error);
+}
 
 // Where the program's modules are looked for: the object directories of
 // the program module's path and --indir, in search order, and their
@@ -53,11 +70,12 @@ struct Search {
 };
 
 // Ends an interrupted run at the next step; FinalStatus says why it ended.
-void StopIfInterrupted() {
-  if (platform::Interrupted()) throw QueryError{};
+Expected<void> NotInterrupted() {
+  if (platform::Interrupted()) return InterruptError();
+  return {};
 }
 
-// The problem that ended the walk, told on the error output.
+// The problem that ended the walk, told on err.
 void ReportStop(std::ostream& err, const Problem& problem) {
   std::visit(Overloaded{
                  // The reader's words name the file once and say what is wrong.
@@ -100,13 +118,21 @@ void ReportMissing(std::ostream& err, const Search& search,
   for (const std::string& line : SearchedDirectoryLines(search.directories)) err << line << '\n';
 }
 
-// A module named on the command line (by what, as the user wrote it) that
-// is not in the program, with the object files near its name.
-void ReportUnknown(std::ostream& err, const Search& search, std::string_view what,
-                   std::string_view name) {
-  err << kProgram << what << ": no such module in the program";
+// The end of a run for a module named on the command line (by what, as
+// the user wrote it) that is not in the program, with the object files near
+// its name.
+Error Unknown(const Search& search, std::string_view what, std::string_view name) {
   const std::string meant = DidYouMean(NearObjects(search.prefixes).Of(name));
-  err << (meant.empty() ? "" : "; ") << meant << '\n';
+  return Ending(std::string(kProgram) + std::string(what) + ": no such module in the program" +
+                (meant.empty() ? "" : "; ") + meant + '\n');
+}
+
+// The end of a run that tells what report writes.
+template <typename Report, typename... Args>
+Error EndingReported(Report report, const Args&... args) {
+  std::ostringstream told;
+  report(told, args...);
+  return Ending(std::move(told).str());
 }
 
 // Paths removed when the scope that made them ends, however it ends (a
@@ -136,39 +162,39 @@ constexpr std::chrono::seconds kReaderPatience{1};
 // Replaces path with text; a failure is told, an interrupt (after which
 // ReplaceFile leaves path as it was) ends the run as an interrupt. A FIFO
 // or stream there that no one reads for a while is said.
-void Replace(const std::string& path, std::string_view text, std::ostream& err) {
+Expected<void> Replace(const std::string& path, std::string_view text, std::ostream& err) {
   const platform::WaitNotice notice{kReaderPatience, [&] {
                                       err << kProgram << "waiting for a reader of " << path << '\n'
                                           << std::flush;
                                     }};
   const Expected<void> written = ReplaceFile(path, text, notice);
-  if (written) return;
-  const Error& error = written.error();
-  StopIfInterrupted();
-  err << kProgram << error.Text() << '\n';
-  throw QueryError{};
+  if (written) return {};
+  return EndingOf(written.error());
 }
 
 // A new temporary file for stem holding text, named so that a later run
 // can remove it should this one be killed; a failure is told, an interrupt
 // ends the run as an interrupt.
-std::string Temporary(const std::string& stem, std::string_view text, std::ostream& err) {
+Expected<std::string> Temporary(const std::string& stem, std::string_view text) {
   Expected<std::string> made = CreateTemporary(stem, text);
-  if (made) return std::move(*made);
-  const Error& error = made.error();
-  StopIfInterrupted();
-  err << kProgram << error.Text() << '\n';
-  throw QueryError{};
+  if (made) return made;
+  return EndingOf(made.error());
 }
 
-void Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
-           std::string_view text) {
-  StopIfInterrupted();
-  if (options.outFile.empty()) {
-    out << text << std::flush;
-  } else {
-    Replace(options.outFile, text, err);
-  }
+// The temporary of Temporary, to be removed at the end of temporaries.
+Expected<std::string> TemporaryIn(RemovedAtEnd& temporaries, const std::string& stem,
+                                  std::string_view text) {
+  Expected<std::string> made = Temporary(stem, text);
+  if (made) temporaries.Add(*made);
+  return made;
+}
+
+Expected<void> Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
+                     std::string_view text) {
+  if (Expected<void> going = NotInterrupted(); !going) return going;
+  if (!options.outFile.empty()) return Replace(options.outFile, text, err);
+  out << text << std::flush;
+  return {};
 }
 
 // What dot wrote to its error file, with each of the temporary names
@@ -195,51 +221,49 @@ void ShowDotMessages(const std::string& said, std::initializer_list<std::string_
 // file as any other output does. An interrupted or failed dot leaves the
 // output file as it was. What dot says goes to a third file there and is
 // shown with the user's output in place of those files' names.
-void WriteSvg(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
-              std::ostream& err, const std::string& dot) {
+Expected<void> WriteSvg(const QueryOptions& options, const platform::Environment& env,
+                        std::ostream& out, std::ostream& err, const std::string& dot) {
   const Expected<std::string> tempDir = platform::TempDir(env);
   if (!tempDir) {
-    err << kProgram << "temporary directory refused: " << tempDir.error().Text() << '\n';
-    throw QueryError{};
+    return Ending(std::string(kProgram) + "temporary directory refused: " + tempDir.error().Text() +
+                  '\n');
   }
-  const std::string& temp = *tempDir;
   RemovedAtEnd temporaries;
-  const std::string stem = temp + "graph-";
-  const std::string source = temporaries.Add(Temporary(stem + "dot", dot, err));
-  std::vector<std::string> arguments{"-Tsvg", source};
+  const std::string stem = *tempDir + "graph-";
+  const Expected<std::string> source = TemporaryIn(temporaries, stem + "dot", dot);
+  if (!source) return source.error();
+  std::vector<std::string> arguments{"-Tsvg", *source};
   std::string rendered;
   if (!options.outFile.empty()) {
-    rendered = temporaries.Add(Temporary(stem + "svg", {}, err));
+    const Expected<std::string> made = TemporaryIn(temporaries, stem + "svg", {});
+    if (!made) return made.error();
+    rendered = *made;
     arguments.insert(arguments.end(), {"-o", rendered});
   }
-  const std::string said = temporaries.Add(Temporary(stem + "err", {}, err));
+  const Expected<std::string> said = TemporaryIn(temporaries, stem + "err", {});
+  if (!said) return said.error();
   out << std::flush;
   const Expected<platform::ProgramEnd> run =
-      platform::RunProgram("dot", arguments, env.searchPath, said);
-  ShowDotMessages(said, {source, rendered},
+      platform::RunProgram("dot", arguments, env.searchPath, *said);
+  ShowDotMessages(*said, {*source, rendered},
                   options.outFile.empty() ? "standard output" : options.outFile, err);
-  StopIfInterrupted();
   if (!run) {
+    const Error& error = run.error();
+    if (platform::Interrupted()) return InterruptError();
     // The advice to install it only when there is no dot to run: a full
     // disk or a dot that may not be executed needs another fix.
-    err << kProgram << "cannot run dot (" << run.error().message << ")"
-        << (run.error().errnum == ENOENT ? ": install Graphviz, Debian package graphviz" : "")
-        << '\n';
-    throw QueryError{};
+    return Ending(std::string(kProgram) + "cannot run dot (" + error.message + ")" +
+                  (error.errnum == ENOENT ? ": install Graphviz, Debian package graphviz" : "") +
+                  '\n');
   }
-  if (!run->Succeeded()) {
-    err << kProgram << "dot could not render the graph\n";
-    throw QueryError{};
-  }
-  if (options.outFile.empty()) return;
+  if (Expected<void> going = NotInterrupted(); !going) return going;
+  if (!run->Succeeded()) return Ending(std::string(kProgram) + "dot could not render the graph\n");
+  if (options.outFile.empty()) return {};
   const auto svg = FileBytes::Read(rendered, std::numeric_limits<std::uint64_t>::max(), "");
-  if (!svg) {
-    err << kProgram << svg.error().Text() << '\n';
-    throw QueryError{};
-  }
+  if (!svg) return Told(svg.error());
   const std::span<const std::byte> bytes = svg->bytes();
-  Write(options, out, err,
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return Write(options, out, err,
+               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Whether dot can lay the graph out in a reasonable time: at most
@@ -247,24 +271,26 @@ void WriteSvg(const QueryOptions& options, const platform::Environment& env, std
 // message says so and what to draw instead.
 constexpr std::size_t kSvgLimit = 12000;
 
-bool FitsDot(const DotGraph& graph, std::ostream& err) {
-  if (graph.nodes + graph.edges <= kSvgLimit) return true;
-  err << kProgram << "the graph has " << graph.nodes << " nodes and " << graph.edges
-      << " edges, more than dot lays out in reasonable time (" << kSvgLimit
-      << " together); draw a part of it with --around NAME [--depth N], or leave out --svg "
-         "for the DOT text\n";
-  return false;
+Expected<void> FitsDot(const DotGraph& graph) {
+  if (graph.nodes + graph.edges <= kSvgLimit) return {};
+  return Ending(std::string(kProgram) + "the graph has " + std::to_string(graph.nodes) +
+                " nodes and " + std::to_string(graph.edges) +
+                " edges, more than dot lays out in reasonable time (" + std::to_string(kSvgLimit) +
+                " together); draw a part of it with --around NAME [--depth N], or leave out --svg "
+                "for the DOT text\n");
 }
 
 // The answer of make, which makes what; running out of memory in it is
-// told as "out of memory making the JSON document" and ends the run.
+// told as "out of memory making the JSON document" and ends the run. The
+// words are written at once, while the memory that make held is free, so
+// that the end tells nothing more.
 template <typename Make>
-auto Making(std::string_view what, std::ostream& err, Make&& make) {
+auto Making(std::string_view what, std::ostream& err, Make&& make) -> decltype(make()) {
   try {
     return make();
   } catch (const std::bad_alloc&) {
     err << kProgram << "out of memory making " << what << '\n';
-    throw QueryError{};
+    return Ending({});
   }
 }
 
@@ -289,17 +315,17 @@ struct Discovered {
 // malformed object file or a walk that stopped is told and ends the run.
 // An -indir that names no directory is warned about unless warned is set,
 // and warned is set then.
-Discovered Discover(const QueryOptions& options, const platform::Environment& env,
-                    const std::string& program, const Needs& needs, std::ostream& err,
-                    bool& warned) {
+Expected<Discovered> Discover(const QueryOptions& options, const platform::Environment& env,
+                              const std::string& program, const Needs& needs, std::ostream& err,
+                              bool& warned) {
   Expected<ProgramPath> named = ProgramFromPath(env, program);
   if (!named) {
     const std::string& path = named.error().file;
     const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(path);
-    err << kProgram << "'" << path << "' " << named.error().message
-        << (fault ? ": " + fault->reason : "") << '\n';
-    if (fault && !fault->wayRound.empty()) err << kProgram << fault->wayRound << '\n';
-    throw QueryError{};
+    std::string told = std::string(kProgram) + "'" + path + "' " + named.error().message +
+                       (fault ? ": " + fault->reason : "") + '\n';
+    if (fault && !fault->wayRound.empty()) told += std::string(kProgram) + fault->wayRound + '\n';
+    return Ending(std::move(told));
   }
   Search search;
   search.program = std::move(named->name);
@@ -313,63 +339,56 @@ Discovered Discover(const QueryOptions& options, const platform::Environment& en
     if (!warned) err << line << '\n';
   }
   warned = true;
-  FoundProgram found = Making("the list of the program's modules", err, [&] {
-    return FindProgram({.program = search.program,
-                        .directories = search.prefixes,
-                        .missing = ProgramSearch::Missing::GoOn,
-                        .stop = platform::Interrupted,
-                        .shadowed = needs.shadowed,
-                        .sizes = needs.sizes});
-  });
-  if (found.interrupted) StopIfInterrupted();
+  Expected<FoundProgram> made =
+      Making("the list of the program's modules", err, [&]() -> Expected<FoundProgram> {
+        return FindProgram({.program = search.program,
+                            .directories = search.prefixes,
+                            .missing = ProgramSearch::Missing::GoOn,
+                            .stop = platform::Interrupted,
+                            .shadowed = needs.shadowed,
+                            .sizes = needs.sizes});
+      });
+  if (!made) return std::move(made.error());
+  FoundProgram& found = *made;
+  if (found.interrupted && platform::Interrupted()) return InterruptError();
   for (const std::string& line : ForeignObjectLines(found.foreign)) err << line << '\n';
-  if (found.stopped) {
-    ReportStop(err, found.problems.back());
-    throw QueryError{};
-  }
+  if (found.stopped) return EndingReported(ReportStop, found.problems.back());
   for (const Problem& problem : found.problems) {
     // An object file that was found but is no ELF32 big-endian file.
     const auto* missing = std::get_if<MissingObject>(&problem);
-    if (missing != nullptr && !missing->reason.empty()) {
-      err << missing->fileName << ": " << missing->reason << '\n';
-      throw QueryError{};
-    }
+    if (missing != nullptr && !missing->reason.empty())
+      return Ending(missing->fileName + ": " + missing->reason + '\n');
   }
-  return {std::move(search), std::move(found)};
+  return Discovered{std::move(search), std::move(found)};
 }
 
 // The bytes of a file named on the command line, as text; a file that
 // cannot be read is told and ends the run.
-std::string TextOfFile(const std::string& path, std::ostream& err) {
+Expected<std::string> TextOfFile(const std::string& path) {
   const auto bytes = FileBytes::Read(path, std::numeric_limits<std::uint64_t>::max(), "");
-  if (!bytes) {
-    StopIfInterrupted();
-    err << kProgram << bytes.error().Text() << '\n';
-    throw QueryError{};
-  }
+  if (!bytes) return EndingOf(bytes.error());
   const std::span<const std::byte> data = bytes->bytes();
-  return {reinterpret_cast<const char*>(data.data()), data.size()};
+  return std::string(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
 // The state that the json document text, read from file, holds; a
 // document that this reader cannot read is told and ends the run.
-ProgramState DocumentState(std::string_view text, const std::string& file, std::ostream& err) {
+Expected<ProgramState> DocumentState(std::string_view text, const std::string& file) {
   Expected<ProgramState> state = ReadProgramDocument(text, file);
-  if (!state) {
-    err << kProgram << state.error().Text() << '\n';
-    throw QueryError{};
-  }
-  return std::move(*state);
+  if (!state) return Told(state.error());
+  return state;
 }
 
 // OLD or NEW of diff: a saved json document (a word that ends in ".json",
 // or a file whose text starts with "{"), or else a program found now.
-ProgramState StateNamed(const QueryOptions& options, const platform::Environment& env,
-                        const std::string& word, const Needs& needs, std::ostream& err,
-                        bool& warned) {
+Expected<ProgramState> StateNamed(const QueryOptions& options, const platform::Environment& env,
+                                  const std::string& word, const Needs& needs, std::ostream& err,
+                                  bool& warned) {
   std::optional<std::string> text;
   if (word.ends_with(".json")) {
-    text = TextOfFile(word, err);
+    Expected<std::string> read = TextOfFile(word);
+    if (!read) return std::move(read.error());
+    text = std::move(*read);
   } else if (auto present =
                  FileBytes::ReadIfPresent(word, std::numeric_limits<std::uint64_t>::max(), "");
              present && *present) {
@@ -379,10 +398,11 @@ ProgramState StateNamed(const QueryOptions& options, const platform::Environment
   } else {
     ConsumeError(present);
   }
-  if (text) return DocumentState(*text, word, err);
-  const Discovered program = Discover(options, env, word, needs, err, warned);
-  StopIfInterrupted();
-  const ProgramView view(program.found);
+  if (text) return DocumentState(*text, word);
+  const Expected<Discovered> program = Discover(options, env, word, needs, err, warned);
+  if (!program) return program.error();
+  if (Expected<void> going = NotInterrupted(); !going) return std::move(going.error());
+  const ProgramView view(program->found);
   return StateOf(view, CostsOf(view));
 }
 
@@ -399,8 +419,9 @@ struct Call {
 
 // A command that shows its program in text made of the view.
 template <std::string (*Text)(const ProgramView&)>
-int Shows(const Call& call) {
-  Write(call.options, call.out, call.err, Text(*call.view));
+Expected<int> Shows(const Call& call) {
+  if (Expected<void> written = Write(call.options, call.out, call.err, Text(*call.view)); !written)
+    return std::move(written.error());
   return kQueryDone;
 }
 
@@ -411,80 +432,80 @@ std::string JsonOf(const ProgramView& view) { return JsonText(view, CostsOf(view
 
 // report: the page of the program and, with --compare, of what changed
 // since the saved document, the diff --json of it against the program.
-int Report(const Call& call) {
+Expected<int> Report(const Call& call) {
   const QueryOptions& options = call.options;
   std::string changes;
   const ModuleCosts costs = CostsOf(*call.view);
   if (!options.compare.empty()) {
-    const ProgramState before =
-        DocumentState(TextOfFile(options.compare, call.err), options.compare, call.err);
-    changes = DiffJson(DiffPrograms(before, StateOf(*call.view, costs), false));
+    const Expected<std::string> text = TextOfFile(options.compare);
+    if (!text) return text.error();
+    const Expected<ProgramState> before = DocumentState(*text, options.compare);
+    if (!before) return before.error();
+    changes = DiffJson(DiffPrograms(*before, StateOf(*call.view, costs), false));
   }
-  Write(options, call.out, call.err, ReportText(JsonText(*call.view, costs), changes));
+  if (Expected<void> written =
+          Write(options, call.out, call.err, ReportText(JsonText(*call.view, costs), changes));
+      !written)
+    return std::move(written.error());
   return kQueryDone;
 }
 
 // why: the chains to the module, or a module that is not in the program.
-int Why(const Call& call) {
+Expected<int> Why(const Call& call) {
   const QueryOptions& options = call.options;
   const auto chains = ImportChains(*call.view, options.module, options.all);
-  if (!chains) {
-    ReportUnknown(call.err, *call.search, "why " + options.module, options.module);
-    return kQueryFailed;
-  }
-  Write(options, call.out, call.err, ChainsText(*chains));
+  if (!chains) return Unknown(*call.search, "why " + options.module, options.module);
+  if (Expected<void> written = Write(options, call.out, call.err, ChainsText(*chains)); !written)
+    return std::move(written.error());
   return kQueryDone;
 }
 
 // size, and with --budget the budgets its modules exceed, on err: exit
 // status 1 when one is.
-int Size(const Call& call) {
+Expected<int> Size(const Call& call) {
   const QueryOptions& options = call.options;
   const FoundProgram& found = call.view->Found();
   std::vector<Budget> budgets;
   if (!options.budget.empty()) {
-    Expected<std::vector<Budget>> read =
-        ReadBudgets(TextOfFile(options.budget, call.err), options.budget);
-    if (!read) {
-      call.err << kProgram << read.error().Text() << '\n';
-      return kQueryFailed;
-    }
+    const Expected<std::string> text = TextOfFile(options.budget);
+    if (!text) return text.error();
+    Expected<std::vector<Budget>> read = ReadBudgets(*text, options.budget);
+    if (!read) return Told(read.error());
     budgets = std::move(*read);
     if (const auto unknown = UnknownBudget(found, budgets)) {
-      ReportUnknown(call.err, *call.search,
-                    options.budget + ":" + std::to_string(unknown->line) + ": " + unknown->name,
-                    unknown->name);
-      return kQueryFailed;
+      return Unknown(*call.search,
+                     options.budget + ":" + std::to_string(unknown->line) + ": " + unknown->name,
+                     unknown->name);
     }
   }
   const ModuleCosts costs = CostsOf(*call.view);
-  Write(options, call.out, call.err, SizeText(found, costs));
+  if (Expected<void> written = Write(options, call.out, call.err, SizeText(found, costs)); !written)
+    return std::move(written.error());
   const std::vector<std::string> over = OverBudget(found, costs, budgets);
   for (const std::string& line : over) call.err << line << '\n';
   return over.empty() ? kQueryDone : kQueryOverBudget;
 }
 
-int Graph(const Call& call) {
+Expected<int> Graph(const Call& call) {
   const QueryOptions& options = call.options;
   const auto dot = DotText(*call.view, {options.around, options.depth, options.allEdges});
-  if (!dot) {
-    ReportUnknown(call.err, *call.search, "--around " + options.around, options.around);
-    return kQueryFailed;
-  }
-  if (!options.svg) {
-    Write(options, call.out, call.err, dot->text);
-  } else if (FitsDot(*dot, call.err)) {
-    WriteSvg(options, call.env, call.out, call.err, dot->text);
-  } else {
-    return kQueryFailed;
-  }
+  if (!dot) return Unknown(*call.search, "--around " + options.around, options.around);
+  Expected<void> written = [&]() -> Expected<void> {
+    if (!options.svg) return Write(options, call.out, call.err, dot->text);
+    if (Expected<void> fits = FitsDot(*dot); !fits) return fits;
+    return WriteSvg(options, call.env, call.out, call.err, dot->text);
+  }();
+  if (!written) return std::move(written.error());
   return kQueryDone;
 }
 
-int Rebuild(const Call& call) {
+Expected<int> Rebuild(const Call& call) {
   const QueryOptions& options = call.options;
   const std::vector<Recompile> modules = ModulesToRecompile(*call.view, options.all);
-  Write(options, call.out, call.err, RebuildText(modules, options.why, options.files));
+  if (Expected<void> written =
+          Write(options, call.out, call.err, RebuildText(modules, options.why, options.files));
+      !written)
+    return std::move(written.error());
   return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
 }
 
@@ -493,15 +514,20 @@ constexpr Needs kDiffNeeds{.shadowed = true, .sizes = true};
 
 // diff: the two programs it compares are found (or read) by the command
 // itself.
-int Diff(const Call& call) {
+Expected<int> Diff(const Call& call) {
   bool warned = false;  // of an -indir that names no directory, told once
   const QueryOptions& options = call.options;
-  const ProgramState before =
+  const Expected<ProgramState> before =
       StateNamed(options, call.env, options.program, kDiffNeeds, call.err, warned);
-  const ProgramState after =
+  if (!before) return before.error();
+  const Expected<ProgramState> after =
       StateNamed(options, call.env, options.newer, kDiffNeeds, call.err, warned);
-  const ProgramDiff diff = DiffPrograms(before, after, options.order == DiffOrder::Name);
-  Write(options, call.out, call.err, options.json ? DiffJson(diff) : DiffText(diff));
+  if (!after) return after.error();
+  const ProgramDiff diff = DiffPrograms(*before, *after, options.order == DiffOrder::Name);
+  if (Expected<void> written =
+          Write(options, call.out, call.err, options.json ? DiffJson(diff) : DiffText(diff));
+      !written)
+    return std::move(written.error());
   return kQueryDone;
 }
 
@@ -513,7 +539,7 @@ struct Tool {
   Command command;
   std::string_view making;
   Needs needs;
-  int (*run)(const Call&);
+  Expected<int> (*run)(const Call&);
 };
 
 constexpr Tool kTools[] = {
@@ -554,25 +580,25 @@ const Tool& ToolOf(Command command) { return kTools[static_cast<std::size_t>(com
 
 // The answer of the tool for the program found: missing modules are told
 // and fail the run unless the tool shows them itself.
-int Answer(const Tool& tool, const Call& call) {
+Expected<int> Answer(const Tool& tool, const Call& call) {
   if (const auto missing = MissingModules(call.view->Found());
-      !missing.empty() && !tool.needs.showsMissing) {
-    ReportMissing(call.err, *call.search, missing);
-    return kQueryFailed;
-  }
+      !missing.empty() && !tool.needs.showsMissing)
+    return EndingReported(ReportMissing, *call.search, missing);
   return tool.run(call);
 }
 
-int Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
-        std::ostream& err) {
+Expected<int> Run(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
+                  std::ostream& err) {
   const Tool& tool = ToolOf(options.command);
   Call call{options, env, out, err};
   if (!tool.needs.program) return Making(tool.making, err, [&] { return tool.run(call); });
   bool warned = false;
-  const Discovered program = Discover(options, env, options.program, tool.needs, err, warned);
+  const Expected<Discovered> program =
+      Discover(options, env, options.program, tool.needs, err, warned);
+  if (!program) return program.error();
   return Making(tool.making, err, [&] {
-    const ProgramView view(program.found);
-    call.search = &program.search;
+    const ProgramView view(program->found);
+    call.search = &program->search;
     call.view = &view;
     return Answer(tool, call);
   });
@@ -590,8 +616,9 @@ std::optional<Command> CommandNamed(std::string_view word) {
 int RunQuery(const QueryOptions& options, const platform::Environment& env, std::ostream& out,
              std::ostream& err) {
   try {
-    return Run(options, env, out, err);
-  } catch (const QueryError&) {
+    const Expected<int> status = Run(options, env, out, err);
+    if (status) return *status;
+    if (const Error& ending = status.error(); !ending.interrupted) err << ending.message;
   } catch (const std::bad_alloc&) {
     err << kProgram << "out of memory making the object directories\n";
   }

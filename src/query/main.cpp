@@ -12,7 +12,13 @@ int Answer(int argc, char** argv) {
   using namespace quarvel;
   using namespace quarvel::query;
   const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const ParsedArgs parsed = ParseQueryArgs(words);
+  const Expected<ParsedArgs> read = ParseQueryArgs(words);
+  if (!read) {
+    std::cerr << "quarvel-query: " << read.error().message
+              << "\nRun 'quarvel-query --help' for the commands and options.\n";
+    return kQueryFailed;
+  }
+  const ParsedArgs& parsed = *read;
   if (std::holds_alternative<HelpRequest>(parsed)) {
     std::cout << QueryUsage();
     return kQueryDone;
@@ -20,12 +26,6 @@ int Answer(int argc, char** argv) {
   if (std::holds_alternative<VersionRequest>(parsed)) {
     std::cout << QueryVersion();
     return kQueryDone;
-  }
-  if (const auto* error = std::get_if<ArgsError>(&parsed)) {
-    std::cerr << "quarvel-query: ";
-    if (!error->word.empty()) std::cerr << "'" << error->word << "': ";
-    std::cerr << error->problem << "\nRun 'quarvel-query --help' for the commands and options.\n";
-    return kQueryFailed;
   }
   const QueryOptions& options = std::get<QueryOptions>(parsed);
   const platform::Environment env = platform::ReadEnvironment(argc > 0 ? argv[0] : "");

@@ -10,8 +10,16 @@ namespace {
 
 using Words = std::vector<std::string>;
 
+// What words ask for; a line refused is a failure of the test.
+ParsedArgs Parsed(const Words& words) {
+  Expected<ParsedArgs> parsed = ParseQueryArgs(words);
+  if (parsed) return std::move(*parsed);
+  ADD_FAILURE() << parsed.error().message;
+  return QueryOptions{};
+}
+
 TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
-  const auto parsed = ParseQueryArgs(
+  const auto parsed = Parsed(
       {"graph", "-indir", "inc", "--around=Util", "Main.mod", "--depth", "2", "-o=g.dot", "--svg"});
   const auto* options = std::get_if<QueryOptions>(&parsed);
   ASSERT_TRUE(options);
@@ -23,12 +31,12 @@ TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
   EXPECT_EQ(options->depth, 2);
   EXPECT_TRUE(options->svg);
 
-  const auto rebuild = ParseQueryArgs({"rebuild", "--why", "Main", "--all"});
+  const auto rebuild = Parsed({"rebuild", "--why", "Main", "--all"});
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(rebuild));
   EXPECT_TRUE(std::get<QueryOptions>(rebuild).all);
   EXPECT_TRUE(std::get<QueryOptions>(rebuild).why);
 
-  const auto why = ParseQueryArgs({"why", "--all", "dir/Main.mod", "-indir=inc", "Util"});
+  const auto why = Parsed({"why", "--all", "dir/Main.mod", "-indir=inc", "Util"});
   const auto* chains = std::get_if<QueryOptions>(&why);
   ASSERT_TRUE(chains);
   EXPECT_EQ(chains->command, Command::Why);
@@ -39,8 +47,7 @@ TEST(QueryArgs, OptionsStandBeforeOrAfterTheProgram) {
 }
 
 TEST(QueryArgs, DiffBudgetAndFiles) {
-  const auto diff =
-      ParseQueryArgs({"diff", "--json", "old.json", "-indir=lib", "Main", "--sort=name"});
+  const auto diff = Parsed({"diff", "--json", "old.json", "-indir=lib", "Main", "--sort=name"});
   const auto* options = std::get_if<QueryOptions>(&diff);
   ASSERT_TRUE(options);
   EXPECT_EQ(options->command, Command::Diff);
@@ -49,17 +56,17 @@ TEST(QueryArgs, DiffBudgetAndFiles) {
   EXPECT_EQ(options->inDir, "lib");
   EXPECT_EQ(options->order, DiffOrder::Name);
   EXPECT_TRUE(options->json);
-  const auto byDelta = ParseQueryArgs({"diff", "a", "b", "--sort", "delta"});
+  const auto byDelta = Parsed({"diff", "a", "b", "--sort", "delta"});
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(byDelta));
   EXPECT_EQ(std::get<QueryOptions>(byDelta).order, DiffOrder::Delta);
 
-  const auto size = ParseQueryArgs({"size", "--budget", "budgets", "Main"});
+  const auto size = Parsed({"size", "--budget", "budgets", "Main"});
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(size));
   EXPECT_EQ(std::get<QueryOptions>(size).budget, "budgets");
-  const auto report = ParseQueryArgs({"report", "Main", "--compare=old.json", "-o", "p.html"});
+  const auto report = Parsed({"report", "Main", "--compare=old.json", "-o", "p.html"});
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(report));
   EXPECT_EQ(std::get<QueryOptions>(report).compare, "old.json");
-  const auto rebuild = ParseQueryArgs({"rebuild", "Main", "--files"});
+  const auto rebuild = Parsed({"rebuild", "Main", "--files"});
   ASSERT_TRUE(std::holds_alternative<QueryOptions>(rebuild));
   EXPECT_TRUE(std::get<QueryOptions>(rebuild).files);
 }
@@ -79,7 +86,7 @@ TEST(QueryArgs, HelpAndVersionAnywhereTheFirstOfThem) {
       {{"--help", "--version"}, true},
   };
   for (const Case& c : cases) {
-    const auto parsed = ParseQueryArgs(c.words);
+    const auto parsed = Parsed(c.words);
     EXPECT_EQ(std::holds_alternative<HelpRequest>(parsed), c.help) << c.words.back();
     EXPECT_EQ(std::holds_alternative<VersionRequest>(parsed), !c.help) << c.words.back();
   }
@@ -124,11 +131,13 @@ TEST(QueryArgs, ABadLineNamesTheWrongWord) {
       {{"diff", "a", "b", "--compare", "c.json"}, "--compare"},  // a report option
   };
   for (const Case& c : cases) {
-    const auto parsed = ParseQueryArgs(c.words);
-    const auto* error = std::get_if<ArgsError>(&parsed);
-    ASSERT_TRUE(error) << (c.words.empty() ? "(none)" : c.words.back());
-    EXPECT_EQ(error->word, c.word);
-    EXPECT_FALSE(error->problem.empty());
+    const Expected<ParsedArgs> parsed = ParseQueryArgs(c.words);
+    ASSERT_FALSE(parsed) << (c.words.empty() ? "(none)" : c.words.back());
+    const std::string& message = parsed.error().message;
+    const std::string named = c.word.empty() ? "" : "'" + c.word + "': ";
+    EXPECT_TRUE(message.starts_with(named)) << message;
+    EXPECT_GT(message.size(), named.size()) << message;
+    EXPECT_EQ(message.find('\''), c.word.empty() ? std::string::npos : 0) << message;
   }
 }
 
