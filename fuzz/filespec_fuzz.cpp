@@ -32,14 +32,15 @@ std::string Joined(const FileSpec& spec) {
 }
 
 bool Check(std::string_view input, Wildcards wildcards, FileSpec& spec) {
-  const bool ok = ExplodeFileName(input, wildcards, spec);
-  const std::optional<SpecFault> fault = FileSpecFault(input, wildcards);
-  Require(fault.has_value() != ok, "a spec has a fault exactly when it is invalid");
-  if (!ok) {
-    Require(Joined(spec).empty(), "an invalid spec leaves every field empty");
-    Require(!fault->reason.empty(), "a fault says what is wrong");
+  const Expected<FileSpec> exploded = ExplodeFileName(input, wildcards);
+  if (!exploded) {
+    const Error& fault = exploded.error();
+    Require(!fault.message.empty(), "a fault says what is wrong");
+    Require(fault.CodeAs<SpecPart>().has_value(), "a fault names the part at fault");
+    Require(fault.file == input, "a fault names the spec");
     return false;
   }
+  spec = *exploded;
   const std::string_view scanned = input.substr(0, std::min(input.find('\0'), std::size_t{134}));
   Require(Joined(spec) == scanned, "device + path + name + ext is the scanned spec");
   Require(!scanned.empty(), "an empty spec is not valid");

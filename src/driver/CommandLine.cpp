@@ -54,7 +54,7 @@ std::optional<LinkOptions> ReadOptions(Context& ctx, ProgramArgs& args, platform
   options.env = std::move(env);
   const std::string program = p[kInfil].str.value_or("");
   Expected<ProgramPath> named = ProgramFromPath(options.env, program);
-  if (!named) HintProgramPath(ctx, named.error().file);
+  if (!named) HintProgramPath(ctx, named.error());
   Assert(static_cast<bool>(named), "Bad CLI arg for Module name", kAtProcessArgs);
   options.program = std::move(named->name);
   options.programDir = std::move(named->dir);

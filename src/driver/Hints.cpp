@@ -45,11 +45,9 @@ void HintCommandLine(Context& ctx, const Error& refusal) {
   Hint(ctx, "Run 'quarvel --help' for the options, or see quarvel(1).");
 }
 
-void HintProgramPath(Context& ctx, std::string_view path) {
-  const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(path);
-  if (!fault) return;
-  Hint(ctx, "'" + std::string(path) + "' names no module: " + fault->reason + ".");
-  if (!fault->wayRound.empty()) Hint(ctx, "Instead, " + fault->wayRound + ".");
+void HintProgramPath(Context& ctx, const Error& refusal) {
+  Hint(ctx, "'" + refusal.file + "' " + refusal.message + ".");
+  if (const std::string way = WayRoundOf(refusal); !way.empty()) Hint(ctx, "Instead, " + way + ".");
 }
 
 void HintMissingDirectories(Context& ctx, const LinkOptions& options) {

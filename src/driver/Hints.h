@@ -15,9 +15,10 @@ inline namespace driver {
 // what is wrong with it, and where the options are told.
 void HintCommandLine(Context& ctx, const Error& refusal);
 
-// A program path that names no module: the part of it at fault, the rule
-// it breaks, and the way round it where there is one.
-void HintProgramPath(Context& ctx, std::string_view path);
+// A program path that names no module, ProgramFromPath's refusal: the part
+// of it at fault, the rule it breaks, and the way round it where there is
+// one.
+void HintProgramPath(Context& ctx, const Error& refusal);
 
 // An -indir or "M2Lv3:" directory that does not exist.
 void HintMissingDirectories(Context& ctx, const LinkOptions& options);

@@ -17,37 +17,40 @@ std::string DirectoryOption(const platform::Environment& env, std::string_view t
 }
 
 Expected<ProgramPath> ProgramFromPath(const platform::Environment& env, std::string_view path) {
-  FileSpec spec;
-  if (!ExplodeFileName(path, Wildcards::Refused, spec)) {
-    return Error{std::string(path), "names no module"};
+  Expected<FileSpec> spec = ExplodeFileName(path, Wildcards::Refused);
+  if (!spec) {
+    Error refused = std::move(spec.error());
+    refused.message = "names no module: " + refused.message;
+    return refused;
   }
-  return ProgramPath{
-      std::string(FieldText(spec.name)),
-      platform::ResolveTypedPath(env, ConstructName(FieldText(spec.device), FieldText(spec.path)))};
+  return ProgramPath{std::string(FieldText(spec->name)),
+                     platform::ResolveTypedPath(
+                         env, ConstructName(FieldText(spec->device), FieldText(spec->path)))};
 }
 
-std::optional<ProgramPathFault> ProgramPathFaultOf(std::string_view path) {
-  std::optional<SpecFault> fault = FileSpecFault(path, Wildcards::Refused);
-  if (!fault) return std::nullopt;
-  ProgramPathFault told{std::move(fault->reason), {}};
-  const bool inDirectories =
-      fault->part == SpecFault::Part::Directory || fault->part == SpecFault::Part::Device;
+std::string WayRoundOf(const Error& refusal) {
+  const std::optional<SpecPart> part = refusal.CodeAs<SpecPart>();
+  const bool inDirectories = part == SpecPart::Directory || part == SpecPart::Device;
+  const std::string_view path = refusal.file;
   const std::size_t cut = path.find_last_of("/:");
-  if (!inDirectories || cut == std::string_view::npos) return told;
+  if (!inDirectories || cut == std::string_view::npos) return {};
   const std::string_view dir = path.substr(0, cut + 1);
   const std::string_view name = path.substr(cut + 1);
-  if (FileSpecFault(name, Wildcards::Refused)) return told;
+  // The name alone must be good for a way round.
+  if (const Expected<FileSpec> alone = ExplodeFileName(name, Wildcards::Refused); !alone) {
+    ConsumeError(alone);
+    return {};
+  }
   // ld's script language cannot name a file whose path holds a double
   // quote, so such a directory can only be the current one.
   if (dir.find('"') != std::string_view::npos) {
-    told.wayRound = "cd into the directory and name the module alone (" + ShellWord(name) +
-                    "); a directory with a double quote cannot stand in the link script";
-    return told;
+    return "cd into the directory and name the module alone (" + ShellWord(name) +
+           "); a directory with a double quote cannot stand in the link script";
   }
-  told.wayRound = "use -indir for the directory and name the module alone (-indir " +
-                  ShellWord(dir) + " " + ShellWord(name) + ")";
-  if (dir.back() == '/') told.wayRound += ", or cd into the directory first";
-  return told;
+  std::string way = "use -indir for the directory and name the module alone (-indir " +
+                    ShellWord(dir) + " " + ShellWord(name) + ")";
+  if (dir.back() == '/') way += ", or cd into the directory first";
+  return way;
 }
 
 std::vector<ObjectDirectory> ObjectDirectoriesOf(const platform::Environment& env,

@@ -27,22 +27,18 @@ struct ProgramPath {
   std::string dir;   // the device and directory part, a typed assign resolved
 };
 
-// The program module from its path on the command line; the error (naming
-// the path: "names no module") when the path is no file spec.
+// The program module from its path on the command line; the error when the
+// path is no file spec, naming the path, its code the SpecPart at fault
+// (support/DirUtils.h) and its message "names no module: " and the rule the
+// part breaks ("names no module: the directory 'prøg' holds 'ø', ...").
 Expected<ProgramPath> ProgramFromPath(const platform::Environment& env, std::string_view path);
 
-// Why ProgramFromPath refuses path, for the user: the part at fault and the
-// rule it breaks, and, when the fault is in the directories and the name
-// alone is good, the way round it: the directory through -indir and the
-// module by its name alone, or a cd into the directory (the only way for a
-// directory with a double quote, which the link script cannot name).
-struct ProgramPathFault {
-  std::string reason;    // "the directory 'prøg' holds 'ø', ..."
-  std::string wayRound;  // "use -indir for the directory ...", or empty
-};
-
-// The fault of path; none when ProgramFromPath takes it.
-std::optional<ProgramPathFault> ProgramPathFaultOf(std::string_view path);
+// The way round a refusal of ProgramFromPath, for the user, when the fault
+// is in the directories and the name alone is good: the directory through
+// -indir and the module by its name alone, or a cd into the directory (the
+// only way for a directory with a double quote, which the link script
+// cannot name); empty when there is none.
+std::string WayRoundOf(const Error& refusal);
 
 // An object directory and where it came from, for the user.
 struct ObjectDirectory {

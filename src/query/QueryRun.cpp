@@ -320,11 +320,10 @@ Expected<Discovered> Discover(const QueryOptions& options, const platform::Envir
                               bool& warned) {
   Expected<ProgramPath> named = ProgramFromPath(env, program);
   if (!named) {
-    const std::string& path = named.error().file;
-    const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(path);
-    std::string told = std::string(kProgram) + "'" + path + "' " + named.error().message +
-                       (fault ? ": " + fault->reason : "") + '\n';
-    if (fault && !fault->wayRound.empty()) told += std::string(kProgram) + fault->wayRound + '\n';
+    const Error& refused = named.error();
+    std::string told = std::string(kProgram) + "'" + refused.file + "' " + refused.message + '\n';
+    if (const std::string way = WayRoundOf(refused); !way.empty())
+      told += std::string(kProgram) + way + '\n';
     return Ending(std::move(told));
   }
   Search search;

@@ -74,24 +74,21 @@ class SpecScanner {
       : input_(spec.substr(0, std::min(spec.find('\0'), kScanned))),
         wildcardsAllowed_(wildcardsAllowed) {}
 
-  bool Explode(FileSpec& result) {
+  // The parts, or the refusal of spec: the part at fault and why.
+  Expected<FileSpec> Explode(std::string_view spec) {
     Run();
     // Valid only when the scan reached the end of the input.
     if (ok_ && stop_ != '\0') BadCharacter();
-    if (!ok_) return false;
-    if (device_.empty() && path_.empty() && name_.empty() && ext_.empty()) {
-      Refuse(SpecFault::Part::Whole, "the path is empty");
-      return false;
-    }
+    if (ok_ && device_.empty() && path_.empty() && name_.empty() && ext_.empty())
+      Refuse(SpecPart::Whole, "the path is empty");
+    if (!ok_) return NumberedError(std::string(spec), part_, std::move(reason_));
+    FileSpec result;
     CopyField(device_, result.device);
     CopyField(path_, result.path);
     CopyField(name_, result.name);
     CopyField(ext_, result.ext);
-    return true;
+    return result;
   }
-
-  // Why the spec was refused; set whenever Explode answers false.
-  const std::optional<SpecFault>& Fault() const { return fault_; }
 
  private:
   enum class State { Start, FinDev, InPath, FinName, Done };
@@ -112,18 +109,18 @@ class SpecScanner {
         case State::FinDev:
           device_.push_back(':');
           if (device_.size() > kMaxDevice) {
-            Refuse(SpecFault::Part::Device, LengthRule("the device", device_, device_.size() - 1,
-                                                       kMaxDevice - 1, " before its colon"));
+            Refuse(SpecPart::Device, LengthRule("the device", device_, device_.size() - 1,
+                                                kMaxDevice - 1, " before its colon"));
             break;
           }
           if (wild_) {
-            Refuse(SpecFault::Part::Device, Wildcard("the device", device_));
+            Refuse(SpecPart::Device, Wildcard("the device", device_));
             break;
           }
           Scan();
           if (stop_ == ':') {
-            Refuse(SpecFault::Part::Device, "'" + token_ + ":' is a second device after " +
-                                                Quoted(device_) + "; a path has at most one");
+            Refuse(SpecPart::Device, "'" + token_ + ":' is a second device after " +
+                                         Quoted(device_) + "; a path has at most one");
           } else {
             state = PathOrName();
           }
@@ -132,9 +129,8 @@ class SpecScanner {
           path_.push_back('/');
           Scan();
           if (stop_ == ':') {
-            Refuse(SpecFault::Part::Device, "the device '" + token_ +
-                                                ":' follows the directories " + Quoted(path_) +
-                                                "; a device may only stand first");
+            Refuse(SpecPart::Device, "the device '" + token_ + ":' follows the directories " +
+                                         Quoted(path_) + "; a device may only stand first");
           } else if (stop_ == '/') {
             AddComponent();
           } else {
@@ -164,8 +160,11 @@ class SpecScanner {
   char Read() { return pos_ < input_.size() ? input_[pos_++] : (++pos_, '\0'); }
 
   // The first refusal is the one the fault tells.
-  void Refuse(SpecFault::Part part, std::string reason) {
-    if (ok_) fault_ = SpecFault{part, std::move(reason)};
+  void Refuse(SpecPart part, std::string reason) {
+    if (ok_) {
+      part_ = part;
+      reason_ = std::move(reason);
+    }
     ok_ = false;
   }
 
@@ -183,9 +182,9 @@ class SpecScanner {
     const std::string_view part = input_.substr(start, end - start);
     const char separator = end == std::string_view::npos ? '\0' : input_[end];
     const bool ascii = static_cast<unsigned char>(input_[at]) < 0x80;
-    Refuse(separator == '/'   ? SpecFault::Part::Directory
-           : separator == ':' ? SpecFault::Part::Device
-                              : SpecFault::Part::Name,
+    Refuse(separator == '/'   ? SpecPart::Directory
+           : separator == ':' ? SpecPart::Device
+                              : SpecPart::Name,
            std::string(separator == '/'   ? "the directory "
                        : separator == ':' ? "the device "
                                           : "the name ") +
@@ -200,16 +199,16 @@ class SpecScanner {
   // part it would have been.
   void LongRun() {
     if (stop_ == '/') {
-      Refuse(SpecFault::Part::Directory, LengthRule("the directory", token_, kMaxComponent));
+      Refuse(SpecPart::Directory, LengthRule("the directory", token_, kMaxComponent));
     } else if (stop_ == ':') {
-      Refuse(SpecFault::Part::Device, LengthRule("the device", token_ + ":", token_.size(),
-                                                 kMaxDevice - 1, " before its colon"));
+      Refuse(SpecPart::Device, LengthRule("the device", token_ + ":", token_.size(), kMaxDevice - 1,
+                                          " before its colon"));
     } else if (lastDot_ && token_.size() - *lastDot_ > kMaxExt) {
-      Refuse(SpecFault::Part::Extension,
+      Refuse(SpecPart::Extension,
              LengthRule("the extension", std::string_view(token_).substr(*lastDot_), kMaxExt,
                         " with its dot"));
     } else {
-      Refuse(SpecFault::Part::Name,
+      Refuse(SpecPart::Name,
              LengthRule("the name",
                         std::string_view(token_).substr(0, lastDot_.value_or(token_.size())),
                         kMaxName));
@@ -239,7 +238,7 @@ class SpecScanner {
   }
 
   void AddComponent() {
-    using Part = SpecFault::Part;
+    using Part = SpecPart;
     if (token_.size() > kMaxComponent) {
       Refuse(Part::Directory, LengthRule("the directory", token_, kMaxComponent));
     } else if (path_.size() + token_.size() >= kMaxPath) {
@@ -263,17 +262,16 @@ class SpecScanner {
         ext_ = token_.substr(*lastDot_);
       }
       if (ext_.size() > kMaxExt) {
-        Refuse(SpecFault::Part::Extension,
-               LengthRule("the extension", ext_, kMaxExt, " with its dot"));
+        Refuse(SpecPart::Extension, LengthRule("the extension", ext_, kMaxExt, " with its dot"));
       } else if (ext_.find(' ') != std::string::npos) {
-        Refuse(SpecFault::Part::Extension,
+        Refuse(SpecPart::Extension,
                "the extension " + Quoted(ext_) + " holds a blank, which it may not");
       }
     }
     if (name_.size() > kMaxName) {
-      Refuse(SpecFault::Part::Name, LengthRule("the name", name_, kMaxName));
+      Refuse(SpecPart::Name, LengthRule("the name", name_, kMaxName));
     } else if (EdgeBlank(name_)) {
-      Refuse(SpecFault::Part::Name, BlankRule("the name", name_));
+      Refuse(SpecPart::Name, BlankRule("the name", name_));
     }
   }
 
@@ -286,7 +284,9 @@ class SpecScanner {
   bool ok_ = true;
   bool wild_ = false;
   std::string device_, path_, name_, ext_;
-  std::optional<SpecFault> fault_;
+  // The first refusal: the part at fault and the rule it breaks.
+  SpecPart part_ = SpecPart::Whole;
+  std::string reason_;
 };
 
 }  // namespace
@@ -298,16 +298,8 @@ void ClrFileSpec(FileSpec& spec) {
   spec.ext.fill('\0');
 }
 
-bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& result) {
-  ClrFileSpec(result);
-  return SpecScanner(spec, wildcards == Wildcards::Allowed).Explode(result);
-}
-
-std::optional<SpecFault> FileSpecFault(std::string_view spec, Wildcards wildcards) {
-  SpecScanner scanner(spec, wildcards == Wildcards::Allowed);
-  FileSpec result;
-  if (scanner.Explode(result)) return std::nullopt;
-  return scanner.Fault();
+Expected<FileSpec> ExplodeFileName(std::string_view spec, Wildcards wildcards) {
+  return SpecScanner(spec, wildcards == Wildcards::Allowed).Explode(spec);
 }
 
 }  // namespace support

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 inline namespace support {
 
@@ -27,19 +29,15 @@ std::string_view FieldText(const auto& field) {
 void ClrFileSpec(FileSpec& spec);
 // Whether the name part of a spec may hold the wildcard characters "#?|()".
 enum class Wildcards { Refused, Allowed };
-bool ExplodeFileName(std::string_view spec, Wildcards wildcards, FileSpec& result);
 
-// Why ExplodeFileName refuses a spec: the part at fault, and a sentence
-// that names it and the rule it breaks ("the directory 'prøg' holds 'ø', a
+// The part of a spec at fault, the code of ExplodeFileName's error.
+enum class SpecPart { Device, Directory, Name, Extension, Whole };
+
+// The parts of spec; the error (naming spec, its code the SpecPart at
+// fault) when the spec is refused, its message a sentence that names the
+// part and the rule it breaks ("the directory 'prøg' holds 'ø', a
 // character outside ASCII; a path here may hold only ...").
-struct SpecFault {
-  enum class Part { Device, Directory, Name, Extension, Whole };
-  Part part;
-  std::string reason;
-};
-
-// The fault of spec; none when ExplodeFileName accepts it.
-std::optional<SpecFault> FileSpecFault(std::string_view spec, Wildcards wildcards);
+Expected<FileSpec> ExplodeFileName(std::string_view spec, Wildcards wildcards);
 
 }  // namespace support
 }  // namespace quarvel

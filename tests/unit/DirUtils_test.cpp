@@ -98,10 +98,14 @@ std::vector<Split> Cases() {
 
 TEST(ExplodeFileName, SplitsIntoDevicePathNameAndExtension) {
   for (const Split& c : Cases()) {
-    FileSpec result;
-    result.device.fill('z');
-    result.name.fill('z');
-    const bool ok = ExplodeFileName(c.spec, c.wild, result);
+    const Expected<FileSpec> exploded = ExplodeFileName(c.spec, c.wild);
+    const bool ok = static_cast<bool>(exploded);
+    FileSpec result;  // every field empty for a refused spec
+    if (ok) {
+      result = *exploded;
+    } else {
+      ConsumeError(exploded);
+    }
     SCOPED_TRACE("spec \"" + c.spec + "\"" + (c.wild == kWild ? " with wildcards" : ""));
     EXPECT_EQ(ok, c.ok);
     EXPECT_EQ(FieldText(result.device), c.device);
@@ -113,8 +117,12 @@ TEST(ExplodeFileName, SplitsIntoDevicePathNameAndExtension) {
 
 TEST(ExplodeFileName, PartsOfAValidSpecGiveBackItsScannedPrefix) {
   for (const Split& c : Cases()) {
-    FileSpec result;
-    if (!ExplodeFileName(c.spec, c.wild, result)) continue;
+    const Expected<FileSpec> exploded = ExplodeFileName(c.spec, c.wild);
+    if (!exploded) {
+      ConsumeError(exploded);
+      continue;
+    }
+    const FileSpec& result = *exploded;
     const std::string joined =
         std::string(FieldText(result.device)) + std::string(FieldText(result.path)) +
         std::string(FieldText(result.name)) + std::string(FieldText(result.ext));
@@ -123,18 +131,20 @@ TEST(ExplodeFileName, PartsOfAValidSpecGiveBackItsScannedPrefix) {
   }
 }
 
-TEST(FileSpecFault, IsThereExactlyWhenTheSpecIsRefused) {
+TEST(ExplodeFileName, ARefusalNamesTheSpecAndSaysWhy) {
   for (const Split& c : Cases()) {
-    const std::optional<SpecFault> fault = FileSpecFault(c.spec, c.wild);
-    EXPECT_EQ(fault.has_value(), !c.ok) << c.spec;
-    if (fault) {
-      EXPECT_FALSE(fault->reason.empty()) << c.spec;
+    const Expected<FileSpec> exploded = ExplodeFileName(c.spec, c.wild);
+    EXPECT_EQ(static_cast<bool>(exploded), c.ok) << c.spec;
+    if (!exploded) {
+      EXPECT_EQ(exploded.error().file, c.spec);
+      EXPECT_FALSE(exploded.error().message.empty()) << c.spec;
+      EXPECT_TRUE(exploded.error().CodeAs<SpecPart>()) << c.spec;
     }
   }
 }
 
-TEST(FileSpecFault, NamesThePartAtFaultAndTheRuleItBreaks) {
-  using Part = SpecFault::Part;
+TEST(ExplodeFileName, ARefusalNamesThePartAtFaultAndTheRuleItBreaks) {
+  using Part = SpecPart;
   struct Case {
     std::string spec;
     Wildcards wild;
@@ -191,16 +201,18 @@ TEST(FileSpecFault, NamesThePartAtFaultAndTheRuleItBreaks) {
       {"", kNoWild, Part::Whole, "the path is empty"},
   };
   for (const Case& c : cases) {
-    const std::optional<SpecFault> fault = FileSpecFault(c.spec, c.wild);
-    ASSERT_TRUE(fault.has_value()) << c.spec;
-    EXPECT_EQ(fault->part, c.part) << c.spec;
-    EXPECT_EQ(fault->reason, c.reason) << c.spec;
+    const Expected<FileSpec> exploded = ExplodeFileName(c.spec, c.wild);
+    ASSERT_FALSE(exploded) << c.spec;
+    EXPECT_EQ(exploded.error().CodeAs<SpecPart>(), c.part) << c.spec;
+    EXPECT_EQ(exploded.error().message, c.reason) << c.spec;
   }
 }
 
 TEST(ClrFileSpec, EmptiesAllFourFields) {
-  FileSpec spec;
-  ASSERT_TRUE(ExplodeFileName("Work:Dev/Main.mod", kNoWild, spec));
+  Expected<FileSpec> exploded = ExplodeFileName("Work:Dev/Main.mod", kNoWild);
+  ASSERT_TRUE(exploded);
+  FileSpec& spec = *exploded;
+  ASSERT_EQ(FieldText(spec.name), "Main");
   ClrFileSpec(spec);
   EXPECT_EQ(FieldText(spec.device), "");
   EXPECT_EQ(FieldText(spec.path), "");

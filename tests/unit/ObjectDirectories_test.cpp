@@ -150,13 +150,15 @@ TEST(ObjectDirectories, AProgramPathFaultOffersAWayRoundOnlyWhereOneWorks) {
       {"Ma+in", ""},      // the name itself is at fault
       {"a;b/Ma+in", ""},  // and with it the directory
   };
+  const platform::Environment env;
   for (const Case& c : cases) {
-    const std::optional<ProgramPathFault> fault = ProgramPathFaultOf(c.path);
-    ASSERT_TRUE(fault.has_value()) << c.path;
-    EXPECT_FALSE(fault->reason.empty()) << c.path;
-    EXPECT_EQ(fault->wayRound, c.wayRound) << c.path;
+    const Expected<ProgramPath> named = ProgramFromPath(env, c.path);
+    ASSERT_FALSE(named) << c.path;
+    EXPECT_EQ(named.error().file, c.path);
+    EXPECT_TRUE(named.error().message.starts_with("names no module: the ")) << c.path;
+    EXPECT_EQ(WayRoundOf(named.error()), c.wayRound) << c.path;
   }
-  EXPECT_FALSE(ProgramPathFaultOf("dir/Main.mod").has_value());
+  EXPECT_TRUE(ProgramFromPath(env, "dir/Main.mod"));
 }
 
 }  // namespace
