@@ -42,9 +42,10 @@ bool BothReadersTake(char c) {
 
 void Word(std::string_view name) {
   const auto word = MakeWord(name);
-  const auto fault = MakeWordFault(name);
-  Require(word.has_value() != fault.has_value(), "a make word is refused exactly with a reason");
-  if (!word) return;
+  if (!word) {
+    Require(!word.error().message.empty(), "a make word is refused with a reason");
+    return;
+  }
   for (const char c : *word)
     Require(BothReadersTake(c), "a make word holds what both readers take");
   const auto back = ReadMakeWord(*word);

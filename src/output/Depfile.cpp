@@ -9,9 +9,10 @@ inline namespace output {
 
 Expected<void> DepfileNamesFit(std::string_view target, const std::vector<std::string>& objects) {
   const auto fits = [](std::string_view name) -> Expected<void> {
-    const auto why = MakeWordFault(name);
-    if (!why) return {};
-    return Error{{}, "'" + std::string(name) + "' cannot be named in a make rule: " + *why};
+    const Expected<std::string> word = MakeWord(name);
+    if (word) return {};
+    return Error{
+        {}, "'" + std::string(name) + "' cannot be named in a make rule: " + word.error().message};
   };
   if (Expected<void> named = fits(target); !named) return named;
   for (const std::string& object : objects) {

@@ -73,6 +73,25 @@ std::string CharacterNamed(char c) {
   return std::string("the character 0x") + kDigits[u >> 4] + kDigits[u & 0xF];
 }
 
+// Why name cannot be one word of a make rule; none when it can.
+std::optional<std::string> MakeWordFault(std::string_view name) {
+  if (name.empty()) return "it is empty";
+  if (name.front() == '~') return CharacterNamed('~') + " at its start";
+  if (name.back() == ')') return CharacterNamed(')') + " at its end";
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c == '\\') {
+      if (i + 1 == name.size()) return CharacterNamed(c) + " at its end";
+      const char next = name[i + 1];
+      if (next == '#' || next == ':' || next == '$')
+        return CharacterNamed(c) + " before '" + next + "'";
+    } else if (!IsMakePlain(c) && !IsMakeEscaped(c) && c != '$') {
+      return CharacterNamed(c);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string DotLabel(std::string_view text) {
@@ -145,26 +164,8 @@ std::optional<std::string> ReadDotLabel(std::string_view label) {
   return text;
 }
 
-std::optional<std::string> MakeWordFault(std::string_view name) {
-  if (name.empty()) return "it is empty";
-  if (name.front() == '~') return CharacterNamed('~') + " at its start";
-  if (name.back() == ')') return CharacterNamed(')') + " at its end";
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    if (c == '\\') {
-      if (i + 1 == name.size()) return CharacterNamed(c) + " at its end";
-      const char next = name[i + 1];
-      if (next == '#' || next == ':' || next == '$')
-        return CharacterNamed(c) + " before '" + next + "'";
-    } else if (!IsMakePlain(c) && !IsMakeEscaped(c) && c != '$') {
-      return CharacterNamed(c);
-    }
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> MakeWord(std::string_view name) {
-  if (MakeWordFault(name)) return std::nullopt;
+Expected<std::string> MakeWord(std::string_view name) {
+  if (std::optional<std::string> fault = MakeWordFault(name)) return Error{{}, std::move(*fault)};
   std::string word;
   word.reserve(name.size());
   std::size_t backslashes = 0;  // the run of backslashes just written
@@ -199,7 +200,12 @@ std::optional<std::string> ReadMakeWord(std::string_view word) {
   }
   // MakeWord writes each name one way only: a word it would not write for
   // what was read is none of its own.
-  if (MakeWord(name) != word) return std::nullopt;
+  const Expected<std::string> again = MakeWord(name);
+  if (!again) {
+    ConsumeError(again);
+    return std::nullopt;
+  }
+  if (*again != word) return std::nullopt;
   return name;
 }
 

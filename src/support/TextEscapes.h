@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 inline namespace support {
 
@@ -22,10 +24,14 @@ std::string DotLabel(std::string_view text);
 // written.
 std::optional<std::string> ReadDotLabel(std::string_view label);
 
-// Why a file name cannot be one word of a make rule that GNU make and
-// ninja's depfile reader both read back as the name: the character at fault
-// and, where that matters, its place ("the character '%'", "the character
-// '~' at its start"); none when it can. Besides letters, digits and bytes
+// A file name as one word of a make rule (and of a depfile that ninja
+// reads): '$' becomes "$$"; a blank, '#' or ':' gets a '\' in front, and
+// the backslashes just before a blank are doubled.
+//
+// The error, naming no file, for a name that cannot be one word that GNU
+// make and ninja's depfile reader both read back as the name: its message
+// the character at fault and, where that matters, its place ("the
+// character '%'", "the character '~' at its start"). Besides letters, digits and bytes
 // from 0x80 on, the name may hold only + , - . / _ ~ ( ) { } @ ] ! and
 // '\', and the blank, '#', ':' and '$' that MakeWord escapes. Refused are
 // every other character (make reads '%' as a pattern, '=' as an assignment,
@@ -35,13 +41,7 @@ std::optional<std::string> ReadDotLabel(std::string_view label);
 // directory), ')' at the end (make's archive member), '\' before '#', ':'
 // or '$' or at the end (the two read its doubling differently), and the
 // empty name.
-std::optional<std::string> MakeWordFault(std::string_view name);
-
-// A file name as one word of a make rule (and of a depfile that ninja
-// reads): '$' becomes "$$"; a blank, '#' or ':' gets a '\' in front, and
-// the backslashes just before a blank are doubled. None for a name that
-// MakeWordFault refuses.
-std::optional<std::string> MakeWord(std::string_view name);
+Expected<std::string> MakeWord(std::string_view name);
 
 // The name that MakeWord wrote as word; none for a word it cannot have
 // written.

@@ -56,8 +56,9 @@ TEST(MakeWord, EscapesForMakeAndNinjaAndReadsBack) {
       {"a\\ b", "a\\\\\\ b"},    // backslashes before a blank are doubled
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MakeWordFault(c.name), std::nullopt) << c.name;
-    EXPECT_EQ(MakeWord(c.name), c.word) << c.name;
+    const Expected<std::string> word = MakeWord(c.name);
+    ASSERT_TRUE(word) << c.name << ": " << word.error().message;
+    EXPECT_EQ(*word, c.word) << c.name;
     EXPECT_EQ(ReadMakeWord(c.word), c.name) << c.word;
   }
 }
@@ -70,7 +71,9 @@ TEST(MakeWord, TakesOnlyTheBytesBothReadersRead) {
     const char c = static_cast<char>(code);
     const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     const std::string name = std::string("a") + c + "b";
-    EXPECT_EQ(MakeWord(name).has_value(), alnum || taken.find(c) != std::string::npos) << code;
+    const Expected<std::string> word = MakeWord(name);
+    EXPECT_EQ(static_cast<bool>(word), alnum || taken.find(c) != std::string::npos) << code;
+    ConsumeError(word);
   }
 }
 
@@ -92,8 +95,9 @@ TEST(MakeWord, RefusesNamesNoRuleCanHoldSayingWhy) {
       {"a\\$b", "the character '\\' before '$'"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MakeWordFault(c.name), c.fault) << c.name;
-    EXPECT_FALSE(MakeWord(c.name).has_value()) << c.name;
+    const Expected<std::string> word = MakeWord(c.name);
+    ASSERT_FALSE(word) << c.name;
+    EXPECT_EQ(word.error().message, c.fault) << c.name;
   }
 }
 
