@@ -27,17 +27,7 @@ if second_user "a Bar.o planted by another user"; then
   planter=(setpriv --reuid=$SECOND_UID --regid=$SECOND_UID --clear-groups)
 fi
 tools=$WORK/tools
-mkdir -p "$tools"
-cat >"$tools/as" <<EOF
-#!/bin/sh
-exec $(command -v "$PPC_AS") "\$@"
-EOF
-cat >"$tools/ld" <<EOF
-#!/bin/sh
-${planter[*]} cp "$WORK/planted/Bar.o" "$WORK/lib/Bar.o" || exit 99
-exec $(command -v "$PPC_LD") "\$@"
-EOF
-chmod +x "$tools/as" "$tools/ld"
+tool_wrappers "$tools" "" "${planter[*]} cp \"$WORK/planted/Bar.o\" \"$WORK/lib/Bar.o\" || exit 99"
 QUARVEL_TOOLPREFIX=$tools/ QUARVEL_DEPFILE=$WORK/app.d quarvel_in app Main -indir "$WORK/lib"
 check_eq "Foo.o holding Bar: exit code ($err)" 0 "$rc"
 check "the planted Bar.o is not there" test -s lib/Bar.o

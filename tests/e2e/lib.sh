@@ -144,6 +144,57 @@ until_true() {
 # minute.
 wait_for() { until_true 60 grep -q -- "$2" "$1" 2>/dev/null; }
 
+# tool_wrappers DIR AS_LINE LD_LINE: DIR/as and DIR/ld, for
+# QUARVEL_TOOLPREFIX=DIR/, which run their shell line (none when empty) and
+# then the real assembler or linker with their words.
+tool_wrappers() {
+  mkdir -p "$1"
+  printf '#!/bin/sh\n%s\nexec %q "$@"\n' "$2" "$(command -v "$PPC_AS")" >"$1/as"
+  printf '#!/bin/sh\n%s\nexec %q "$@"\n' "$3" "$(command -v "$PPC_LD")" >"$1/ld"
+  chmod +x "$1/as" "$1/ld"
+}
+
+# browser_init: for the report page's tests in headless Chromium. Fails
+# unless jq, chromium, chromedriver and a python3 with selenium are there
+# (Debian's python3, also when another comes first on PATH). Sets python;
+# run, the words that start a program in a network namespace of its own with
+# only the loopback up, where one can be made; network, "off" there and
+# "flags" where the browser's own options alone keep it offline; and shots,
+# the folder in the build tree where screenshots stay for a person to see.
+browser_init() {
+  local tool
+  for tool in jq chromium chromedriver; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh --for-tests)"
+  done
+  python=python3
+  $python -c 'import selenium' 2>/dev/null || python=/usr/bin/python3
+  $python -c 'import selenium' 2>/dev/null || fail "selenium is not installed (python3-selenium)"
+  network=off
+  run=(unshare -n sh -c 'ip link set lo up && exec "$@"' sh)
+  if ! "${run[@]}" true 2>/dev/null; then
+    echo "$(basename "$0"): no network namespace here; the browser's options alone keep it offline" >&2
+    network=flags
+    run=()
+  fi
+  shots=$QUARVEL_BUILD/tests/report-screenshots
+  mkdir -p "$shots"
+}
+
+# run_browser SCRIPT ARGUMENTS...: runs the browser checks tests/e2e/SCRIPT
+# (after browser_init) with ARGUMENTS; each line it prints, "p WHAT" or
+# "f WHAT: DETAIL", counts as a check, and so does its running to the end.
+run_browser() {
+  local script=$1 status verdict what
+  shift
+  HOME=$WORK ${run[@]+"${run[@]}"} timeout 600 "$python" "$QUARVEL_SRC/tests/e2e/$script" "$@" \
+    >"$WORK/$script.out" 2>"$WORK/$script.err"
+  status=$?
+  while read -r verdict what; do
+    checked "$verdict" "$what"
+  done <"$WORK/$script.out"
+  check_eq "$script: the checks ran to the end" "0" "$status" || cat "$WORK/$script.err" >&2
+}
+
 e2e_init() {
   [[ -n "${QUARVEL_BUILD:-}" && -n "${QUARVEL_SRC:-}" ]] || fail "QUARVEL_BUILD and QUARVEL_SRC must be set"
   QUARVEL_BUILD=$(cd "$QUARVEL_BUILD" && pwd)

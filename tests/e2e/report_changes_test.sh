@@ -8,12 +8,7 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-for tool in jq chromium chromedriver; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh --for-tests)"
-done
-python=python3
-$python -c 'import selenium' 2>/dev/null || python=/usr/bin/python3
-$python -c 'import selenium' 2>/dev/null || fail "selenium is not installed (python3-selenium)"
+browser_init
 
 # Main imports Grow, Shrink, Gone, Same and User; User imports Keyed. Grow
 # and Shrink are found in the directory of -indir, whose path holds
@@ -115,24 +110,8 @@ if second_user "a FIFO for the compared document"; then
   check "a FIFO document: the page of -o is left as it was" cmp -s page.html kept.html
 fi
 
-network=off
-run=(unshare -n sh -c 'ip link set lo up && exec "$@"' sh)
-if ! "${run[@]}" true 2>/dev/null; then
-  echo "report_changes_test: no network namespace here; the browser's options alone keep it offline" >&2
-  network=flags
-  run=()
-fi
-shots=$QUARVEL_BUILD/tests/report-screenshots
-mkdir -p "$shots"
-HOME=$WORK ${run[@]+"${run[@]}"} timeout 600 "$python" "$QUARVEL_SRC/tests/e2e/report_changes.py" \
-  "$WORK/page.html" "$WORK/diff.json" "$WORK/diff.txt" "$WORK/page-2.html" \
-  "$WORK/page-many.html" "$WORK/diff-many.json" "$shots" \
-  >browser.out 2>browser.err
-browser_rc=$?
-while read -r verdict what; do
-  checked "$verdict" "$what"
-done <browser.out
-check_eq "the browser's checks ran to the end" "0" "$browser_rc" || cat browser.err >&2
+run_browser report_changes.py "$WORK/page.html" "$WORK/diff.json" "$WORK/diff.txt" \
+  "$WORK/page-2.html" "$WORK/page-many.html" "$WORK/diff-many.json" "$shots"
 check "the screenshots are written ($shots)" test -s "$shots/report-changes.png" \
   -a -s "$shots/report-changes-treemap.png"
 e2e_done

@@ -6,14 +6,7 @@
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
-for tool in jq chromium chromedriver; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/deps.sh --for-tests)"
-done
-# Debian's python3 with its python3-selenium, also when another python3
-# comes first on PATH.
-python=python3
-$python -c 'import selenium' 2>/dev/null || python=/usr/bin/python3
-$python -c 'import selenium' 2>/dev/null || fail "selenium is not installed (python3-selenium)"
+browser_init
 
 # P imports A, B and Q; B and C import each other; A was compiled against an
 # older B; A and Q import Extra, found in a directory whose path holds
@@ -68,30 +61,11 @@ query_in stand-in rebuild --why ../app/P -indir "../$hostile"
 expect_eq "rebuild: something to recompile" 1 "$rc"
 rebuild=$out$'\n'
 
-# No network: a network namespace of its own with only the loopback up,
-# over which chromedriver and Chromium talk, where it may be made; the
-# browser's own options keep it from looking up any name too.
-network=off
-run=(unshare -n sh -c 'ip link set lo up && exec "$@"' sh)
-if ! "${run[@]}" true 2>/dev/null; then
-  echo "report_test: no network namespace here; the browser's options alone keep it offline" >&2
-  network=flags
-  run=()
-fi
 jq -n --argjson json "$json" --argjson why "$why_lines" --arg rebuild "$rebuild" \
   --arg network "$network" '{json: $json, why: $why, rebuild: $rebuild, network: $network}' \
   >expected.json || fail "making expected.json"
 
-# The screenshots stay in the build tree for a person to look at.
-shots=$QUARVEL_BUILD/tests/report-screenshots
-mkdir -p "$shots"
-HOME=$WORK ${run[@]+"${run[@]}"} timeout 600 "$python" "$QUARVEL_SRC/tests/e2e/report_browser.py" \
-  "$WORK/app/p.html" "$WORK/expected.json" "$shots" >browser.out 2>browser.err
-browser_rc=$?
-while read -r verdict what; do
-  checked "$verdict" "$what"
-done <browser.out
-check_eq "the browser's checks ran to the end" "0" "$browser_rc" || cat browser.err >&2
+run_browser report_browser.py "$WORK/app/p.html" "$WORK/expected.json" "$shots"
 check "the screenshots are written ($shots)" test -s "$shots/report.png" -a -s "$shots/report-treemap.png"
 
 # The treemap of a program shaped like an editor: AmiEdit imports Editor,
@@ -157,11 +131,5 @@ check_eq "SpellDict is four levels down and nearly half of the program" "Spell C
     ($m.SpellDict.retained * 10 / ([.modules[].size | .text + .data + .bss] | add) | floor)]
     | join(" ")' <<<"$editor_json")"
 printf '%s\n' "$editor_json" >editor.json
-HOME=$WORK ${run[@]+"${run[@]}"} timeout 600 "$python" "$QUARVEL_SRC/tests/e2e/report_treemap.py" \
-  "$editor/editor.html" "$WORK/editor.json" "$shots" >treemap.out 2>treemap.err
-browser_rc=$?
-while read -r verdict what; do
-  checked "$verdict" "$what"
-done <treemap.out
-check_eq "the treemap's checks ran to the end" "0" "$browser_rc" || cat treemap.err >&2
+run_browser report_treemap.py "$editor/editor.html" "$WORK/editor.json" "$shots"
 e2e_done

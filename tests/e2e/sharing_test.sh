@@ -48,17 +48,8 @@ check_eq "files left in T:" "" "$(ls "$TDIR" | grep -v -E '^Main\.lnk(\.lock)?$'
 # another program goes on meanwhile. The first link's ld waits for a file
 # that the test makes once the second link has said that it waits.
 tools=$WORK/tools
-mkdir -p "$tools"
-cat >"$tools/as" <<EOF
-#!/bin/sh
-exec $(command -v "$PPC_AS") "\$@"
-EOF
-cat >"$tools/ld" <<EOF
-#!/bin/sh
-case "\$PWD" in */d0) touch "$WORK/ld-started"; while [ ! -e "$WORK/go" ]; do sleep 0.05; done ;; esac
-exec $(command -v "$PPC_LD") "\$@"
-EOF
-chmod +x "$tools/as" "$tools/ld"
+tool_wrappers "$tools" "" \
+  "case \"\$PWD\" in */d0) touch \"$WORK/ld-started\"; while [ ! -e \"$WORK/go\" ]; do sleep 0.05; done ;; esac"
 make_module "$WORK/other" Other 00000000C001 --import $RTS --init
 export QUARVEL_TOOLPREFIX=$tools/
 (cd "$WORK/d0" && timeout 120 "$QUARVEL" "$WORK/d0/Main" -outdir "$WORK/d0/" \
