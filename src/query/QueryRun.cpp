@@ -1,10 +1,8 @@
 #include "query/QueryRun.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <new>
@@ -21,10 +19,10 @@
 #include "platform/FileBytes.h"
 #include "platform/Interrupt.h"
 #include "platform/OutputFile.h"
-#include "platform/Process.h"
 #include "platform/TempDir.h"
 #include "query/Budgets.h"
 #include "query/DotGraph.h"
+#include "query/DotRun.h"
 #include "query/ImportChains.h"
 #include "query/JsonDocument.h"
 #include "query/MissingModules.h"
@@ -135,26 +133,6 @@ Error EndingReported(Report report, const Args&... args) {
   return Ending(std::move(told).str());
 }
 
-// Paths removed when the scope that made them ends, however it ends (a
-// failure, an interrupt): the temporary files of one output.
-class RemovedAtEnd {
- public:
-  RemovedAtEnd() = default;
-  RemovedAtEnd(const RemovedAtEnd&) = delete;
-  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
-  ~RemovedAtEnd() {
-    for (const std::string& path : paths_) std::remove(path.c_str());
-  }
-
-  std::string Add(std::string path) {
-    paths_.push_back(path);
-    return path;
-  }
-
- private:
-  std::vector<std::string> paths_;
-};
-
 // How long an output that is a FIFO has no reader, or takes nothing more,
 // before the run says that it waits.
 constexpr std::chrono::seconds kReaderPatience{1};
@@ -172,23 +150,6 @@ Expected<void> Replace(const std::string& path, std::string_view text, std::ostr
   return EndingOf(written.error());
 }
 
-// A new temporary file for stem holding text, named so that a later run
-// can remove it should this one be killed; a failure is told, an interrupt
-// ends the run as an interrupt.
-Expected<std::string> Temporary(const std::string& stem, std::string_view text) {
-  Expected<std::string> made = CreateTemporary(stem, text);
-  if (made) return made;
-  return EndingOf(made.error());
-}
-
-// The temporary of Temporary, to be removed at the end of temporaries.
-Expected<std::string> TemporaryIn(RemovedAtEnd& temporaries, const std::string& stem,
-                                  std::string_view text) {
-  Expected<std::string> made = Temporary(stem, text);
-  if (made) temporaries.Add(*made);
-  return made;
-}
-
 Expected<void> Write(const QueryOptions& options, std::ostream& out, std::ostream& err,
                      std::string_view text) {
   if (Expected<void> going = NotInterrupted(); !going) return going;
@@ -197,30 +158,11 @@ Expected<void> Write(const QueryOptions& options, std::ostream& out, std::ostrea
   return {};
 }
 
-// What dot wrote to its error file, with each of the temporary names
-// replaced by the name the user knows.
-void ShowDotMessages(const std::string& said, std::initializer_list<std::string_view> temporaries,
-                     std::string_view shown, std::ostream& err) {
-  const auto bytes = FileBytes::Read(said, std::numeric_limits<std::uint64_t>::max(), "");
-  // No file: dot did not start, and said nothing.
-  if (!bytes) return ConsumeError(bytes);
-  const std::span<const std::byte> data = bytes->bytes();
-  std::string text(reinterpret_cast<const char*>(data.data()), data.size());
-  for (const std::string_view name : temporaries) {
-    if (name.empty()) continue;
-    for (auto at = text.find(name); at != std::string::npos;
-         at = text.find(name, at + shown.size()))
-      text.replace(at, name.size(), shown);
-  }
-  err << text << std::flush;
-}
-
-// The graph as SVG, through Graphviz dot, run directly: the DOT text goes to
-// a file in the private temporary directory; dot writes to standard output
-// or, for -o, to a second file there, whose text then replaces the output
-// file as any other output does. An interrupted or failed dot leaves the
-// output file as it was. What dot says goes to a third file there and is
-// shown with the user's output in place of those files' names.
+// The graph as SVG, through Graphviz dot (query/DotRun.h): on standard
+// output, or for -o, replacing the output file as any other output does.
+// An interrupted or failed dot leaves the output file as it was. What dot
+// says is shown with the user's output in place of its temporary files'
+// names.
 Expected<void> WriteSvg(const QueryOptions& options, const platform::Environment& env,
                         std::ostream& out, std::ostream& err, const std::string& dot) {
   const Expected<std::string> tempDir = platform::TempDir(env);
@@ -228,42 +170,14 @@ Expected<void> WriteSvg(const QueryOptions& options, const platform::Environment
     return Ending(std::string(kProgram) + "temporary directory refused: " + tempDir.error().Text() +
                   '\n');
   }
-  RemovedAtEnd temporaries;
-  const std::string stem = *tempDir + "graph-";
-  const Expected<std::string> source = TemporaryIn(temporaries, stem + "dot", dot);
-  if (!source) return source.error();
-  std::vector<std::string> arguments{"-Tsvg", *source};
-  std::string rendered;
-  if (!options.outFile.empty()) {
-    const Expected<std::string> made = TemporaryIn(temporaries, stem + "svg", {});
-    if (!made) return made.error();
-    rendered = *made;
-    arguments.insert(arguments.end(), {"-o", rendered});
-  }
-  const Expected<std::string> said = TemporaryIn(temporaries, stem + "err", {});
-  if (!said) return said.error();
+  const bool toOutput = options.outFile.empty();
   out << std::flush;
-  const Expected<platform::ProgramEnd> run =
-      platform::RunProgram("dot", arguments, env.searchPath, *said);
-  ShowDotMessages(*said, {*source, rendered},
-                  options.outFile.empty() ? "standard output" : options.outFile, err);
-  if (!run) {
-    const Error& error = run.error();
-    if (platform::Interrupted()) return InterruptError();
-    // The advice to install it only when there is no dot to run: a full
-    // disk or a dot that may not be executed needs another fix.
-    return Ending(std::string(kProgram) + "cannot run dot (" + error.message + ")" +
-                  (error.errnum == ENOENT ? ": install Graphviz, Debian package graphviz" : "") +
-                  '\n');
-  }
-  if (Expected<void> going = NotInterrupted(); !going) return going;
-  if (!run->Succeeded()) return Ending(std::string(kProgram) + "dot could not render the graph\n");
-  if (options.outFile.empty()) return {};
-  const auto svg = FileBytes::Read(rendered, std::numeric_limits<std::uint64_t>::max(), "");
-  if (!svg) return Told(svg.error());
-  const std::span<const std::byte> bytes = svg->bytes();
-  return Write(options, out, err,
-               std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  const DotRun run = RunDot(dot, *tempDir, env.searchPath, toOutput,
+                            toOutput ? "standard output" : options.outFile);
+  err << run.said << std::flush;
+  if (!run.svg) return EndingOf(run.svg.error());
+  if (toOutput) return {};
+  return Write(options, out, err, *run.svg);
 }
 
 // Whether dot can lay the graph out in a reasonable time: at most
