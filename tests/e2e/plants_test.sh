@@ -6,7 +6,8 @@
 # write. Each name is replaced by a new file of the run's own, the file
 # that a link or a second name led to stays as it was, and nothing waits
 # for a FIFO. The depfile is also planted while ld runs, between the rule
-# that stands in for it and the real one.
+# that stands in for it and the real one, and a FIFO of the run's own is
+# swapped for a link while the run waits for its reader.
 set -uo pipefail
 source "$QUARVEL_SRC/tests/e2e/lib.sh"
 e2e_init
@@ -95,6 +96,36 @@ check_eq "planted while ld runs: exit code ($err)" 0 "$rc"
 check_eq "planted while ld runs: the file it led to" keep "$(cat "$WORK/victim-during-ld")"
 check "planted while ld runs: the depfile is a file" test -f "$shared/Main.d" -a ! -L "$shared/Main.d"
 check_eq "planted while ld runs: the rule" "Main.o:" "$(tail -n 1 "$shared/Main.d")"
+
+# --- Planted while a run waits for the reader of its own FIFO: once the
+# run says that it waits, the second user swaps the FIFO for a link to a
+# file of root's; the run writes a new file of its own in the link's place,
+# and the file it led to stays as it was.
+for case in "json|$QUARVEL_QUERY json Main -o $shared/own.fifo" \
+  "depfile|env QUARVEL_DEPFILE=$shared/own.fifo $QUARVEL -outdir out Main"; do
+  IFS='|' read -r name words <<<"$case"
+  victim=$WORK/victim-waiting-$name
+  echo keep >"$victim"
+  rm -f "$shared/own.fifo" "$WORK/waiting.err"
+  mkfifo -m 0600 "$shared/own.fifo"
+  # shellcheck disable=SC2086 # the words are split
+  (cd "$shared" && exec $words >/dev/null 2>"$WORK/waiting.err" </dev/null) &
+  pid=$!
+  check "waiting $name: says that it waits" \
+    wait_for "$WORK/waiting.err" "aiting for a reader of $shared/own.fifo"
+  as_second bash -c 'rm -f "$1" && ln -s "$2" "$1"' - "$shared/own.fifo" "$victim" ||
+    fail "waiting $name: cannot plant the link"
+  wait "$pid"
+  check_eq "waiting $name: exit code ($(cat "$WORK/waiting.err"))" 0 "$?"
+  check_eq "waiting $name: the file it led to" keep "$(cat "$victim")"
+  check "waiting $name: a regular file in the link's place" \
+    test -f "$shared/own.fifo" -a ! -L "$shared/own.fifo"
+  if [[ $name == json ]]; then
+    check_eq "waiting json: the document" Main "$(jq -r .program "$shared/own.fifo")"
+  else
+    check_eq "waiting depfile: the rule" "Main.o:" "$(tail -n 1 "$shared/own.fifo")"
+  fi
+done
 
 # --- The names of the run's descriptors are written to the descriptor the
 # run was handed, a pipe or the file the shell opened, and never replaced.
