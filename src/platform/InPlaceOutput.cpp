@@ -52,6 +52,17 @@ class ReaderWait {
   std::chrono::steady_clock::time_point since_;
 };
 
+// Whether the special file that target found is still what stands at
+// path; errno is left as it was.
+bool StillThere(const std::string& path, const OutputTarget& target) {
+  const int saved = errno;
+  struct stat st {};
+  const bool there =
+      ::lstat(path.c_str(), &st) == 0 && st.st_dev == target.device && st.st_ino == target.inode;
+  errno = saved;
+  return there;
+}
+
 // Whether the FIFO that target found is still what stands at path.
 bool StillTheFifo(const std::string& path, const OutputTarget& target) {
   struct stat st {};
@@ -134,7 +145,10 @@ Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
                             std::string_view text, const WaitNotice& notice) {
   ReaderWait wait(notice);
   const int fd = OpenSpecial(path, target, wait);
-  if (fd < 0 && errno == ELOOP) return false;
+  // Something else at path by now, or nothing (the FIFO was removed or
+  // swapped while the run waited for its reader): replaced as usual.
+  // (A link that took the freed inode's number is told by the open.)
+  if (fd < 0 && (errno == ELOOP || (errno != EINTR && !StillThere(path, target)))) return false;
   if (fd < 0) return InPlaceError(path, "cannot open");
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_dev != target.device || st.st_ino != target.inode) {

@@ -30,10 +30,10 @@ bool WriteAll(int fd, std::string_view text);
 
 // Writes text into the special file that target found at path: true once
 // written, false when something else stands there by the time it is opened
-// (a symbolic link, a regular file, another file), which is then replaced
-// in the usual way; the error (naming path) when that fails, the interrupt
-// error when an interrupt ended the wait for a reader. notice is told once
-// the wait for a reader has lasted.
+// (a symbolic link, a regular file, another file) or nothing does, also
+// after a wait for a reader, which is then replaced in the usual way; the error (naming path) when
+// that fails, the interrupt error when an interrupt ended the wait for a reader. notice is told
+// once the wait for a reader has lasted.
 Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
                             std::string_view text, const WaitNotice& notice);
 

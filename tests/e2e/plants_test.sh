@@ -116,7 +116,8 @@ for case in "json|$QUARVEL_QUERY json Main -o $shared/own.fifo" \
   as_second bash -c 'rm -f "$1" && ln -s "$2" "$1"' - "$shared/own.fifo" "$victim" ||
     fail "waiting $name: cannot plant the link"
   wait "$pid"
-  check_eq "waiting $name: exit code ($(cat "$WORK/waiting.err"))" 0 "$?"
+  rc=$?
+  check_eq "waiting $name: exit code ($(cat "$WORK/waiting.err"))" 0 "$rc"
   check_eq "waiting $name: the file it led to" keep "$(cat "$victim")"
   check "waiting $name: a regular file in the link's place" \
     test -f "$shared/own.fifo" -a ! -L "$shared/own.fifo"

@@ -253,6 +253,30 @@ TEST_F(OutputFileTest, ReplaceFileWaitsForTheReaderOfAFifoAndSaysSo) {
   EXPECT_TRUE(got == text);
 }
 
+// A FIFO that is removed, or swapped for a link, while the run waits for
+// its reader is replaced as the name then stands: by a new file of the
+// run's own, the file a link leads to left as it was.
+TEST_F(OutputFileTest, AFifoGoneWhileItsReaderIsWaitedForIsReplaced) {
+  const fs::path fifo = dir / "fifo";
+  const fs::path victim = dir / "victim";
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "swapped for a link" : "removed");
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const WaitNotice notice{std::chrono::milliseconds(0), [&] {
+                              fs::remove(fifo);
+                              if (link) fs::create_symlink(victim, fifo);
+                            }};
+    const Expected<void> written = ReplaceFile(fifo.string(), "new text\n", notice);
+    ASSERT_TRUE(written) << written.error().Text();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fifo)));
+    EXPECT_EQ(Read(fifo), "new text\n");
+    EXPECT_EQ(Read(victim), "keep");
+    EXPECT_EQ(EntriesIn(dir), 2u) << "nothing is left beside";
+    fs::remove(fifo);
+  }
+}
+
 // Once the run is interrupted, no file is replaced, no FIFO waits for its
 // reader and no stream is written: each answers the interrupt error, and
 // the target stays as it was. In a child process, so that the interrupt
