@@ -52,13 +52,22 @@ class ReaderWait {
   std::chrono::steady_clock::time_point since_;
 };
 
+// Whether st is the special file that target found: a special file of the
+// user's or root's own with its device and inode numbers (a file made since
+// in its place may have taken the freed number).
+bool IsTheSpecialFile(const struct stat& st, const OutputTarget& target) {
+  return st.st_dev == target.device && st.st_ino == target.inode &&
+         (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ||
+          S_ISSOCK(st.st_mode)) &&
+         (st.st_uid == 0 || st.st_uid == ::getuid());
+}
+
 // Whether the special file that target found is still what stands at
 // path; errno is left as it was.
 bool StillThere(const std::string& path, const OutputTarget& target) {
   const int saved = errno;
   struct stat st {};
-  const bool there =
-      ::lstat(path.c_str(), &st) == 0 && st.st_dev == target.device && st.st_ino == target.inode;
+  const bool there = ::lstat(path.c_str(), &st) == 0 && IsTheSpecialFile(st, target);
   errno = saved;
   return there;
 }
@@ -66,8 +75,7 @@ bool StillThere(const std::string& path, const OutputTarget& target) {
 // Whether the FIFO that target found is still what stands at path.
 bool StillTheFifo(const std::string& path, const OutputTarget& target) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && st.st_dev == target.device &&
-         st.st_ino == target.inode;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && IsTheSpecialFile(st, target);
 }
 
 // Opens the special file that target found at path for writing, as a plain
@@ -147,11 +155,10 @@ Expected<bool> WriteInPlace(const std::string& path, const OutputTarget& target,
   const int fd = OpenSpecial(path, target, wait);
   // Something else at path by now, or nothing (the FIFO was removed or
   // swapped while the run waited for its reader): replaced as usual.
-  // (A link that took the freed inode's number is told by the open.)
   if (fd < 0 && (errno == ELOOP || (errno != EINTR && !StillThere(path, target)))) return false;
   if (fd < 0) return InPlaceError(path, "cannot open");
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_dev != target.device || st.st_ino != target.inode) {
+  if (::fstat(fd, &st) != 0 || !IsTheSpecialFile(st, target)) {
     ::close(fd);
     return false;
   }

@@ -253,19 +253,23 @@ TEST_F(OutputFileTest, ReplaceFileWaitsForTheReaderOfAFifoAndSaysSo) {
   EXPECT_TRUE(got == text);
 }
 
-// A FIFO that is removed, or swapped for a link, while the run waits for
-// its reader is replaced as the name then stands: by a new file of the
-// run's own, the file a link leads to left as it was.
+// A FIFO that is removed, or swapped for a link or a file, while the run
+// waits for its reader is replaced as the name then stands: by a new file
+// of the run's own, the file a link leads to left as it was, a file in its
+// place (which may have taken the FIFO's inode number) never written into.
 TEST_F(OutputFileTest, AFifoGoneWhileItsReaderIsWaitedForIsReplaced) {
   const fs::path fifo = dir / "fifo";
   const fs::path victim = dir / "victim";
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link ? "swapped for a link" : "removed");
+  enum class Then { kRemoved, kLink, kFile };
+  for (const Then then : {Then::kRemoved, Then::kLink, Then::kFile}) {
+    SCOPED_TRACE(static_cast<int>(then));
     std::ofstream(victim) << "keep";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const WaitNotice notice{std::chrono::milliseconds(0), [&] {
                               fs::remove(fifo);
-                              if (link) fs::create_symlink(victim, fifo);
+                              if (then == Then::kLink) fs::create_symlink(victim, fifo);
+                              if (then == Then::kFile)
+                                std::ofstream(fifo) << "a longer text put there";
                             }};
     const Expected<void> written = ReplaceFile(fifo.string(), "new text\n", notice);
     ASSERT_TRUE(written) << written.error().Text();
