@@ -58,9 +58,7 @@ int Driver::Run() {
   try {
     Body();
   } catch (const FatalStop& stop) {
-    ShowAssertion(ctx_, stop);
-    stopped = true;
-  } catch (const InterruptStop&) {
+    if (!stop.interrupted()) ShowAssertion(ctx_, stop);
     stopped = true;
   } catch (const std::bad_alloc&) {
     RecordError(ctx_.diag, kErrNoMemory);

@@ -1,9 +1,12 @@
-// How quarvel ends a run at a fatal stop. Assert and Halt throw FatalStop,
-// which carries the stop (support/Assertions.h); Driver::Run catches it,
-// shows the assertion box on the error output and runs the termination
-// steps, so the closing line follows every stop.
+// How quarvel ends a run before its last step, the one way for every
+// cause: FatalStop. Assert and Halt throw it with the stop (support/
+// Assertions.h), whose assertion box Driver::Run shows; an interrupt
+// (driver/RunInterrupt.h) throws it without a stop, and no box is shown.
+// Either way Driver::Run catches it and runs the termination steps, so the
+// closing line follows.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,11 +19,19 @@ inline namespace driver {
 class FatalStop : public std::runtime_error {
  public:
   explicit FatalStop(Stop stop) : std::runtime_error("Assert FALSE"), stop_(std::move(stop)) {}
-  const std::string& message() const { return stop_.message; }
-  std::string_view where() const { return stop_.where; }
+  // The end of a run that the user interrupted.
+  static FatalStop Interrupt() { return FatalStop(); }
+
+  // Whether the run ends at an interrupt, which has no stop and no box.
+  bool interrupted() const { return !stop_.has_value(); }
+  // The stop's message and place; empty for an interrupt.
+  std::string message() const { return stop_ ? stop_->message : std::string(); }
+  std::string_view where() const { return stop_ ? stop_->where : std::string_view(); }
 
  private:
-  Stop stop_;
+  FatalStop() : std::runtime_error("interrupted") {}
+
+  std::optional<Stop> stop_;
 };
 
 [[noreturn]] inline void Halt(Stop stop) { throw FatalStop(std::move(stop)); }
