@@ -115,10 +115,9 @@ void CheckOwnKey(std::string_view name) {
   Require(again.scan.ownName == module && KeyToHexStr(again.scan.ownKey) == KeyToHexStr(key),
           "the canonical text gives the same module and key");
   for (int word = 0; word < 3; ++word) {
-    std::uint32_t value = 0;
-    bool error = true;
-    StrHex(KeyToHexStr(key).substr(static_cast<std::size_t>(word) * 4, 4), value, error);
-    Require(!error && value == key.w[word], "StrHex reads each group of the text form");
+    const Expected<std::uint32_t> value =
+        StrHex(KeyToHexStr(key).substr(static_cast<std::size_t>(word) * 4, 4));
+    Require(value && *value == key.w[word], "StrHex reads each group of the text form");
   }
 }
 

@@ -27,10 +27,12 @@ using namespace quarvel;
 using fuzz::Require;
 
 void Hex(std::string_view text) {
-  std::uint32_t value = 0;
-  bool error = true;
-  StrHex(text, value, error);
-  if (error) return;
+  const Expected<std::uint32_t> read = StrHex(text);
+  if (!read) {
+    ConsumeError(read);
+    return;
+  }
+  const std::uint32_t value = *read;
   std::string_view digits = text.substr(0, text.find('\0'));
   digits.remove_prefix(std::min(digits.find_first_not_of(' '), digits.size()));
   if (!digits.empty() && digits.back() == 'H') digits.remove_suffix(1);
@@ -46,10 +48,8 @@ void Conversions(std::string_view text) {
   const unsigned width = text.size() > 4 ? static_cast<unsigned char>(text[4]) % 24 : 0;
 
   const std::string hex = ConvertHex(value, width);
-  std::uint32_t back = 0;
-  bool error = true;
-  StrHex(hex, back, error);
-  Require(!error && back == value, "StrHex reads back ConvertHex");
+  const Expected<std::uint32_t> back = StrHex(hex);
+  Require(back && *back == value, "StrHex reads back ConvertHex");
   Require(hex.size() >= width, "the field is at least width wide");
 
   char expected[32];

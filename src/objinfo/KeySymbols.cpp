@@ -87,11 +87,12 @@ bool ParseKeySymbol(std::string_view window, std::string_view& module, ModKey& k
   for (const char c : digits)
     if (IsBlank(c)) return false;
   for (std::size_t word = 0; word < key.w.size(); ++word) {
-    std::uint32_t value = 0;
-    bool error = true;
-    StrHex(digits.substr(word * kGroupDigits, kGroupDigits), value, error);
-    if (error) return false;
-    key.w[word] = static_cast<std::uint16_t>(value);
+    const Expected<std::uint32_t> value = StrHex(digits.substr(word * kGroupDigits, kGroupDigits));
+    if (!value) {
+      ConsumeError(value);
+      return false;
+    }
+    key.w[word] = static_cast<std::uint16_t>(*value);
   }
   return true;
 }

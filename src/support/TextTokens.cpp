@@ -54,7 +54,7 @@ bool IsHexEnd(std::string_view rest) {
 
 }  // namespace
 
-void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
+Expected<std::uint32_t> StrHex(std::string_view text) {
   // A character 0 is neither a blank, a sign nor a digit, so the reading
   // below stops at the first one by itself; only the rest that follows the
   // digits is cut there.
@@ -65,9 +65,6 @@ void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
     valid = false;
     ++i;
   }
-  // The digits are summed in a local: a store through value at every digit
-  // could change text as far as the compiler knows, so it would read the
-  // text anew each time.
   const std::size_t firstDigit = i;
   std::uint32_t sum = 0;
   for (; i < text.size(); ++i) {
@@ -79,10 +76,10 @@ void StrHex(std::string_view text, std::uint32_t& value, bool& error) {
       sum = sum * 16 + static_cast<std::uint32_t>(digit);
     }
   }
-  value = sum;
   const bool anyDigit = i > firstDigit;
   const bool properEnd = i == text.size() || IsHexEnd(text.substr(i));
-  error = !(valid && anyDigit && properEnd);
+  if (!(valid && anyDigit && properEnd)) return Error{{}, "not a hexadecimal number of 32 bits"};
+  return sum;
 }
 
 std::string ConvertHex(std::uint32_t value, unsigned width) {

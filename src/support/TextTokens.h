@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/Expected.h"
+
 namespace quarvel {
 inline namespace support {
 
@@ -21,7 +23,8 @@ void NextToken(std::string_view text, std::string_view delimiters, std::string& 
 
 // Reads 0 to FFFFFFFF in upper-case hexadecimal, leading blanks skipped,
 // optionally followed by one "H". The text ends at its first character 0.
-void StrHex(std::string_view text, std::uint32_t& value, bool& error);
+// The error "not a hexadecimal number of 32 bits" for any other text.
+Expected<std::uint32_t> StrHex(std::string_view text);
 // The value of c as a hexadecimal digit as StrHex reads them (0 to 9 and
 // the upper-case A to F), or -1.
 constexpr int HexDigitValue(char c) {

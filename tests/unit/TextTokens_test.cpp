@@ -98,12 +98,12 @@ TEST(StrHex, ReadsUpperCaseHexWithOptionalFinalHAndRejectsEverythingElse) {
       {"\t1A", true, 0},
   };
   for (const auto& c : cases) {
-    std::uint32_t value = 12345;
-    bool error = !c.error;
-    StrHex(c.text, value, error);
-    EXPECT_EQ(error, c.error) << '"' << c.text << '"';
-    if (!c.error) {
-      EXPECT_EQ(value, c.value) << '"' << c.text << '"';
+    const Expected<std::uint32_t> value = StrHex(c.text);
+    EXPECT_EQ(!value, c.error) << '"' << c.text << '"';
+    if (value) {
+      EXPECT_EQ(*value, c.value) << '"' << c.text << '"';
+    } else {
+      EXPECT_EQ(value.error().message, "not a hexadecimal number of 32 bits");
     }
   }
 }
