@@ -78,7 +78,10 @@ constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 Expected<FileBytes> FileBytes::Read(const std::string& path, std::uint64_t maxSize,
                                     std::string_view tooLarge) {
   const FileDescriptor fd(::open(path.c_str(), kOpenFlags));
-  if (fd.get() < 0) return Error{path, std::strerror(errno)};
+  if (fd.get() < 0) {
+    const int why = errno;
+    return SystemError(path, std::strerror(why), why);
+  }
   return ReadOpen(fd.get(), path, maxSize, tooLarge);
 }
 
@@ -157,7 +160,8 @@ Expected<std::optional<FileBytes>> FileBytes::ReadIfOpened(int opened, const std
     if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) {
       return std::optional<FileBytes>();
     }
-    return Error{path, std::strerror(errno)};
+    const int why = errno;
+    return SystemError(path, std::strerror(why), why);
   }
   Expected<FileBytes> bytes = ReadOpen(fd.get(), path, maxSize, tooLarge);
   if (!bytes) return std::move(bytes.error());

@@ -21,7 +21,8 @@ Expected<void> FileLock::Acquire(const std::string& path, std::chrono::milliseco
   Release();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    return Error{path, std::string("cannot open the lock: ") + std::strerror(errno)};
+    const int why = errno;
+    return SystemError(path, std::string("cannot open the lock: ") + std::strerror(why), why);
   }
   const auto start = std::chrono::steady_clock::now();
   bool said = false;

@@ -102,7 +102,7 @@ bool IsWrittenInPlace(const std::string& path) {
 Expected<void> CheckChildOutput(const std::string& path, bool inPlace) {
   struct stat status = {};
   if (::lstat(path.c_str(), &status) != 0) return {};
-  if (S_ISDIR(status.st_mode)) return Error{path, std::strerror(EISDIR)};
+  if (S_ISDIR(status.st_mode)) return SystemError(path, std::strerror(EISDIR), EISDIR);
   if (IsSpecial(status) && !(inPlace && IsWrittenInPlace(path))) {
     return Error{path, std::string(S_ISFIFO(status.st_mode) ? "a FIFO" : "a device or socket") +
                            " stands there, which the output would replace"};

@@ -89,7 +89,7 @@ std::string LinkOthersCanChange(const std::string& dir, uid_t linkOwner) {
 Expected<std::string> RealPathThroughTrustedLinks(const std::string& path) {
   constexpr int kMaxLinks = 40;  // as the kernel's lookup allows
   const auto lookupFailed = [](int error) {
-    return Error{{}, std::string("cannot create: ") + std::strerror(error)};
+    return SystemError({}, std::string("cannot create: ") + std::strerror(error), error);
   };
   std::string resolved;  // real so far, without its trailing "/"; "" is "/"
   if (path.empty() || path.front() != '/') {

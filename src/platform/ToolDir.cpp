@@ -35,8 +35,10 @@ struct DirCloser {
 
 Expected<void> StillPlaced(const PlacedFile& placed) {
   struct stat now = {};
-  if (::lstat(placed.path.c_str(), &now) != 0)
-    return Error{placed.path, std::string("gone: ") + std::strerror(errno)};
+  if (::lstat(placed.path.c_str(), &now) != 0) {
+    const int why = errno;
+    return SystemError(placed.path, std::string("gone: ") + std::strerror(why), why);
+  }
   // A new file may get the inode of one removed: its change time tells
   // it, as it tells a rename or a link of the file itself.
   if (static_cast<std::uint64_t>(now.st_dev) != placed.device ||
@@ -61,7 +63,8 @@ Expected<ToolDir> ToolDir::Make(const std::string& target) {
   if (fd < 0) {
     const int why = errno;
     ::rmdir(path.c_str());
-    return Error{path, std::string("cannot open the tool's directory: ") + std::strerror(why)};
+    return SystemError(path, std::string("cannot open the tool's directory: ") + std::strerror(why),
+                       why);
   }
   struct stat own = {};
   if (::fstat(fd, &own) != 0 || own.st_uid != ::geteuid() || (own.st_mode & 077) != 0) {
@@ -100,7 +103,7 @@ Expected<PlacedFile> ToolDir::Place(std::string_view name, const std::string& ta
   const auto fail = [&](const char* what) {
     const int why = errno;
     if (file >= 0) ::close(file);
-    return Error{target, std::string(what) + ": " + std::strerror(why)};
+    return SystemError(target, std::string(what) + ": " + std::strerror(why), why);
   };
   if (file < 0) return fail("the tool left no file for it");
   struct stat status = {};
@@ -145,8 +148,10 @@ void ToolDir::Remove() {
 Expected<void> SyncToDisk(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT || errno == ELOOP) return {};
-    return Error{path, std::string("cannot be written to the disk: ") + std::strerror(errno)};
+    const int why = errno;
+    if (why == ENOENT || why == ELOOP) return {};
+    return SystemError(path, std::string("cannot be written to the disk: ") + std::strerror(why),
+                       why);
   }
   struct stat status = {};
   int why = 0;
@@ -157,7 +162,8 @@ Expected<void> SyncToDisk(const std::string& path) {
   }
   ::close(fd);
   if (why != 0)
-    return Error{path, std::string("cannot be written to the disk: ") + std::strerror(why)};
+    return SystemError(path, std::string("cannot be written to the disk: ") + std::strerror(why),
+                       why);
   return {};
 }
 
