@@ -128,7 +128,7 @@ Expected<std::uint32_t> FindKeySection(const ElfImage& elf) {
   // The count request of this reader always delivers the count.
   const std::uint32_t count = elf.SectionCount();
   const Expected<std::uint32_t> names = FindSectionNameTable(elf, count);
-  if (!names) return names;
+  if (!names) return names.error();
   const std::string_view namesText = SectionTextOf(elf, *names);
   std::optional<std::uint32_t> otherType;
   for (std::uint32_t i = 1; i < count; ++i) {

@@ -7,10 +7,10 @@
 // at: an Expected that holds an error whose error() was never read aborts
 // when it is destroyed or assigned over, with the error's text, so that no
 // caller drops an error unseen (testing it with operator bool alone does
-// not count); a copy takes the duty over from its original. Reaching the
-// side that is not there (the value of an error, the error of a value)
-// aborts too. Without the option these checks are the debug build's
-// asserts.
+// not count); an Expected is moved, never copied, and the move takes the
+// duty along. Reaching the side that is not there (the value of an error,
+// the error of a value) aborts too. Without the option these checks are
+// the debug build's asserts.
 #pragma once
 
 #include <cassert>
@@ -47,16 +47,8 @@ class ExpectedErrorSlot {
  public:
   ExpectedErrorSlot() = default;
   explicit ExpectedErrorSlot(Error error) : error_(std::make_unique<Error>(std::move(error))) {}
-  // A copy takes over the duty to look at the error: the copy is what is
-  // passed on (returned, stored), the original what is left behind.
-  ExpectedErrorSlot(const ExpectedErrorSlot& other)
-      : error_(other.error_ ? std::make_unique<Error>(*other.error_) : nullptr)
-#if QUARVEL_CHECKED_ERRORS
-        ,
-        examined_(std::exchange(other.examined_, true))
-#endif
-  {
-  }
+  ExpectedErrorSlot(const ExpectedErrorSlot&) = delete;
+  ExpectedErrorSlot& operator=(const ExpectedErrorSlot&) = delete;
   ExpectedErrorSlot(ExpectedErrorSlot&& other) noexcept
       : error_(std::move(other.error_))
 #if QUARVEL_CHECKED_ERRORS
@@ -65,7 +57,7 @@ class ExpectedErrorSlot {
 #endif
   {
   }
-  ExpectedErrorSlot& operator=(ExpectedErrorSlot other) noexcept {
+  ExpectedErrorSlot& operator=(ExpectedErrorSlot&& other) noexcept {
     RequireExamined();
     error_ = std::move(other.error_);
 #if QUARVEL_CHECKED_ERRORS

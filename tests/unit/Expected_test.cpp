@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace quarvel {
 namespace {
@@ -15,20 +16,27 @@ Expected<std::string> Answer(bool ok) {
   return NumberedError("a.o", ReaderFault::kNotElf, "not an ELF file");
 }
 
-TEST(Expected, HoldsAValueOrAnErrorThatSurvivesCopies) {
+// An answer is moved, never copied, so that one of them has the duty to
+// look at its error.
+static_assert(!std::is_copy_constructible_v<Expected<std::string>> &&
+              !std::is_copy_assignable_v<Expected<std::string>>);
+static_assert(!std::is_copy_constructible_v<Expected<void>> &&
+              std::is_nothrow_move_constructible_v<Expected<void>>);
+
+TEST(Expected, HoldsAValueOrAnErrorThatSurvivesMoves) {
   const Expected<std::string> value = Answer(true);
   ASSERT_TRUE(value);
   EXPECT_EQ(*value, "value");
   EXPECT_EQ(value->size(), 5u);
 
-  Expected<std::string> copy = Answer(false);
-  const Expected<std::string> failed = copy;
+  Expected<std::string> moved = Answer(false);
+  const Expected<std::string> failed = std::move(moved);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().Text(), "a.o: not an ELF file");
   EXPECT_EQ(failed.error().CodeAs<ReaderFault>(), ReaderFault::kNotElf);
-  copy = value;
-  ASSERT_TRUE(copy);
-  EXPECT_EQ(*copy, "value");
+  moved = Answer(true);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, "value");
   EXPECT_EQ((Error{{}, "no file"}.Text()), "no file");
 }
 
