@@ -113,7 +113,9 @@ for case in "json|$QUARVEL_QUERY json Main -o $shared/own.fifo" \
   pid=$!
   check "waiting $name: says that it waits" \
     wait_for "$WORK/waiting.err" "aiting for a reader of $shared/own.fifo"
-  as_second bash -c 'rm -f "$1" && ln -s "$2" "$1"' - "$shared/own.fifo" "$victim" ||
+  # One rename puts the link in the FIFO's place, so that the name is never
+  # missing for the run to fill in between.
+  as_second bash -c 'ln -s "$2" "$1.planted" && mv -fT "$1.planted" "$1"' - "$shared/own.fifo" "$victim" ||
     fail "waiting $name: cannot plant the link"
   wait "$pid"
   rc=$?
