@@ -118,20 +118,55 @@ class [[nodiscard]] Expected {
   ExpectedErrorSlot error_;
 };
 
-// Success without a value, or the error.
+// Success without a value, or the error. With QUARVEL_CHECKED_ERRORS a
+// success must be looked at too (tested with operator bool) before it is
+// destroyed or assigned over, as an error must: a step whose answer is
+// dropped unseen aborts whether it went well or not, so that a caller that
+// forgets to look is found by any run, not only by one that fails.
 template <>
 class [[nodiscard]] Expected<void> {
  public:
   Expected() = default;
   Expected(Error error) : error_(std::move(error)) {}
+  Expected(Expected&& other) noexcept
+      : error_(std::move(other.error_))
+#if QUARVEL_CHECKED_ERRORS
+        ,
+        tested_(std::exchange(other.tested_, true))
+#endif
+  {
+  }
+  Expected& operator=(Expected&& other) noexcept {
+    RequireTested();
+    error_ = std::move(other.error_);
+#if QUARVEL_CHECKED_ERRORS
+    tested_ = std::exchange(other.tested_, true);
+#endif
+    return *this;
+  }
+  ~Expected() { RequireTested(); }
 
-  explicit operator bool() const { return !error_.Holds(); }
+  explicit operator bool() const {
+#if QUARVEL_CHECKED_ERRORS
+    tested_ = true;
+#endif
+    return !error_.Holds();
+  }
   // The error, which counts as looked at from now on.
   Error& error() { return error_.Get(); }
   const Error& error() const { return error_.Get(); }
 
  private:
+  void RequireTested() const {
+#if QUARVEL_CHECKED_ERRORS
+    if (!tested_ && !error_.Holds()) AbortMisusedExpected("a success that was never looked at");
+#endif
+  }
+
   ExpectedErrorSlot error_;
+#if QUARVEL_CHECKED_ERRORS
+  mutable bool tested_ = false;
+#endif
 };
 
 // Looks at the error of answer, when it holds one, and lets it go: for a

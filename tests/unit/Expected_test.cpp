@@ -65,6 +65,7 @@ TEST(ExpectedDeathTest, ReachingTheMissingSideAborts) {
   EXPECT_DEATH(static_cast<void>(Answer(false)->size()), "the value of an Expected");
   EXPECT_DEATH(static_cast<void>(Answer(true).error()), "the error of an Expected that holds");
   const Expected<void> done;
+  ASSERT_TRUE(done);
   EXPECT_DEATH(static_cast<void>(done.error()), "the error of an Expected that holds none");
 #endif
 }
@@ -96,7 +97,34 @@ TEST(ExpectedDeathTest, AnErrorThatIsNeverExaminedAborts) {
   Expected<std::string> moved = std::move(read);
   read = Answer(true);
   EXPECT_TRUE(read);
-  static_cast<void>(Expected<void>{});
+}
+
+// A success without a value must be looked at as an error must, and a
+// move hands the duty on.
+TEST(ExpectedDeathTest, ASuccessThatIsNeverLookedAtAborts) {
+#if !QUARVEL_CHECKED_ERRORS
+  GTEST_SKIP() << "built without QUARVEL_CHECKED_ERRORS";
+#else
+  const auto done = [] { return Expected<void>(); };
+  EXPECT_DEATH({ const Expected<void> dropped = done(); }, "a success that was never looked at");
+  EXPECT_DEATH(
+      {
+        Expected<void> first = done();
+        first = done();
+      },
+      "a success that was never looked at");
+  EXPECT_DEATH(
+      {
+        Expected<void> first = done();
+        const Expected<void> second = std::move(first);
+      },
+      "a success that was never looked at");
+#endif
+  Expected<void> first = Expected<void>();
+  const Expected<void> second = std::move(first);
+  EXPECT_TRUE(second);
+  first = Expected<void>();
+  EXPECT_TRUE(first);
 }
 
 }  // namespace
