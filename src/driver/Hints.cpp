@@ -28,14 +28,10 @@ std::string QueryArguments(const LinkOptions& options) {
 
 // The lines, the first kNamesListed of them, then "and N more" with after
 // what tells where all of them are.
-void HintListed(Context& ctx, std::vector<std::string> lines, std::string_view prefix,
+void HintListed(Context& ctx, const std::vector<std::string>& lines, std::string_view prefix,
                 std::string_view after) {
-  const std::size_t leftOut = NamesLeftOut(lines.size());
-  lines.resize(lines.size() - leftOut);
-  for (std::string& line : lines) Hint(ctx, std::string(prefix) + line);
-  if (leftOut > 0)
-    Hint(ctx,
-         std::string(prefix) + "and " + std::to_string(leftOut) + " more" + std::string(after));
+  const auto prefixed = [&](const std::string& line) { return std::string(prefix) + line; };
+  for (std::string& line : ListedLines(lines, prefixed, prefix, after)) Hint(ctx, std::move(line));
 }
 
 }  // namespace
@@ -87,7 +83,7 @@ void HintRecompile(Context& ctx, const LinkOptions& options, const ProgramView& 
                     found.ObjectPath(module) + "): " + stale.reason);
   }
   if (lines.empty()) return;
-  HintListed(ctx, std::move(lines), "", {});
+  HintListed(ctx, lines, "", {});
   Hint(ctx, "Every module to recompile, imports first: quarvel-query rebuild " +
                 QueryArguments(options));
 }
@@ -98,7 +94,7 @@ void HintShadowed(Context& ctx, const LinkOptions& options, const FoundProgram& 
     for (const ShadowedFile& file : found.ShadowedOf(module))
       lines.push_back(found.ObjectPath(module) + " hides " + found.ShadowedPath(module, file));
   }
-  HintListed(ctx, std::move(lines), "Warning: ",
+  HintListed(ctx, lines, "Warning: ",
              ", all of them listed by quarvel-query shadowed " + QueryArguments(options));
 }
 

@@ -34,18 +34,14 @@ std::vector<std::string> MissingDirectoryLines(std::span<const ObjectDirectory> 
 }
 
 std::vector<std::string> ForeignObjectLines(std::span<const ForeignObject> foreign) {
-  std::vector<std::string> lines;
-  for (std::size_t at = 0; at < foreign.size() && at < kNamesListed; ++at) {
-    const ForeignObject& file = foreign[at];
-    lines.push_back("Warning: " + file.file + " in " + file.directory + " belongs to uid " +
-                    std::to_string(file.owner) + " and the directory is writable by " +
-                    (file.writers == DirectoryWriters::Others ? "others" : "its group"));
-  }
-  if (const std::size_t more = NamesLeftOut(foreign.size()); more != 0) {
-    lines.push_back("Warning: and " + std::to_string(more) +
-                    " more object files of other users in directories that others may write");
-  }
-  return lines;
+  return ListedLines(
+      foreign,
+      [](const ForeignObject& file) {
+        return "Warning: " + file.file + " in " + file.directory + " belongs to uid " +
+               std::to_string(file.owner) + " and the directory is writable by " +
+               (file.writers == DirectoryWriters::Others ? "others" : "its group");
+      },
+      "Warning: ", " object files of other users in directories that others may write");
 }
 
 NearObjects::NearObjects(std::vector<std::string> directories)

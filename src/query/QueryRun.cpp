@@ -98,18 +98,18 @@ void ReportMissing(std::ostream& err, const Search& search,
                    const std::vector<MissingModule>& missing) {
   NearObjects near(search.prefixes);
   bool cut = NamesLeftOut(missing.size()) != 0;
-  for (std::size_t at = 0; at < missing.size() && at < kNamesListed; ++at) {
-    const MissingModule& m = missing[at];
-    err << kProgram << "no object file " << m.name << ".o";
+  const auto lineOf = [&](const MissingModule& m) {
+    std::string line = std::string(kProgram) + "no object file " + m.name + ".o";
     NameList importers;
     for (const std::string& importer : m.importers) importers.Add(importer);
-    if (!importers.empty()) err << " (imported by " << importers.Text() << ")";
+    if (!importers.empty()) line += " (imported by " + importers.Text() + ")";
     cut = cut || importers.Cut();
     const std::string meant = DidYouMean(near.Of(m.name));
-    err << (meant.empty() ? "" : "; ") << meant << '\n';
-  }
-  if (const std::size_t more = NamesLeftOut(missing.size()); more != 0)
-    err << kProgram << "and " << more << " more modules without an object file\n";
+    return line + (meant.empty() ? "" : "; ") + meant;
+  };
+  for (const std::string& line :
+       ListedLines(missing, lineOf, kProgram, " modules without an object file"))
+    err << line << '\n';
   if (cut)
     err << kProgram << "quarvel-query json lists every missing module with all its importers\n";
   err << kProgram << "the object directories searched, in order:\n";
