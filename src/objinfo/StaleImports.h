@@ -1,5 +1,6 @@
 // The importers compiled against another key of a module than the module's
-// own: what quarvel's link and quarvel-query rebuild tell to recompile.
+// own: what quarvel's link and quarvel-query rebuild tell to recompile, and
+// the mismatching imports that quarvel-query lists.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,17 @@ inline namespace objinfo {
 
 // "compiled against Counter 0C0000000001, which is now 0C0000000002".
 std::string StaleReason(std::string_view imported, const ModKey& expected, const ModKey& now);
+
+// An import whose expected key is not the found module's own, with its
+// importer.
+struct Mismatch {
+  std::size_t importer;  // its place in FoundProgram::modules
+  FoundImport import;
+};
+
+// The mismatching imports of found modules, in module order, then in each
+// module's import order.
+std::vector<Mismatch> Mismatches(const ProgramView& view);
 
 struct StaleImporter {
   std::size_t module;  // its place in FoundProgram::modules

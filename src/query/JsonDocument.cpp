@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Keys.h"
+#include "objinfo/StaleImports.h"
 #include "query/ImportChains.h"
 #include "query/MissingModules.h"
 #include "query/ModuleFacts.h"
@@ -211,7 +212,7 @@ std::string JsonText(const ProgramView& view, const ModuleCosts& costs) {
       .ObjectArray(Mismatches(view), [&found](JsonWriter& entry, const Mismatch& m) {
         entry.Raw(R"("module":)").Text(found.Name(m.import));
         entry.Raw(R"(,"key":)").Key(found.ModuleOf(m.import)->key);
-        entry.Raw(R"(,"importer":)").Text(found.Name(m.importer));
+        entry.Raw(R"(,"importer":)").Text(found.Name(found.modules[m.importer]));
         entry.Raw(R"(,"expected":)").Key(m.import.expected);
       });
   out.Raw(R"(,"cycles":)")

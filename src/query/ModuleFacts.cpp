@@ -22,19 +22,4 @@ std::string Grouped(std::uint64_t value) {
   return digits;
 }
 
-std::vector<Mismatch> Mismatches(const ProgramView& view) {
-  const FoundProgram& found = view.Found();
-  const ImportGraph& graph = view.Graph();
-  std::vector<Mismatch> mismatches;
-  for (std::uint32_t module = 0; module < graph.ModuleCount(); ++module) {
-    const std::span<const std::uint32_t> imports = graph.Imports(module);
-    for (std::size_t k = 0; k < imports.size(); ++k) {
-      const FoundImport& import = found.imports[graph.ImportPlaces(module)[k]];
-      if (!graph.IsMissing(imports[k]) && !ImportMatches(found, import))
-        mismatches.push_back({found.modules[module].name, import});
-    }
-  }
-  return mismatches;
-}
-
 }  // namespace quarvel::query

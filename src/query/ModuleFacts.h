@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "objinfo/FoundProgram.h"
 #include "objinfo/ImportGraph.h"
@@ -21,16 +20,5 @@ bool ImportMatches(const FoundProgram& found, const FoundImport& import);
 // A count of bytes as people read it, its digits in groups of three
 // ("349,443").
 std::string Grouped(std::uint64_t value);
-
-// An import whose expected key is not the found module's own, with its
-// importer.
-struct Mismatch {
-  NameId importer;
-  FoundImport import;
-};
-
-// The mismatching imports in module order, then in each module's import
-// order.
-std::vector<Mismatch> Mismatches(const ProgramView& view);
 
 }  // namespace quarvel::query

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "model/Keys.h"
+#include "objinfo/StaleImports.h"
 #include "query/ModuleFacts.h"
 
 namespace quarvel::query {
@@ -29,7 +30,7 @@ ProgramState StateOf(const ProgramView& view, const ModuleCosts& costs) {
   for (const Mismatch& m : Mismatches(view)) {
     state.mismatches.push_back(
         {std::string(found.Name(m.import)), KeyToHexStr(found.ModuleOf(m.import)->key),
-         std::string(found.Name(m.importer)), KeyToHexStr(m.import.expected)});
+         std::string(found.Name(found.modules[m.importer])), KeyToHexStr(m.import.expected)});
   }
   for (const Problem& problem : found.problems) {
     if (const auto* cycle = std::get_if<ImportCycle>(&problem))
