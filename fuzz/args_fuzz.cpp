@@ -75,9 +75,12 @@ void AnyTemplate(std::string_view tmpl, std::string_view line) {
           "an item beyond the template is an error");
 
   auto params = AllocParamsArray(tmpl);
-  Require(params.has_value() == (count > 0 && count <= kMaxTemplateItems),
+  Require(static_cast<bool>(params) == (count > 0 && count <= kMaxTemplateItems),
           "an array is made exactly for templates with items");
-  if (!params) return;
+  if (!params) {
+    ConsumeError(params);
+    return;
+  }
   Require(params->size() == count, "one entry per item");
   const bool accepted = Accepted(GetParams(std::string(line), tmpl, *params));
   CheckOutcome(tmpl, *params, accepted);

@@ -38,8 +38,11 @@ enum Arg : std::size_t {
 void BeginRun(Context& ctx) { ctx.channels.out << kBanner << "\n\n"; }
 
 std::optional<LinkOptions> ReadOptions(Context& ctx, ProgramArgs& args, platform::Environment env) {
-  std::optional<ParamsArray> params = AllocParamsArray(kTemplate);
-  Assert(params.has_value(), "AllocParamsArray FAIL", kAtProcessArgs);
+  Expected<ParamsArray> params = AllocParamsArray(kTemplate);
+  if (!params) {
+    ConsumeError(params);
+    Halt("AllocParamsArray FAIL", kAtProcessArgs);
+  }
   ParamsArray& p = *params;
   const Expected<void> matched = ProcessCLI(kTemplate, args, p);
   if (!matched && matched.error().CodeAs<ArgsFault>() == ArgsFault::kNotOfTemplate)

@@ -35,9 +35,11 @@ void TakeString(const ItemRule& rule, const ArgSlot& slot, ParamEntry& entry) {
 
 }  // namespace
 
-std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl) {
+Expected<ParamsArray> AllocParamsArray(std::string_view tmpl) {
   const std::vector<ParamType> types = TypesOfTemplate(tmpl);
-  if (types.empty() || types.size() > kMaxTemplateItems) return std::nullopt;
+  if (types.empty()) return Error{{}, "a template of no items"};
+  if (types.size() > kMaxTemplateItems)
+    return Error{{}, "a template of more than " + std::to_string(kMaxTemplateItems) + " items"};
   ParamsArray params;
   params.reserve(types.size());
   for (const ParamType type : types) {

@@ -37,9 +37,10 @@ inline constexpr std::size_t kMaxStringValue = 10000;
 enum class ArgsFault { kRefusedLine = 1, kNotOfTemplate };
 inline constexpr std::string_view kAtGetParams = "ArgsSupport.GetParams";
 
-// One entry for each item of tmpl, of its type; none for a template without
-// items or with more than kMaxTemplateItems.
-std::optional<ParamsArray> AllocParamsArray(std::string_view tmpl);
+// One entry for each item of tmpl, of its type; the error "a template of
+// no items" or "a template of more than 10000 items" for a template
+// without items or with more than kMaxTemplateItems.
+Expected<ParamsArray> AllocParamsArray(std::string_view tmpl);
 
 // Parses argLine (a line feed is appended when missing) against tmpl; the
 // error of ReadArgLine (support/ArgLineParser.h), which says why, when the

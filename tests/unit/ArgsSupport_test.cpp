@@ -32,9 +32,10 @@ enum Pos {
 };
 
 ParamsArray ProgramParams() {
-  auto params = AllocParamsArray(kTemplate);
-  EXPECT_TRUE(params.has_value());
-  return params ? *params : ParamsArray{};
+  Expected<ParamsArray> params = AllocParamsArray(kTemplate);
+  if (params) return std::move(*params);
+  ADD_FAILURE() << params.error().message;
+  return {};
 }
 
 // The message of the error that answer holds, and whether its code says
@@ -145,15 +146,15 @@ TEST(Template, ItemBeyondTheTemplateIsAnError) {
 
 TEST(ParamsArray, TemplateWithoutItemsGivesNone) {
   for (const char* tmpl : {"", " ", ",,"})
-    EXPECT_FALSE(AllocParamsArray(tmpl)) << '"' << tmpl << '"';
+    EXPECT_EQ(Refusal(AllocParamsArray(tmpl)), "a template of no items") << '"' << tmpl << '"';
 }
 
 TEST(ParamsArray, TemplateOfMoreThanTenThousandItemsGivesNone) {
   std::string tmpl;
   for (int i = 0; i < 10001; ++i) tmpl += "A,";
-  EXPECT_FALSE(AllocParamsArray(tmpl).has_value());
+  EXPECT_EQ(Refusal(AllocParamsArray(tmpl)), "a template of more than 10000 items");
   tmpl.resize(tmpl.size() - 2);  // 10000 items
-  EXPECT_TRUE(AllocParamsArray(tmpl).has_value());
+  EXPECT_EQ(AllocParamsArray(tmpl)->size(), 10000u);
   tmpl += ",A";
   ParamsArray params(10001);
   const Expected<void> tooMany = GetParams("x", tmpl, params);
