@@ -291,13 +291,6 @@ class SpecScanner {
 
 }  // namespace
 
-void ClrFileSpec(FileSpec& spec) {
-  spec.device.fill('\0');
-  spec.path.fill('\0');
-  spec.name.fill('\0');
-  spec.ext.fill('\0');
-}
-
 Expected<FileSpec> ExplodeFileName(std::string_view spec, Wildcards wildcards) {
   return SpecScanner(spec, wildcards == Wildcards::Allowed).Explode(spec);
 }

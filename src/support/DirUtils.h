@@ -26,7 +26,6 @@ std::string_view FieldText(const auto& field) {
   return text.substr(0, text.find('\0'));
 }
 
-void ClrFileSpec(FileSpec& spec);
 // Whether the name part of a spec may hold the wildcard characters "#?|()".
 enum class Wildcards { Refused, Allowed };
 

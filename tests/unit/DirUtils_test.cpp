@@ -208,17 +208,5 @@ TEST(ExplodeFileName, ARefusalNamesThePartAtFaultAndTheRuleItBreaks) {
   }
 }
 
-TEST(ClrFileSpec, EmptiesAllFourFields) {
-  Expected<FileSpec> exploded = ExplodeFileName("Work:Dev/Main.mod", kNoWild);
-  ASSERT_TRUE(exploded);
-  FileSpec& spec = *exploded;
-  ASSERT_EQ(FieldText(spec.name), "Main");
-  ClrFileSpec(spec);
-  EXPECT_EQ(FieldText(spec.device), "");
-  EXPECT_EQ(FieldText(spec.path), "");
-  EXPECT_EQ(FieldText(spec.name), "");
-  EXPECT_EQ(FieldText(spec.ext), "");
-}
-
 }  // namespace
 }  // namespace quarvel
