@@ -72,6 +72,13 @@ def navigate(driver, what, action):
         "return document.body.dataset.view === location.hash"))
 
 
+def open_page(driver, page):
+    """Opens the page file and waits until it has drawn its first view."""
+    driver.get("file://" + urllib.parse.quote(page))
+    wait_until(driver, "its first view",
+               lambda: driver.execute_script("return document.body.dataset.view !== undefined"))
+
+
 def visit(driver, fragment):
     if driver.execute_script("return location.hash") == fragment:
         return
@@ -139,9 +146,7 @@ def main():
 
     driver = browser()
     try:
-        driver.get("file://" + urllib.parse.quote(page))
-        wait_until(driver, "its first view", lambda: driver.execute_script(
-            "return document.body.dataset.view !== undefined"))
+        open_page(driver, page)
         embedded = driver.execute_script(
             "return JSON.stringify(JSON.parse("
             "document.getElementById('quarvel-program').textContent))")

@@ -17,11 +17,10 @@ import json
 import os
 import re
 import sys
-import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from report_browser import (browser, check, check_eq, console_errors, redraw,  # noqa: E402
-                            visit, wait_until)
+from report_browser import (browser, check, check_eq, console_errors, open_page,  # noqa: E402
+                            redraw, visit)
 
 FIGURES = ["retained", "text", "data", "bss"]
 
@@ -40,12 +39,6 @@ return [...document.querySelectorAll('#treemap-svg rect')].filter((r) => r.datas
     change: r.dataset.change || null, delta: r.dataset.delta === undefined ? null : Number(r.dataset.delta),
     fill: getComputedStyle(r).fill, added: r.classList.contains('added')}));
 """
-
-
-def open_page(driver, page):
-    driver.get("file://" + urllib.parse.quote(page))
-    wait_until(driver, "its first view",
-               lambda: driver.execute_script("return document.body.dataset.view !== undefined"))
 
 
 def expected_module_rows(diff):

@@ -14,11 +14,10 @@ import json
 import os
 import re
 import sys
-import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from report_browser import (browser, check, check_eq, console_errors, navigate,  # noqa: E402
-                            redraw, visit, wait_until)
+                            open_page, redraw, visit)
 
 # Every rectangle and label of the map, in page coordinates: a label's box
 # is where it is drawn, turned or not.
@@ -101,9 +100,7 @@ def main():
 
     driver = browser()
     try:
-        driver.get("file://" + urllib.parse.quote(page))
-        wait_until(driver, "its first view", lambda: driver.execute_script(
-            "return document.body.dataset.view !== undefined"))
+        open_page(driver, page)
         check_eq("the problems tab is named for all it holds",
                  "Mismatches, cycles, missing and shadowed files",
                  driver.execute_script("return document.querySelector('#tabs a[href=\"#problems\"]')"
