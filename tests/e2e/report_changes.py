@@ -186,6 +186,11 @@ def main():
         check_eq("many changes: the first 500 rows, a count of the rest, then (total)",
                  want[:500] + [f"and {len(many['modules']) - 500:,} more"] + want[-1:],
                  rows[:500] + [re.sub(r",.*", "", rows[500]["cells"][0])] + rows[501:])
+        lost = [r["cells"][2] for r in driver.execute_script(TABLE_ROWS, "#changes-problems")
+                if r["kind"] == "missing"]
+        check_eq("many importers: the first 500 named, a count of the rest",
+                 ["Lost (imported by " + ", ".join(f"Old{i}" for i in range(500))
+                  + " and 100 more)"], lost)
         check_eq("no console errors", [], errors + console_errors(driver))
     finally:
         driver.quit()

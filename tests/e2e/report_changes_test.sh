@@ -74,9 +74,11 @@ jq -c '.format = 2 | del(.generator) | .modules[] |= del(.size, .retained, .shad
 query_in app report --compare ../old-2.json "${indir[@]}" Main -o ../page-2.html
 expect_eq "report --compare of a format 2 document: exit status" 0 "$rc"
 
-# A document of 600 modules more, all gone now: the page lists the first
-# 500 changes and counts the rest.
-jq -c '.modules += [range(600) as $i | .modules[0] | .name = "Old\($i)" | .file = "Old\($i).o"]' \
+# A document of 600 modules more, all gone now, and of a missing module
+# that 600 of them imported: the page lists the first 500 changes and the
+# first 500 importers, and counts the rest.
+jq -c '.modules += [range(600) as $i | .modules[0] | .name = "Old\($i)" | .file = "Old\($i).o"]
+  | .missing += [{name: "Lost", importers: [range(600) as $i | "Old\($i)"]}]' \
   old.json >many.json
 query_in app report --compare ../many.json "${indir[@]}" Main -o ../page-many.html
 expect_eq "report --compare of 600 modules more: exit status" 0 "$rc"

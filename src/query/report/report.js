@@ -164,6 +164,14 @@ function joined(p, names, separator) {
   return span;
 }
 
+// Module links joined by ", ", the first kListed of them, then how many
+// more, as cutTable counts the rows it leaves out.
+function cutJoined(p, names) {
+  const span = joined(p, names.slice(0, kListed), ", ");
+  if (names.length > kListed) span.append(` and ${bytes(names.length - kListed)} more`);
+  return span;
+}
+
 function listTable(headings, rows) {
   const table = el("table", { class: "list" });
   table.append(el("thead", {}, el("tr", {}, ...headings.map((h) => el("th", {}, h)))));
@@ -951,7 +959,7 @@ function showProblems(p) {
       joined(p, cycleChain(p, c), " -> ")]))
     : noneText("import cycles"));
   put("missing-list", doc.missing.length
-    ? listTable(["Module", "Imported by"], doc.missing.map((m) => [m.name, joined(p, m.importers, ", ")]))
+    ? listTable(["Module", "Imported by"], doc.missing.map((m) => [m.name, cutJoined(p, m.importers)]))
     : noneText("missing modules"));
   showWillNotLink(p);
   const shadowed = p.modules.filter((m) => m.shadowed);
@@ -1153,7 +1161,7 @@ function changedKeys(p, changes) {
   if (!changes.keys.length) return noneText("keys that changed");
   return tableWithId("changes-keys", ["Module", "Key before", "Key now", "Importers"], changes.keys.map((k) => [
     moduleLink(p, k.module), el("code", {}, k.old), el("code", {}, k.new),
-    k.disagreeing.length ? el("span", {}, "now stale in ", joined(p, k.disagreeing, ", "))
+    k.disagreeing.length ? el("span", {}, "now stale in ", cutJoined(p, k.disagreeing))
       : "every importer agrees"]));
 }
 
@@ -1165,7 +1173,7 @@ function changedProblems(p, changes) {
       moduleLink(p, s.module), " ", el("code", {}, s.expected), ", which is ", el("code", {}, s.key))],
     ["cycle", changes.cycles, (c) => el("span", {}, moduleLink(p, c.importer), " imports ", moduleLink(p, c.module))],
     ["missing", changes.missing, (m) => el("span", {}, m.name,
-      ...(m.importers.length ? [" (imported by ", joined(p, m.importers, ", "), ")"] : []))],
+      ...(m.importers.length ? [" (imported by ", cutJoined(p, m.importers), ")"] : []))],
     ["shadowed", changes.shadowed, (s) => el("span", {}, el("code", {}, s.file), " hides ",
       el("code", {}, s.shadowed))],
   ];
