@@ -188,13 +188,15 @@ std::size_t JsonSizeHint(const FoundProgram& found) {
 
 // The document in one line, written as it goes: a tree of the library's
 // values for the modules would cost more than the discovery itself.
+std::string_view JsonGenerator() { return "quarvel-query " QUARVEL_VERSION; }
+
 std::string JsonText(const ProgramView& view, const ModuleCosts& costs) {
   const FoundProgram& found = view.Found();
   std::string text;
   text.reserve(JsonSizeHint(found));
   JsonWriter out(text);
   out.Raw(R"({"format":)").Number(kJsonFormat);
-  out.Raw(R"(,"generator":"quarvel-query )" QUARVEL_VERSION "\"");
+  out.Raw(R"(,"generator":)").Text(JsonGenerator());
   out.Raw(R"(,"program":)").Text(found.program);
   out.Raw(R"(,"modules":[)");
   const std::vector<std::uint32_t> reached = FirstReachingImporters(view);

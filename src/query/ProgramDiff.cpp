@@ -9,11 +9,8 @@
 #include <unordered_set>
 
 #include "query/Budgets.h"
+#include "query/JsonDocument.h"
 #include "query/ModuleFacts.h"
-
-#ifndef QUARVEL_VERSION
-#error "QUARVEL_VERSION is set by the build"
-#endif
 
 namespace quarvel::query {
 namespace {
@@ -290,7 +287,7 @@ constexpr std::string_view KindName(ModuleChange::Kind kind) {
 std::string DiffJson(const ProgramDiff& diff) {
   Json json = Json::object();
   json["format"] = 1;
-  json["generator"] = "quarvel-query " QUARVEL_VERSION;
+  json["generator"] = JsonGenerator();
   json["old"] = {{"program", diff.before}, {"format", diff.beforeFormat}};
   json["new"] = {{"program", diff.after}, {"format", diff.afterFormat}};
   json["sizes"] = diff.sizes;
