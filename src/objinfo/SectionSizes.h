@@ -20,6 +20,12 @@ struct SectionSizes {
   std::uint64_t bss = 0;   // other loaded SHT_NOBITS sections
 
   std::uint64_t Total() const { return text + data + bss; }
+  SectionSizes& operator+=(const SectionSizes& other) {
+    text += other.text;
+    data += other.data;
+    bss += other.bss;
+    return *this;
+  }
 };
 
 // The sizes of image's sections; the error (ObjectFault::kSectionOutside)

@@ -78,8 +78,7 @@ std::optional<Budget> UnknownBudget(const FoundProgram& found, const std::vector
 
 std::vector<std::string> OverBudget(const FoundProgram& found, const ModuleCosts& costs,
                                     const std::vector<Budget>& budgets) {
-  std::uint64_t total = 0;
-  for (const SectionSizes& sizes : costs.sizes) total += sizes.Total();
+  const std::uint64_t total = ProgramSizes(costs).Total();
   std::vector<std::string> lines;
   for (const Budget& budget : budgets) {
     const FoundModule* module =

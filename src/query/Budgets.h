@@ -14,9 +14,6 @@
 
 namespace quarvel::query {
 
-// The name of the whole program's line, in a budget as in size.
-inline constexpr std::string_view kTotalName = "(total)";
-
 struct Budget {
   std::string name;  // a module, or kTotalName
   std::uint64_t bytes = 0;

@@ -46,4 +46,10 @@ ModuleCosts CostsOf(const ProgramView& view) {
   return costs;
 }
 
+SectionSizes ProgramSizes(const ModuleCosts& costs) {
+  SectionSizes total;
+  for (const SectionSizes& sizes : costs.sizes) total += sizes;
+  return total;
+}
+
 }  // namespace quarvel::query

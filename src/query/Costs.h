@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "objinfo/FoundProgram.h"
@@ -12,6 +13,9 @@
 #include "objinfo/SectionSizes.h"
 
 namespace quarvel::query {
+
+// The name of the whole program's line, in size and diff as in a budget.
+inline constexpr std::string_view kTotalName = "(total)";
 
 // The immediate dominator of a module that no other module dominates: a
 // root, or a module that two roots bring in on separate ways.
@@ -30,6 +34,9 @@ struct ModuleCosts {
 // for the sizes; a module whose sizes were not read costs nothing. With
 // what each retains and its dominator.
 ModuleCosts CostsOf(const ProgramView& view);
+
+// The program's sizes: the sum of every module's.
+SectionSizes ProgramSizes(const ModuleCosts& costs);
 
 // What each module retains of costs.sizes, and its immediate dominator,
 // from the imports (a missing module retains nothing and dominates

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "query/Budgets.h"
+#include "query/Costs.h"
 #include "query/JsonDocument.h"
 #include "query/ModuleFacts.h"
 
@@ -50,11 +50,7 @@ bool SameCosts(const Costed& a, const Costed& b) {
 
 Costed TotalOf(const ProgramState& state) {
   Costed total;
-  for (const ModuleState& module : state.modules) {
-    total.sizes.text += module.sizes.text;
-    total.sizes.data += module.sizes.data;
-    total.sizes.bss += module.sizes.bss;
-  }
+  for (const ModuleState& module : state.modules) total.sizes += module.sizes;
   total.retained = total.sizes.Total();
   return total;
 }

@@ -43,15 +43,10 @@ std::string SizeText(const FoundProgram& found, const ModuleCosts& costs) {
     return costs.retained[a] > costs.retained[b];
   });
   std::string text;
-  SectionSizes total;
-  for (const std::size_t at : order) {
-    const SectionSizes& size = costs.sizes[at];
-    text += SizeLine(found.Name(found.modules[at]), size, costs.retained[at]);
-    total.text += size.text;
-    total.data += size.data;
-    total.bss += size.bss;
-  }
-  return text + SizeLine("(total)", total, total.Total());
+  for (const std::size_t at : order)
+    text += SizeLine(found.Name(found.modules[at]), costs.sizes[at], costs.retained[at]);
+  const SectionSizes total = ProgramSizes(costs);
+  return text + SizeLine(kTotalName, total, total.Total());
 }
 
 std::string ShadowedText(const FoundProgram& found) {
