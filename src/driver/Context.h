@@ -37,6 +37,12 @@ struct Channels {
   // In a quiet link: where the tools' warnings about quarvel's own text
   // go, which only a link that fails shows; none otherwise.
   std::ostream* toolNoise = nullptr;
+  // In a quiet link: the error output as it stands, which it does not hold
+  // back, for the lines that say what the run waits for; none otherwise.
+  std::ostream* live = nullptr;
+
+  // Where a line goes that the user must see while the run waits.
+  std::ostream& Waits() { return live != nullptr ? *live : err; }
 };
 
 class Context {

@@ -161,9 +161,9 @@ Step RefuseNonFilesAtOutputs(const LinkPaths& paths) {
 Expected<platform::FileLock> TakeTurn(Context& ctx, const LinkPaths& paths) {
   const std::string& script = paths.linkScript;
   const auto waiting = [&] {
-    ctx.channels.err << "Waiting for " << script << ": another link of " << paths.programModule
-                     << " is using it\n"
-                     << std::flush;
+    ctx.channels.Waits() << "Waiting for " << script << ": another link of " << paths.programModule
+                         << " is using it\n"
+                         << std::flush;
   };
   platform::FileLock turn;
   if (Expected<void> taken = turn.Acquire(script + ".lock", kWaitPatience, waiting); !taken)
@@ -264,15 +264,15 @@ Step CheckDepfileNames(const FoundProgram& found, const LinkPaths& paths) {
 // With QUARVEL_DEPFILE, the make rule of the program just linked: the
 // program, as ld wrote it, depends on every object file read. It is an
 // output like the others: one that cannot be written fails the run. A
-// FIFO there that no one reads for a while is said on err.
-Step WriteDepfile(const FoundProgram& found, const LinkPaths& paths, std::ostream& err) {
+// FIFO there that no one reads for a while is said on waits.
+Step WriteDepfile(const FoundProgram& found, const LinkPaths& paths, std::ostream& waits) {
   const std::string& path = paths.depfile;
   if (path.empty()) return {};
   const Expected<std::string> text = DepfileText(paths.program, DepfileObjects(found));
   if (!text) return ErrorLine(kErrCantOpenOutput, path, path + ": " + text.error().message);
   const platform::WaitNotice notice{
-      kWaitPatience, [&] { err << "Waiting for a reader of " << path << '\n'
-                               << std::flush; }};
+      kWaitPatience, [&] { waits << "Waiting for a reader of " << path << '\n'
+                                 << std::flush; }};
   if (const Expected<void> written = ReplaceFile(path, *text, notice); !written)
     return ErrorLine(kErrCantOpenOutput, path, written.error().Text());
   return {};
@@ -315,7 +315,7 @@ Step LinkFound(Context& ctx, const LinkOptions& options, const LinkPlan& plan,
   const Step linked = Link(ctx, plan, *assembled);
   turn->Release();
   if (linked) return linked;
-  if (Step unwritten = WriteDepfile(found, paths, ctx.channels.err)) return unwritten;
+  if (Step unwritten = WriteDepfile(found, paths, ctx.channels.Waits())) return unwritten;
   return SyncOutputs(paths);
 }
 

@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
   Context ctx(held ? held->out() : std::cout, held ? held->err() : std::cerr,
               platform::StandardInputIsTerminal() ? &std::cin : nullptr, env.programName,
               &std::cerr);
-  if (held) ctx.channels.toolNoise = &held->toolNoise();
+  if (held) {
+    ctx.channels.toolNoise = &held->toolNoise();
+    ctx.channels.live = &std::cerr;
+  }
   const int exitCode = Driver(ctx, std::move(env), ProgramArgs(argc, argv)).Run();
   if (held) held->Release(exitCode == 0);
   return exitCode;

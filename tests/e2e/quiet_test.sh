@@ -102,4 +102,32 @@ if second_user "a second user at the error file"; then
   check "the second user cannot put a file at the error file's name" \
     as_second sh -c "! ln -s /dev/null '$TDIR/Main.errors' 2>/dev/null"
 fi
+
+# A quiet link that waits says so at once, as any link does: for its turn
+# while another link of the program holds the link script (that link's ld
+# waits for a file that the test makes once the quiet link has said it
+# waits), and for the reader of a FIFO that QUARVEL_DEPFILE names.
+make_module turn Main 0000000000C1 --import $RTS --init
+echo "case \"\$PWD\" in */app) touch '$WORK/ld-started'; until [ -e '$WORK/go' ]; do sleep 0.05; done ;; esac" \
+  >"$tools/ld.extra"
+(cd app && "$QUARVEL" Main >"$WORK/first.out" 2>&1 </dev/null; echo $? >"$WORK/first.rc") &
+until_true 60 test -e "$WORK/ld-started" || fail "the first link's ld did not start"
+(cd turn && QUARVEL_QUIET=1 "$QUARVEL" Main >/dev/null 2>"$WORK/turn.err" </dev/null
+  echo $? >"$WORK/turn.rc") &
+check "a quiet link waiting for its turn says so while it waits" \
+  wait_for "$WORK/turn.err" "Waiting for $TDIR/Main.lnk: another link of Main is using it"
+touch "$WORK/go"
+wait
+check_eq "the first link and the quiet one that waited: exit codes" "0 0" \
+  "$(cat "$WORK/first.rc") $(cat "$WORK/turn.rc")"
+: >"$tools/ld.extra"
+mkfifo "$WORK/rule.fifo"
+(cd app && QUARVEL_QUIET=1 QUARVEL_DEPFILE=$WORK/rule.fifo "$QUARVEL" Main >/dev/null \
+  2>"$WORK/fifo.err" </dev/null; echo $? >"$WORK/fifo.rc") &
+check "a quiet link waiting for the depfile's reader says so while it waits" \
+  wait_for "$WORK/fifo.err" "Waiting for a reader of $WORK/rule.fifo"
+rule=$(timeout 60 cat "$WORK/rule.fifo")
+wait
+check_eq "the quiet link that waited for its reader: exit code" 0 "$(cat "$WORK/fifo.rc")"
+check_contains "the reader of the FIFO gets the rule" "$rule" "Main: "
 e2e_done
