@@ -330,12 +330,18 @@ struct Call {
   const ProgramView* view = nullptr;
 };
 
+// The end of a command that writes text as its output: status once the
+// text is written.
+Expected<int> Written(const Call& call, std::string_view text, int status = kQueryDone) {
+  if (Expected<void> written = Write(call.options, call.out, call.err, text); !written)
+    return std::move(written.error());
+  return status;
+}
+
 // A command that shows its program in text made of the view.
 template <std::string (*Text)(const ProgramView&)>
 Expected<int> Shows(const Call& call) {
-  if (Expected<void> written = Write(call.options, call.out, call.err, Text(*call.view)); !written)
-    return std::move(written.error());
-  return kQueryDone;
+  return Written(call, Text(*call.view));
 }
 
 std::string OrderOf(const ProgramView& view) { return OrderText(view.Found()); }
@@ -356,11 +362,7 @@ Expected<int> Report(const Call& call) {
     if (!before) return before.error();
     changes = DiffJson(DiffPrograms(*before, StateOf(*call.view, costs), false));
   }
-  if (Expected<void> written =
-          Write(options, call.out, call.err, ReportText(JsonText(*call.view, costs), changes));
-      !written)
-    return std::move(written.error());
-  return kQueryDone;
+  return Written(call, ReportText(JsonText(*call.view, costs), changes));
 }
 
 // why: the chains to the module, or a module that is not in the program.
@@ -368,9 +370,7 @@ Expected<int> Why(const Call& call) {
   const QueryOptions& options = call.options;
   const auto chains = ImportChains(*call.view, options.module, options.all);
   if (!chains) return Unknown(*call.search, "why " + options.module, options.module);
-  if (Expected<void> written = Write(options, call.out, call.err, ChainsText(*chains)); !written)
-    return std::move(written.error());
-  return kQueryDone;
+  return Written(call, ChainsText(*chains));
 }
 
 // size, and with --budget the budgets its modules exceed, on err: exit
@@ -392,8 +392,7 @@ Expected<int> Size(const Call& call) {
     }
   }
   const ModuleCosts costs = CostsOf(*call.view);
-  if (Expected<void> written = Write(options, call.out, call.err, SizeText(found, costs)); !written)
-    return std::move(written.error());
+  if (Expected<int> shown = Written(call, SizeText(found, costs)); !shown) return shown;
   const std::vector<std::string> over = OverBudget(found, costs, budgets);
   for (const std::string& line : over) call.err << line << '\n';
   return over.empty() ? kQueryDone : kQueryOverBudget;
@@ -415,11 +414,8 @@ Expected<int> Graph(const Call& call) {
 Expected<int> Rebuild(const Call& call) {
   const QueryOptions& options = call.options;
   const std::vector<Recompile> modules = ModulesToRecompile(*call.view, options.all);
-  if (Expected<void> written =
-          Write(options, call.out, call.err, RebuildText(modules, options.why, options.files));
-      !written)
-    return std::move(written.error());
-  return modules.empty() ? kQueryDone : kQueryNeedsRebuild;
+  return Written(call, RebuildText(modules, options.why, options.files),
+                 modules.empty() ? kQueryDone : kQueryNeedsRebuild);
 }
 
 // What diff reads of OLD and NEW when they are programs found now.
@@ -437,11 +433,7 @@ Expected<int> Diff(const Call& call) {
       StateNamed(options, call.env, options.newer, kDiffNeeds, call.err, warned);
   if (!after) return after.error();
   const ProgramDiff diff = DiffPrograms(*before, *after, options.order == DiffOrder::Name);
-  if (Expected<void> written =
-          Write(options, call.out, call.err, options.json ? DiffJson(diff) : DiffText(diff));
-      !written)
-    return std::move(written.error());
-  return kQueryDone;
+  return Written(call, options.json ? DiffJson(diff) : DiffText(diff));
 }
 
 // The commands: each one's name, what it makes (for "out of memory
