@@ -170,6 +170,11 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 ms() { awk -v u="$1" 'BEGIN { printf "%.1f", u / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", a / b }'; }
 verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
+# limit_cells N AT VALUE LIMIT: a row's Limit and verdict cells, filled only in
+# the row of the size AT, the one the limit holds for.
+limit_cells() {
+  if [[ $1 == "$2" ]]; then echo "$4 | $(verdict "$3" "$4")"; else echo "|"; fi
+}
 
 # Peak resident set size in KiB of a command (the largest of three runs,
 # or of RUNS), its output thrown away.
@@ -746,11 +751,7 @@ table() {
     for n in $SIZES; do
       local share
       share=$(awk -v s="${SYNC_US[$n]}" -v l="${LINK_US[$n]}" 'BEGIN { printf "%.3f", s / l }')
-      if [[ $n == "$first" ]]; then
-        echo "| $n | $(ms "${LINK_US[$n]}") | ${SYNCS[$n]} | $(ms "${SYNC_US[$n]}") | $share | 0.05 | $(verdict "$share" 0.05) |"
-      else
-        echo "| $n | $(ms "${LINK_US[$n]}") | ${SYNCS[$n]} | $(ms "${SYNC_US[$n]}") | $share | | |"
-      fi
+      echo "| $n | $(ms "${LINK_US[$n]}") | ${SYNCS[$n]} | $(ms "${SYNC_US[$n]}") | $share | $(limit_cells "$n" "$first" "$share" 0.05) |"
     done
   else
     echo "The writes to the disk: not measured, strace is not installed (scripts/deps.sh --for-tests)."
@@ -767,11 +768,7 @@ table() {
   for n in $SIZES; do
     local r
     r=$(ratio "${Q[$n]}" "${E[$n]}")
-    if [[ $n == "$last" ]]; then
-      echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | 1.3 | $(verdict "$r" 1.3) |"
-    else
-      echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | | |"
-    fi
+    echo "| $n | $(ms "${E[$n]}") | $(ms "${Q[$n]}") | $r | $(limit_cells "$n" "$last" "$r" 1.3) |"
   done
   echo
   echo "The dominator tree of the import graph and each module's retained size (what leaves"
